@@ -1,0 +1,149 @@
+#include "foundation/IStream.h"
+
+#include <cstring>
+
+namespace Mox {
+
+// Stored values are little-endian. Every host we build for is little-endian too, so the
+// typed operations copy the host bytes unchanged; a big-endian port must swap here.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "streams assume a little-endian host");
+static_assert(sizeof(short) == 2 && sizeof(int) == 4 && sizeof(long long) == 8 &&
+                  sizeof(float) == 4,
+              "stored value sizes are fixed");
+
+namespace {
+
+template <typename T> bool ReadValue(IStream& stream, T& value)
+{
+    // Through a local copy, so a short read cannot leave half a value behind.
+    char bytes[sizeof(T)];
+    if (!stream.Read(bytes, sizeof(T)))
+        return false;
+    std::memcpy(&value, bytes, sizeof(T));
+    return true;
+}
+
+template <typename T> bool WriteValue(IStream& stream, T value)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    return stream.Write(bytes, sizeof(T));
+}
+
+} // namespace
+
+bool IStream::ReadByte(char& value)
+{
+    return ReadValue(*this, value);
+}
+
+bool IStream::ReadUByte(unsigned char& value)
+{
+    return ReadValue(*this, value);
+}
+
+bool IStream::ReadShort(short& value)
+{
+    return ReadValue(*this, value);
+}
+
+bool IStream::ReadUShort(unsigned short& value)
+{
+    return ReadValue(*this, value);
+}
+
+bool IStream::ReadInt(int& value)
+{
+    return ReadValue(*this, value);
+}
+
+bool IStream::ReadUInt(unsigned int& value)
+{
+    return ReadValue(*this, value);
+}
+
+bool IStream::ReadLong(long long& value)
+{
+    return ReadValue(*this, value);
+}
+
+bool IStream::ReadULong(unsigned long long& value)
+{
+    return ReadValue(*this, value);
+}
+
+bool IStream::ReadFloat(float& value)
+{
+    return ReadValue(*this, value);
+}
+
+bool IStream::ReadString(CString& out)
+{
+    out.Set("");
+    char byte;
+    while (Read(&byte, 1))
+    {
+        if (byte == '\0')
+            return true;
+        out.Add(byte);
+    }
+    return false;
+}
+
+bool IStream::WriteByte(char value)
+{
+    return WriteValue(*this, value);
+}
+
+bool IStream::WriteUByte(unsigned char value)
+{
+    return WriteValue(*this, value);
+}
+
+bool IStream::WriteShort(short value)
+{
+    return WriteValue(*this, value);
+}
+
+bool IStream::WriteUShort(unsigned short value)
+{
+    return WriteValue(*this, value);
+}
+
+bool IStream::WriteInt(int value)
+{
+    return WriteValue(*this, value);
+}
+
+bool IStream::WriteUInt(unsigned int value)
+{
+    return WriteValue(*this, value);
+}
+
+bool IStream::WriteLong(long long value)
+{
+    return WriteValue(*this, value);
+}
+
+bool IStream::WriteULong(unsigned long long value)
+{
+    return WriteValue(*this, value);
+}
+
+bool IStream::WriteFloat(float value)
+{
+    return WriteValue(*this, value);
+}
+
+bool IStream::WriteString(char const* text)
+{
+    for (char const* cursor = text;; ++cursor)
+    {
+        if (!Write(cursor, 1))
+            return false;
+        if (*cursor == '\0')
+            return true;
+    }
+}
+
+} // namespace Mox

@@ -1,0 +1,43 @@
+#pragma once
+#include "foundation/CString.h"
+
+namespace Mox {
+
+// Abstract byte stream with typed little-endian reads and writes and NUL-terminated strings.
+class IStream
+{
+public:
+    virtual ~IStream() = default;
+
+    virtual bool Write(char const* bytes, unsigned int n) = 0;
+    virtual bool Read(char* out, unsigned int n) = 0;
+    virtual unsigned int GetPosition() = 0;
+    virtual bool SetPosition(unsigned int position) = 0;
+
+    // A failed typed read leaves its argument untouched.
+    virtual bool ReadByte(char& value);
+    virtual bool ReadUByte(unsigned char& value);
+    virtual bool ReadShort(short& value);
+    virtual bool ReadUShort(unsigned short& value);
+    virtual bool ReadInt(int& value);
+    virtual bool ReadUInt(unsigned int& value);
+    virtual bool ReadLong(long long& value);
+    virtual bool ReadULong(unsigned long long& value);
+    virtual bool ReadFloat(float& value);
+    // Reads up to and including a NUL; on failure out keeps the bytes read so far.
+    virtual bool ReadString(CString& out);
+
+    virtual bool WriteByte(char value);
+    virtual bool WriteUByte(unsigned char value);
+    virtual bool WriteShort(short value);
+    virtual bool WriteUShort(unsigned short value);
+    virtual bool WriteInt(int value);
+    virtual bool WriteUInt(unsigned int value);
+    virtual bool WriteLong(long long value);
+    virtual bool WriteULong(unsigned long long value);
+    virtual bool WriteFloat(float value);
+    // Writes text with its terminating NUL.
+    virtual bool WriteString(char const* text);
+};
+
+} // namespace Mox

@@ -1,0 +1,296 @@
+#include "foundation/FileStream.h"
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using Mox::CString;
+using Mox::FileStream;
+
+namespace {
+
+using Listing = Mox::Array<CString, false, false>;
+
+std::vector<std::string> Names(const Listing& listing)
+{
+    std::vector<std::string> names;
+    for (unsigned int index = 0; index < listing.length; ++index)
+        names.emplace_back(listing.data[index].data);
+    return names;
+}
+
+// Each test gets its own folder under MOX_TEST_TMP (or /tmp), removed afterwards.
+class FileStreamTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* base = std::getenv("MOX_TEST_TMP");
+        std::string root = base && *base ? base : "/tmp";
+        std::filesystem::create_directories(root);
+        std::string pattern = root + "/filestream-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+        dir_ = pattern;
+    }
+
+    void TearDown() override
+    {
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
+    }
+
+    std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string WriteFile(const std::string& name, const std::string& bytes) const
+    {
+        std::string path = PathOf(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::string MakeFolder(const std::string& name) const
+    {
+        std::string path = PathOf(name);
+        std::filesystem::create_directories(path);
+        return path;
+    }
+
+    std::string dir_;
+};
+
+} // namespace
+
+TEST_F(FileStreamTest, NeverOpenedRefusesEverything)
+{
+    FileStream stream;
+    char byte = 'z';
+    EXPECT_FALSE(stream.Read(&byte, 1));
+    EXPECT_FALSE(stream.Write(&byte, 1));
+    EXPECT_FALSE(stream.SetPosition(0));
+    EXPECT_EQ(stream.GetPosition(), 0u);
+    EXPECT_TRUE(stream.Close());
+    EXPECT_EQ(byte, 'z');
+}
+
+TEST_F(FileStreamTest, WritesThenReadsBack)
+{
+    std::string path = PathOf("values.bin");
+    FileStream stream;
+    ASSERT_TRUE(stream.OpenWrite(path.c_str()));
+    EXPECT_TRUE(stream.WriteUInt(258));
+    EXPECT_TRUE(stream.WriteString("hi"));
+    EXPECT_EQ(stream.GetPosition(), 7u);
+    EXPECT_TRUE(stream.Close());
+
+    ASSERT_TRUE(stream.OpenRead(path.c_str()));
+    unsigned int number = 0;
+    CString text;
+    EXPECT_TRUE(stream.ReadUInt(number));
+    EXPECT_TRUE(stream.ReadString(text));
+    EXPECT_EQ(number, 258u);
+    EXPECT_STREQ(text.data, "hi");
+    EXPECT_EQ(stream.GetPosition(), 7u);
+    EXPECT_FALSE(stream.ReadString(text));
+    EXPECT_FALSE(stream.Write("x", 1)); // opened for reading only
+
+    EXPECT_TRUE(stream.SetPosition(4));
+    EXPECT_TRUE(stream.ReadString(text));
+    EXPECT_STREQ(text.data, "hi");
+
+    // Seeking past the end is allowed; the read there fails.
+    EXPECT_TRUE(stream.SetPosition(100));
+    char byte;
+    EXPECT_FALSE(stream.Read(&byte, 1));
+}
+
+TEST_F(FileStreamTest, ShortReadKeepsWhatItRead)
+{
+    std::string path = WriteFile("abc.txt", "abc");
+    FileStream stream;
+    ASSERT_TRUE(stream.OpenRead(path.c_str()));
+    char out[5] = {'.', '.', '.', '.', '.'};
+    EXPECT_FALSE(stream.Read(out, 5));
+    EXPECT_EQ(std::string(out, 5), "abc..");
+    EXPECT_EQ(stream.GetPosition(), 3u);
+}
+
+TEST_F(FileStreamTest, FailedOpenClosesThePreviousFile)
+{
+    std::string path = WriteFile("a.txt", "abc");
+    std::string missingFile = PathOf("missing.txt");
+    std::string inMissingFolder = PathOf("no-folder/new.txt");
+    struct Case
+    {
+        const char* name;
+        std::function<bool(FileStream&)> open;
+    };
+    const Case cases[] = {
+        {"read a missing file", [&](FileStream& s) { return s.OpenRead(missingFile.c_str()); }},
+        {"write into a missing folder",
+         [&](FileStream& s) { return s.OpenWrite(inMissingFolder.c_str()); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FileStream stream;
+        ASSERT_TRUE(stream.OpenRead(path.c_str()));
+        ASSERT_TRUE(stream.SetPosition(2));
+        EXPECT_FALSE(c.open(stream));
+        char byte;
+        EXPECT_FALSE(stream.Read(&byte, 1));
+        EXPECT_FALSE(stream.SetPosition(0));
+        EXPECT_EQ(stream.GetPosition(), 0u);
+    }
+}
+
+TEST_F(FileStreamTest, OpenWriteTruncates)
+{
+    std::string path = WriteFile("old.txt", "hello");
+    FileStream stream;
+    ASSERT_TRUE(stream.OpenWrite(path.c_str()));
+    EXPECT_TRUE(stream.Write("ab", 2));
+    EXPECT_TRUE(stream.Close());
+    EXPECT_EQ(std::filesystem::file_size(path), 2u);
+}
+
+TEST_F(FileStreamTest, CloseReportsAFailedFlush)
+{
+    FileStream stream;
+    if (!stream.OpenWrite("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    // The byte only reaches the stdio buffer; the device refuses it when flushed.
+    EXPECT_TRUE(stream.Write("x", 1));
+    EXPECT_FALSE(stream.Close());
+    EXPECT_TRUE(stream.Close()); // nothing open any more
+}
+
+TEST_F(FileStreamTest, ReadCompleteReturnsTheWholeFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"nul inside", std::string("x\0y", 3)},
+        {"text", "hello\nworld"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string path = WriteFile("whole.txt", c.bytes);
+        FileStream stream;
+        CString out("previous");
+        EXPECT_TRUE(stream.ReadComplete(path.c_str(), out));
+        EXPECT_EQ(std::string(out.data, out.length), c.bytes);
+        EXPECT_EQ(out.data[out.length], '\0');
+        // The file stays open at its end.
+        EXPECT_EQ(stream.GetPosition(), c.bytes.size());
+        char byte;
+        EXPECT_FALSE(stream.Read(&byte, 1));
+    }
+}
+
+TEST_F(FileStreamTest, ReadCompleteFailsWithoutASize)
+{
+    std::string folder = MakeFolder("folder");
+    MakeFolder("folder/inside");
+    const std::string paths[] = {PathOf("missing.txt"), folder};
+    for (const std::string& path : paths)
+    {
+        SCOPED_TRACE(path);
+        FileStream stream;
+        CString out("unchanged");
+        EXPECT_FALSE(stream.ReadComplete(path.c_str(), out));
+        EXPECT_STREQ(out.data, "unchanged");
+    }
+}
+
+TEST_F(FileStreamTest, ReadCompleteRefusesFilesBeyondAStringsLength)
+{
+    // Sparse files: the size alone must be refused, before anything is allocated or read.
+    const unsigned long long sizes[] = {UINT_MAX, 1ull << 32, (1ull << 32) + 1};
+    for (unsigned long long size : sizes)
+    {
+        SCOPED_TRACE(size);
+        std::string path = WriteFile("huge.bin", "");
+        if (truncate(path.c_str(), static_cast<off_t>(size)) != 0)
+            GTEST_SKIP() << "no sparse files here";
+        FileStream stream;
+        CString out("unchanged");
+        EXPECT_FALSE(stream.ReadComplete(path.c_str(), out));
+        EXPECT_STREQ(out.data, "unchanged");
+    }
+}
+
+class FileStreamListingTest : public FileStreamTest
+{
+protected:
+    void SetUp() override
+    {
+        FileStreamTest::SetUp();
+        root_ = MakeFolder("root");
+        for (const char* file :
+             {"root/b.txt", "root/a.txt", "root/Z.txt", "root/.hidden", "root/sub/c.txt",
+              "root/sub/deeper/d.txt", "root/adir/a.txt", "root/.svn/entries", "root/.git/HEAD"})
+        {
+            std::filesystem::create_directories(std::filesystem::path(PathOf(file)).parent_path());
+            WriteFile(file, "x");
+        }
+        MakeFolder("root/empty");
+        // A link to a folder is listed as a file and never walked, so it cannot loop.
+        std::filesystem::create_directory_symlink(".", PathOf("root/loop"));
+    }
+
+    std::string root_;
+};
+
+TEST_F(FileStreamListingTest, ListFilesKeepsHiddenFilesAndDropsFolders)
+{
+    FileStream stream;
+    Listing listing;
+    stream.ListFiles(root_.c_str(), listing);
+    EXPECT_EQ(Names(listing),
+              (std::vector<std::string>{".hidden", "Z.txt", "a.txt", "b.txt", "loop"}));
+}
+
+TEST_F(FileStreamListingTest, ListDirectoriesSkipsDotNames)
+{
+    FileStream stream;
+    Listing listing;
+    stream.ListDirectories(root_.c_str(), listing);
+    EXPECT_EQ(Names(listing), (std::vector<std::string>{"adir", "empty", "sub"}));
+}
+
+TEST_F(FileStreamListingTest, ListFilesRecursiveWalksSubfoldersAtTheirSortedPlace)
+{
+    FileStream stream;
+    Listing listing;
+    stream.ListFilesRecursive(root_.c_str(), listing);
+    EXPECT_EQ(Names(listing), (std::vector<std::string>{".hidden", "Z.txt", "a.txt", "a.txt",
+                                                        "b.txt", "loop", "c.txt", "d.txt"}));
+}
+
+TEST_F(FileStreamListingTest, ListingsAppendAndIgnoreMissingFolders)
+{
+    FileStream stream;
+    Listing listing;
+    CString kept("kept");
+    listing.Add(kept);
+    std::string sub = root_ + "/sub";
+    std::string missing = root_ + "/missing";
+    stream.ListFiles(sub.c_str(), listing);
+    stream.ListDirectories(sub.c_str(), listing);
+    stream.ListFiles(missing.c_str(), listing);
+    stream.ListDirectories(missing.c_str(), listing);
+    stream.ListFilesRecursive(missing.c_str(), listing);
+    EXPECT_EQ(Names(listing), (std::vector<std::string>{"kept", "c.txt", "deeper"}));
+}
