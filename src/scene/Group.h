@@ -1,0 +1,69 @@
+#pragma once
+#include "foundation/Array.h"
+#include "foundation/CString.h"
+#include "foundation/SMatrix.h"
+#include "foundation/SVector3.h"
+
+namespace Mox {
+
+class Camera;
+struct SDynamicAttribute;
+
+// A node of the scene tree: a transform relative to its parent, the world
+// transform derived from it, and the named values its scene file gave it.
+// Nodes never own one another; their creator deletes them all together.
+class Group
+{
+public:
+    Group();
+    // Deletes the attributes; leaves children and parent alone, since the
+    // whole tree goes at once.
+    virtual ~Group();
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+
+    // Moves this node under `newParent`; null only detaches it.
+    virtual void SetParent(Group* newParent);
+    // Takes the child from whatever parent it has and appends it. Marks
+    // nothing: the child's world follows only once its path is marked.
+    virtual void AddChild(Group* child);
+    // Clears the child's parent even when it is not among the children.
+    virtual void RemoveChild(Group* child);
+    virtual void Unparent();
+    virtual Array<Group*, false, false>* GetChildren();
+    virtual Group* GetParent() const;
+    virtual CString AsString() const;
+    // Queues what the camera sees below this node; invisible hides all of it.
+    virtual void Cull(Camera* camera);
+    // Marks this node and every ancestor, so a root update reaches it.
+    virtual void SetNeedsUpdate();
+    // Brings marked branches up to date; `force` recomputes this node and its
+    // whole subtree. False when nothing was visited.
+    virtual bool Update(bool force);
+    // The local matrix for writing: the node is marked so the change shows.
+    virtual float* GetLocalDirty();
+    // The local matrix for reading; writes through it go unnoticed.
+    virtual float* GetLocal();
+    virtual float* GetWorld();
+    virtual SVector3 GetLocalPosition() const;
+    virtual SVector3 GetWorldPosition() const;
+    // 18 for a plain node; subclasses answer their own.
+    virtual unsigned int GetType() const;
+
+    CString name;
+    bool visible = true;
+    SMatrix local;
+    SMatrix world;
+    Group* parent = nullptr;              // not owned
+    Array<Group*, false, false> children; // not owned
+    bool localDirty = true;
+    bool needsUpdate = true;
+    Array<SDynamicAttribute*, false, true> attributes; // owned
+
+private:
+    // False, with one printed line, when adopting `child` would close a loop
+    // in the tree, which update and cull would then follow without end.
+    bool CanAdopt(const Group* child) const;
+};
+
+} // namespace Mox

@@ -1,0 +1,7 @@
+#include "scene/ITexture.h"
+
+namespace Mox {
+
+ITexture::~ITexture() = default;
+
+} // namespace Mox

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+
+#include "foundation/SSphere.h"
+
+namespace Mox {
+
+// One component of an interleaved vertex layout: where it sits in a vertex and
+// what it holds. A layout is an array of these ended by a pair whose type has
+// no size (normally type 0). Offsets are read as unsigned bytes; 0xFF (-1)
+// marks a component the vertices do not carry.
+struct SVtxFormat
+{
+    int8_t offset;
+    int8_t type;
+};
+
+// Raw geometry: one interleaved vertex block, its index block and its layout,
+// read straight from scene files and handed to GL as is. All three blocks are
+// allocated with new[] and the record with new; SMeshRelease frees them.
+struct SMesh
+{
+    SVtxFormat* format;
+    uint32_t vtxCount;
+    uint32_t stride;
+    // Low four bits: index width code (1, 2, 3 = 8, 16, 32 bits; other codes
+    // have no index bytes). High four bits: primitive code (1 triangles,
+    // 2 strip, 3 points).
+    uint8_t indxKind;
+    uint32_t indxCount;
+    uint8_t* vertices;
+    uint8_t* indices;
+};
+
+// Bytes of one vertex component of `type`; 0 for the types that end a layout.
+unsigned int GetVtxComponentSize(char type);
+
+// Counts the pairs of `format` before its terminator and derives the stride
+// from the last of them. A null or empty layout gives 0 and 0.
+void GetVtxStride(const SVtxFormat* format, unsigned int& stride, unsigned int& count);
+
+// Bytes of one index for the width code in the low bits of `indxKind`.
+unsigned int GetIndexSize(uint8_t indxKind);
+
+// Offset of `pair`'s component inside a vertex of `stride` bytes, or -1 when
+// the vertices do not carry it (offset 0xFF) or it does not fit inside the
+// vertex: a layout out of order would otherwise reach past the vertex block.
+int VtxComponentOffset(const SVtxFormat& pair, unsigned int stride);
+
+// Offset of the `nth` component of `type` (counted from 0) in layout order,
+// or -1 when there is none or VtxComponentOffset refuses it.
+int FindVtxComponent(const SVtxFormat* format, unsigned int stride, char type, unsigned int nth);
+
+// Axis-aligned bounds of the positions. A mesh without vertices or without a
+// position component leaves the outputs untouched.
+void SMeshGetABB(const SMesh* mesh, float& minX, float& minY, float& minZ, float& maxX, float& maxY,
+                 float& maxZ);
+
+// A sphere around every position of every mesh. Each mesh's positions are
+// added to the centre so far and the sum is divided by that mesh's own vertex
+// count, so with several meshes the centre is not the overall mean; the radius
+// still reaches the farthest position. Meshes without positions are skipped.
+SSphere SMeshGetBS(const SMesh* const* meshes, unsigned int count);
+
+// Frees the blocks and the record when *mesh is set; *mesh becomes null.
+void SMeshRelease(SMesh** mesh);
+
+} // namespace Mox

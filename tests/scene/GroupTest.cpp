@@ -1,0 +1,305 @@
+#include "scene/Group.h"
+#include "foundation/SMatrix.h"
+#include "scene/Camera.h"
+#include "scene/Geometry.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+// Counts the update visits that reach it.
+class CountingGroup : public Group
+{
+public:
+    bool Update(bool force) override
+    {
+        ++visits;
+        return Group::Update(force);
+    }
+
+    int visits = 0;
+};
+
+void SetTranslation(float* matrix, float x, float y, float z)
+{
+    matrix[12] = x;
+    matrix[13] = y;
+    matrix[14] = z;
+}
+
+void ExpectPosition(const SVector3& position, float x, float y, float z)
+{
+    EXPECT_NEAR(position.x, x, 1e-5f);
+    EXPECT_NEAR(position.y, y, 1e-5f);
+    EXPECT_NEAR(position.z, z, 1e-5f);
+}
+
+std::vector<Group*> Children(Group& node)
+{
+    Array<Group*, false, false>* children = node.GetChildren();
+    return std::vector<Group*>(children->data, children->data + children->length);
+}
+
+// root (turned 90 degrees about z, at (1, 0, 0))
+// ├── a at (0, 2, 0)
+// │   └── leaf at (0, 0, 3)
+// └── b at (10, 0, 0)
+struct Tree
+{
+    Tree()
+    {
+        const char* names[] = {"root", "a", "leaf", "b"};
+        CountingGroup* nodes[] = {&root, &a, &leaf, &b};
+        for (int index = 0; index < 4; ++index)
+            nodes[index]->name.Set(names[index]);
+        SMatrixSetRotation(0.0f, 0.0f, 1.5707964f, root.GetLocal());
+        SetTranslation(root.GetLocal(), 1.0f, 0.0f, 0.0f);
+        SetTranslation(a.GetLocal(), 0.0f, 2.0f, 0.0f);
+        SetTranslation(leaf.GetLocal(), 0.0f, 0.0f, 3.0f);
+        SetTranslation(b.GetLocal(), 10.0f, 0.0f, 0.0f);
+        root.AddChild(&a);
+        a.AddChild(&leaf);
+        root.AddChild(&b);
+    }
+
+    void ResetVisits() { root.visits = a.visits = leaf.visits = b.visits = 0; }
+
+    CountingGroup root, a, leaf, b;
+};
+
+TEST(Group, FirstUpdateComputesEveryWorldAndSecondVisitsNothing)
+{
+    Tree tree;
+    EXPECT_TRUE(tree.root.Update(false));
+
+    // World = parent's world × local: the root's turn maps local +x to +y and +y to −x.
+    ExpectPosition(tree.root.GetWorldPosition(), 1.0f, 0.0f, 0.0f);
+    ExpectPosition(tree.a.GetWorldPosition(), -1.0f, 0.0f, 0.0f);
+    ExpectPosition(tree.leaf.GetWorldPosition(), -1.0f, 0.0f, 3.0f);
+    ExpectPosition(tree.b.GetWorldPosition(), 1.0f, 10.0f, 0.0f);
+    EXPECT_NEAR(tree.a.GetWorld()[1], 1.0f, 1e-6f); // the turn is inherited
+    for (Group* node : {&tree.root, &tree.a, &tree.leaf, &tree.b})
+    {
+        SCOPED_TRACE(node->name.Data());
+        EXPECT_FALSE(node->localDirty);
+        EXPECT_FALSE(node->needsUpdate);
+        EXPECT_EQ(node->GetWorld()[15], 1.0f);
+    }
+
+    tree.ResetVisits();
+    EXPECT_FALSE(tree.root.Update(false));
+    EXPECT_EQ(tree.root.visits, 1);
+    EXPECT_EQ(tree.a.visits + tree.leaf.visits + tree.b.visits, 0);
+}
+
+TEST(Group, DirtyNodeRecomputesItsSubtreeOnly)
+{
+    Tree tree;
+    tree.root.Update(false);
+
+    // Writes through GetLocal go unnoticed, so they show which worlds were recomputed.
+    SetTranslation(tree.b.GetLocal(), 20.0f, 0.0f, 0.0f);
+    SetTranslation(tree.root.GetLocal(), 5.0f, 0.0f, 0.0f);
+    SetTranslation(tree.a.GetLocalDirty(), 0.0f, 4.0f, 0.0f);
+    tree.ResetVisits();
+
+    EXPECT_TRUE(tree.root.Update(false));
+    ExpectPosition(tree.root.GetWorldPosition(), 1.0f, 0.0f, 0.0f);
+    ExpectPosition(tree.a.GetWorldPosition(), -3.0f, 0.0f, 0.0f);
+    ExpectPosition(tree.leaf.GetWorldPosition(), -3.0f, 0.0f, 3.0f);
+    ExpectPosition(tree.b.GetWorldPosition(), 1.0f, 10.0f, 0.0f);
+    EXPECT_EQ(tree.b.visits, 1); // visited, found unmarked, left alone
+    EXPECT_FALSE(tree.a.localDirty);
+    EXPECT_FALSE(tree.root.needsUpdate);
+}
+
+TEST(Group, ForcedUpdateOfUnmarkedNodeRecomputesSubtree)
+{
+    Tree tree;
+    tree.root.Update(false);
+    SetTranslation(tree.a.GetLocal(), 0.0f, 4.0f, 0.0f);
+    ASSERT_FALSE(tree.a.needsUpdate);
+
+    EXPECT_TRUE(tree.a.Update(true));
+    ExpectPosition(tree.a.GetWorldPosition(), -3.0f, 0.0f, 0.0f);
+    ExpectPosition(tree.leaf.GetWorldPosition(), -3.0f, 0.0f, 3.0f);
+}
+
+TEST(Group, GetLocalDirtyMarksThePathToTheRoot)
+{
+    Tree tree;
+    tree.root.Update(false);
+    tree.leaf.GetLocalDirty();
+    EXPECT_TRUE(tree.leaf.localDirty);
+    EXPECT_TRUE(tree.leaf.needsUpdate);
+    EXPECT_TRUE(tree.a.needsUpdate);
+    EXPECT_TRUE(tree.root.needsUpdate);
+    EXPECT_FALSE(tree.a.localDirty);
+    EXPECT_FALSE(tree.b.needsUpdate);
+}
+
+TEST(Group, AddChildMovesFromTheOldParent)
+{
+    Group first, second, c1, c2, c3;
+    first.AddChild(&c1);
+    first.AddChild(&c2);
+    first.AddChild(&c3);
+    ASSERT_EQ(first.children.size, 3u);
+
+    second.AddChild(&c2);
+    EXPECT_EQ(Children(first), (std::vector<Group*>{&c1, &c3}));
+    EXPECT_EQ(first.children.size, 2u);
+    EXPECT_EQ(Children(second), (std::vector<Group*>{&c2}));
+    EXPECT_EQ(c2.GetParent(), &second);
+
+    // Re-adding to the same parent moves the child to the end.
+    first.AddChild(&c1);
+    EXPECT_EQ(Children(first), (std::vector<Group*>{&c3, &c1}));
+    EXPECT_EQ(c1.GetParent(), &first);
+
+    c3.SetParent(&second);
+    EXPECT_EQ(Children(first), (std::vector<Group*>{&c1}));
+    EXPECT_EQ(Children(second), (std::vector<Group*>{&c2, &c3}));
+
+    c3.SetParent(nullptr);
+    EXPECT_EQ(c3.GetParent(), nullptr);
+    EXPECT_EQ(Children(second), (std::vector<Group*>{&c2}));
+
+    c2.Unparent();
+    c2.Unparent(); // without a parent: nothing
+    EXPECT_EQ(c2.GetParent(), nullptr);
+    EXPECT_EQ(second.children.length, 0u);
+    EXPECT_EQ(second.children.size, 0u);
+    second.AddChild(&c2); // an emptied array still grows
+    EXPECT_EQ(Children(second), (std::vector<Group*>{&c2}));
+}
+
+TEST(Group, AddChildMarksNothing)
+{
+    Tree tree;
+    Group newcomer;
+    SetTranslation(newcomer.GetLocal(), 0.0f, 0.0f, 7.0f);
+    tree.root.Update(false);
+
+    // An updated node moved under b keeps its old world until its path is marked.
+    tree.b.AddChild(&tree.leaf);
+    tree.a.AddChild(&newcomer);
+    EXPECT_FALSE(tree.root.Update(false));
+    ExpectPosition(tree.leaf.GetWorldPosition(), -1.0f, 0.0f, 3.0f);
+    ExpectPosition(newcomer.GetWorldPosition(), 0.0f, 0.0f, 0.0f);
+
+    tree.leaf.GetLocalDirty();
+    newcomer.GetLocalDirty();
+    EXPECT_TRUE(tree.root.Update(false));
+    ExpectPosition(tree.leaf.GetWorldPosition(), 1.0f, 10.0f, 3.0f);
+    ExpectPosition(newcomer.GetWorldPosition(), -1.0f, 0.0f, 7.0f);
+}
+
+TEST(Group, RemoveChildOfNonChildOnlyClearsItsParent)
+{
+    Group parent, other, child;
+    parent.AddChild(&child);
+    other.RemoveChild(&child);
+    EXPECT_EQ(child.GetParent(), nullptr);
+    EXPECT_EQ(Children(parent), (std::vector<Group*>{&child}));
+    EXPECT_EQ(other.children.length, 0u);
+}
+
+TEST(Group, RefusesToBecomeItsOwnAncestor)
+{
+    // Each case tries to hang `node` below `target`; all would close a loop.
+    struct Move
+    {
+        const char* node;
+        const char* target;
+        bool viaSetParent;
+        const char* message;
+    };
+    const Move moves[] = {
+        {"a", "a", false,
+         "ERROR: node \"a\" cannot be a child of itself or of its own descendant \"a\"\n"},
+        {"a", "a", true,
+         "ERROR: node \"a\" cannot be a child of itself or of its own descendant \"a\"\n"},
+        {"a", "leaf", false,
+         "ERROR: node \"a\" cannot be a child of itself or of its own descendant \"leaf\"\n"},
+        {"root", "leaf", true,
+         "ERROR: node \"root\" cannot be a child of itself or of its own descendant \"leaf\"\n"},
+    };
+    for (const Move& move : moves)
+    {
+        SCOPED_TRACE(testing::Message() << move.node << " under " << move.target
+                                        << (move.viaSetParent ? " by SetParent" : " by AddChild"));
+        Tree tree;
+        auto find = [&tree](const std::string& name) -> Group* {
+            for (Group* node : {&tree.root, &tree.a, &tree.leaf, &tree.b})
+                if (name == node->name.Data())
+                    return node;
+            return nullptr;
+        };
+        Group* node = find(move.node);
+        Group* target = find(move.target);
+
+        testing::internal::CaptureStdout();
+        if (move.viaSetParent)
+            node->SetParent(target);
+        else
+            target->AddChild(node);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), move.message);
+
+        EXPECT_EQ(tree.root.GetParent(), nullptr);
+        EXPECT_EQ(tree.a.GetParent(), &tree.root);
+        EXPECT_EQ(tree.leaf.GetParent(), &tree.a);
+        EXPECT_EQ(Children(tree.root), (std::vector<Group*>{&tree.a, &tree.b}));
+        EXPECT_EQ(Children(tree.a), (std::vector<Group*>{&tree.leaf}));
+        EXPECT_EQ(tree.leaf.children.length, 0u);
+        EXPECT_TRUE(tree.root.Update(false)); // and the tree still updates
+    }
+}
+
+TEST(Group, TypesAndDescriptions)
+{
+    Group group;
+    Geometry geometry;
+    Camera camera;
+    struct Case
+    {
+        Group* node;
+        unsigned int type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&group, 18, "g [Group]"},
+        {&geometry, 19, "g [Geometry] -> [NULL]"},
+        {&camera, 20, "g [Group]"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        c.node->name.Set("g");
+        EXPECT_EQ(c.node->GetType(), c.type);
+        EXPECT_STREQ(c.node->AsString().Data(), c.text);
+    }
+}
+
+TEST(Group, NewNodeState)
+{
+    Group node;
+    EXPECT_EQ(node.name.Length(), 0u);
+    EXPECT_TRUE(node.visible);
+    EXPECT_TRUE(node.localDirty);
+    EXPECT_TRUE(node.needsUpdate);
+    EXPECT_EQ(node.GetParent(), nullptr);
+    EXPECT_EQ(node.children.length, 0u);
+    EXPECT_EQ(node.attributes.length, 0u);
+    for (int index = 0; index < 16; ++index)
+    {
+        const float identity = index % 5 == 0 ? 1.0f : 0.0f;
+        EXPECT_EQ(node.GetLocal()[index], identity);
+        EXPECT_EQ(node.GetWorld()[index], identity);
+    }
+}
+
+} // namespace
+} // namespace Mox
