@@ -1,0 +1,224 @@
+#include "app/headless/HeadlessGLContext.h"
+
+#include <EGL/eglext.h>
+
+#include <cassert>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace Mox {
+
+namespace {
+
+// The surfaceless display, initialised by the first context and kept for the rest of the
+// process. EGL hands out one display per platform, so contexts share it anyway, and
+// terminating it under a live context breaks that context. Terminating it when the last
+// context goes would unload Mesa's driver, which frees nothing of its own static state on the
+// way out (sanitizer builds report that as leaks), only to load it again for the next context.
+EGLDisplay SurfacelessDisplay()
+{
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    if (display != EGL_NO_DISPLAY)
+        return display;
+    EGLDisplay candidate =
+        eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (candidate == EGL_NO_DISPLAY || !eglInitialize(candidate, nullptr, nullptr))
+    {
+        std::fprintf(stderr, "headless GL: no surfaceless EGL display (EGL error 0x%x)\n",
+                     unsigned(eglGetError()));
+        return EGL_NO_DISPLAY;
+    }
+    display = candidate;
+    return display;
+}
+
+// Whether the space-separated extension list names `name` as a whole word.
+bool HasExtension(const char* list, const char* name)
+{
+    if (list == nullptr)
+        return false;
+    const size_t nameLength = std::strlen(name);
+    for (const char* start = list; (start = std::strstr(start, name)) != nullptr;
+         start += nameLength)
+    {
+        const bool wordStart = start == list || start[-1] == ' ';
+        const char after = start[nameLength];
+        if (wordStart && (after == ' ' || after == '\0'))
+            return true;
+    }
+    return false;
+}
+
+const char* GLExtensions()
+{
+    return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+}
+
+template <typename Function> bool LoadFunction(Function& out, const char* name)
+{
+    out = reinterpret_cast<Function>(eglGetProcAddress(name));
+    if (out == nullptr)
+        std::fprintf(stderr, "headless GL: the driver has no %s\n", name);
+    return out != nullptr;
+}
+
+// Sizes beyond GLsizei become the largest GLsizei, which the driver refuses like any other
+// size over its limit, instead of wrapping to a negative or small size.
+GLsizei ToGLsizei(unsigned size)
+{
+    return size > unsigned(INT_MAX) ? INT_MAX : GLsizei(size);
+}
+
+} // namespace
+
+std::unique_ptr<HeadlessGLContext> HeadlessGLContext::Create(unsigned width, unsigned height)
+{
+    std::unique_ptr<HeadlessGLContext> gl(new HeadlessGLContext(width, height));
+    if (!gl->CreateContext() || !gl->LoadOesFunctions() || !gl->CreateFramebuffer())
+        return nullptr;
+    gl->BindFramebuffer();
+    return gl;
+}
+
+HeadlessGLContext::HeadlessGLContext(unsigned width, unsigned height)
+    : width_(width), height_(height)
+{}
+
+HeadlessGLContext::~HeadlessGLContext()
+{
+    if (context_ != EGL_NO_CONTEXT)
+    {
+        // GL names belong to the context that made them, which need not be the current one.
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+        if (framebuffer_ != 0)
+            oes_.deleteFramebuffers(1, &framebuffer_);
+        if (colorRenderbuffer_ != 0)
+            oes_.deleteRenderbuffers(1, &colorRenderbuffer_);
+        if (depthRenderbuffer_ != 0)
+            oes_.deleteRenderbuffers(1, &depthRenderbuffer_);
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display_, context_);
+    }
+}
+
+bool HeadlessGLContext::MakeCurrent()
+{
+    // No surface: everything is drawn into the framebuffer object.
+    if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
+        return true;
+    std::fprintf(stderr, "headless GL: cannot make the context current (EGL error 0x%x)\n",
+                 unsigned(eglGetError()));
+    return false;
+}
+
+void HeadlessGLContext::BindFramebuffer()
+{
+    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
+    glViewport(0, 0, GLsizei(width_), GLsizei(height_));
+}
+
+void HeadlessGLContext::ReadPixels(std::vector<uint8_t>& rgba)
+{
+    rgba.resize(size_t(width_) * height_ * 4);
+    // Rows of RGBA bytes are whole multiples of 4, so the default pack alignment adds no
+    // padding.
+    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
+    glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+}
+
+std::array<uint8_t, 4> HeadlessGLContext::PixelAt(unsigned x, unsigned y)
+{
+    assert(x < width_ && y < height_);
+    std::array<uint8_t, 4> pixel = {};
+    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
+    glReadPixels(GLint(x), GLint(y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+}
+
+bool HeadlessGLContext::CreateContext()
+{
+    display_ = SurfacelessDisplay();
+    if (display_ == EGL_NO_DISPLAY)
+        return false;
+    if (!HasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
+    {
+        std::fprintf(stderr, "headless GL: EGL cannot make a context current without a surface\n");
+        return false;
+    }
+    // Surfaceless displays offer pbuffer configs only; the config merely selects a context
+    // that can render OpenGL ES 1, as nothing is drawn into a surface.
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT, EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    if (!eglBindAPI(EGL_OPENGL_ES_API) ||
+        !eglChooseConfig(display_, configAttributes, &config, 1, &configCount) || configCount == 0)
+    {
+        std::fprintf(stderr, "headless GL: no EGL config for OpenGL ES 1 (EGL error 0x%x)\n",
+                     unsigned(eglGetError()));
+        return false;
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context_ == EGL_NO_CONTEXT)
+    {
+        std::fprintf(stderr, "headless GL: cannot create an OpenGL ES 1 context (EGL error 0x%x)\n",
+                     unsigned(eglGetError()));
+        return false;
+    }
+    return MakeCurrent();
+}
+
+bool HeadlessGLContext::LoadOesFunctions()
+{
+    // EGL answers a dispatch stub for any name, offered or not, so ask the context first.
+    if (!HasExtension(GLExtensions(), "GL_OES_framebuffer_object"))
+    {
+        std::fprintf(stderr, "headless GL: the context has no GL_OES_framebuffer_object\n");
+        return false;
+    }
+    return LoadFunction(oes_.genFramebuffers, "glGenFramebuffersOES") &&
+           LoadFunction(oes_.bindFramebuffer, "glBindFramebufferOES") &&
+           LoadFunction(oes_.genRenderbuffers, "glGenRenderbuffersOES") &&
+           LoadFunction(oes_.bindRenderbuffer, "glBindRenderbufferOES") &&
+           LoadFunction(oes_.renderbufferStorage, "glRenderbufferStorageOES") &&
+           LoadFunction(oes_.framebufferRenderbuffer, "glFramebufferRenderbufferOES") &&
+           LoadFunction(oes_.checkFramebufferStatus, "glCheckFramebufferStatusOES") &&
+           LoadFunction(oes_.deleteFramebuffers, "glDeleteFramebuffersOES") &&
+           LoadFunction(oes_.deleteRenderbuffers, "glDeleteRenderbuffersOES");
+}
+
+bool HeadlessGLContext::CreateFramebuffer()
+{
+    const GLsizei width = ToGLsizei(width_);
+    const GLsizei height = ToGLsizei(height_);
+    oes_.genFramebuffers(1, &framebuffer_);
+    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
+
+    const GLenum colorFormat =
+        HasExtension(GLExtensions(), "GL_OES_rgb8_rgba8") ? GL_RGBA8_OES : GL_RGB565_OES;
+    oes_.genRenderbuffers(1, &colorRenderbuffer_);
+    oes_.bindRenderbuffer(GL_RENDERBUFFER_OES, colorRenderbuffer_);
+    oes_.renderbufferStorage(GL_RENDERBUFFER_OES, colorFormat, width, height);
+    oes_.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                 colorRenderbuffer_);
+
+    oes_.genRenderbuffers(1, &depthRenderbuffer_);
+    oes_.bindRenderbuffer(GL_RENDERBUFFER_OES, depthRenderbuffer_);
+    oes_.renderbufferStorage(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, width, height);
+    oes_.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES,
+                                 depthRenderbuffer_);
+
+    // A size the driver refuses (zero, or over its limit) leaves the renderbuffers without
+    // storage, which shows up here as an incomplete attachment.
+    const GLenum status = oes_.checkFramebufferStatus(GL_FRAMEBUFFER_OES);
+    if (status != GL_FRAMEBUFFER_COMPLETE_OES)
+    {
+        std::fprintf(stderr, "failed to make complete framebuffer object %x\n", unsigned(status));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Mox

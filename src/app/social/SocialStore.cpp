@@ -1,0 +1,313 @@
+#include "app/social/SocialStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Mox {
+
+namespace {
+
+constexpr const char* kHeader = "mox-social 1";
+
+std::string JoinPath(const std::string& folder, const char* name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// Ids and texts come from scripts and may hold any byte; the separators, line ends
+// and the escape character itself must not reach the file as they are.
+std::string Escape(const std::string& text, bool escapeSpace)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char character : text)
+    {
+        const unsigned char byte = static_cast<unsigned char>(character);
+        if (byte < 0x20 || (byte == ' ' && escapeSpace) || byte == 0x7F || byte == '%')
+        {
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 15];
+        }
+        else
+            escaped += character;
+    }
+    return escaped;
+}
+
+int HexDigit(char character)
+{
+    if (character >= '0' && character <= '9')
+        return character - '0';
+    if (character >= 'A' && character <= 'F')
+        return character - 'A' + 10;
+    return -1;
+}
+
+bool Unescape(const std::string& field, std::string& text)
+{
+    text.clear();
+    for (size_t index = 0; index < field.size(); ++index)
+    {
+        const unsigned char byte = static_cast<unsigned char>(field[index]);
+        if (byte <= ' ' || byte == 0x7F)
+            return false;
+        if (byte != '%')
+        {
+            text += field[index];
+            continue;
+        }
+        if (field.size() - index < 3)
+            return false;
+        const int high = HexDigit(field[index + 1]);
+        const int low = HexDigit(field[index + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        text += static_cast<char>(high * 16 + low);
+        index += 2;
+    }
+    return true;
+}
+
+bool ReadScore(const std::string& word, int64_t& value)
+{
+    const char* end = word.data() + word.size();
+    const std::from_chars_result result = std::from_chars(word.data(), end, value);
+    return !word.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+std::vector<std::string> SplitFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t space = line.find(' ', start);
+        fields.push_back(line.substr(start, space - start));
+        if (space == std::string::npos)
+            return fields;
+        start = space + 1;
+    }
+}
+
+bool WriteAll(int descriptor, const std::string& bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size())
+    {
+        const ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += size_t(count);
+    }
+    return true;
+}
+
+} // namespace
+
+SocialStore::SocialStore(const std::string& folder)
+    : storePath_(JoinPath(folder, kStoreFileName)), postsPath_(JoinPath(folder, kPostsFileName))
+{}
+
+void SocialStore::Load()
+{
+    scores_.clear();
+    achievements_.clear();
+    std::FILE* file = std::fopen(storePath_.c_str(), "rb");
+    if (!file)
+    {
+        if (errno != ENOENT)
+            std::fprintf(stderr, "social: cannot open %s: %s; starting with no scores\n",
+                         storePath_.c_str(), std::strerror(errno));
+        return;
+    }
+    std::string text;
+    char buffer[4096];
+    size_t bytesRead = 0;
+    while ((bytesRead = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, bytesRead);
+    const bool failed = std::ferror(file) != 0;
+    const int readError = errno;
+    std::fclose(file);
+    if (failed)
+    {
+        std::fprintf(stderr, "social: cannot read %s: %s; starting with no scores\n",
+                     storePath_.c_str(), std::strerror(readError));
+        return;
+    }
+
+    unsigned badLine = 0;
+    std::string reason;
+    if (!Parse(text, badLine, reason))
+    {
+        std::fprintf(stderr, "social: %s is damaged at line %u (%s); starting with no scores\n",
+                     storePath_.c_str(), badLine, reason.c_str());
+        scores_.clear();
+        achievements_.clear();
+    }
+}
+
+bool SocialStore::Parse(const std::string& text, unsigned& badLine, std::string& reason)
+{
+    unsigned lineNumber = 0;
+    size_t lineStart = 0;
+    while (lineStart < text.size())
+    {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        const std::string line = text.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        badLine = ++lineNumber;
+
+        if (lineNumber == 1)
+        {
+            if (line != kHeader)
+            {
+                reason = "not a social store";
+                return false;
+            }
+            continue;
+        }
+        const std::vector<std::string> fields = SplitFields(line);
+        std::string id;
+        if (fields[0] == "score" && fields.size() == 4)
+        {
+            SocialBoardScores board = {};
+            if (!Unescape(fields[1], id) || !ReadScore(fields[2], board.highest) ||
+                !ReadScore(fields[3], board.lowest) || board.highest < board.lowest)
+            {
+                reason = "bad score";
+                return false;
+            }
+            AddScore(id, board.highest);
+            AddScore(id, board.lowest);
+        }
+        else if (fields[0] == "achievement" && fields.size() == 2)
+        {
+            if (!Unescape(fields[1], id))
+            {
+                reason = "bad achievement";
+                return false;
+            }
+            achievements_.insert(id);
+        }
+        else
+        {
+            reason = "unknown record";
+            return false;
+        }
+    }
+    if (lineNumber == 0)
+    {
+        badLine = 1;
+        reason = "empty";
+        return false;
+    }
+    return true;
+}
+
+std::string SocialStore::Serialize() const
+{
+    std::string text = std::string(kHeader) + "\n";
+    for (const auto& [id, board] : scores_)
+        text += "score " + Escape(id, true) + " " + std::to_string(board.highest) + " " +
+                std::to_string(board.lowest) + "\n";
+    for (const std::string& id : achievements_)
+        text += "achievement " + Escape(id, true) + "\n";
+    return text;
+}
+
+bool SocialStore::Save() const
+{
+    std::string temporaryPath = storePath_ + ".XXXXXX";
+    const int descriptor = mkstemp(temporaryPath.data());
+    if (descriptor < 0)
+    {
+        std::fprintf(stderr, "social: cannot save %s: %s\n", storePath_.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    // Flushed to the disk before the rename, or a crash could leave the new name on
+    // an empty file.
+    bool saved = WriteAll(descriptor, Serialize()) && fsync(descriptor) == 0;
+    int saveError = errno;
+    if (close(descriptor) != 0 && saved)
+    {
+        saved = false;
+        saveError = errno;
+    }
+    if (saved && std::rename(temporaryPath.c_str(), storePath_.c_str()) != 0)
+    {
+        saved = false;
+        saveError = errno;
+    }
+    if (!saved)
+    {
+        unlink(temporaryPath.c_str());
+        std::fprintf(stderr, "social: cannot save %s: %s\n", storePath_.c_str(),
+                     std::strerror(saveError));
+    }
+    return saved;
+}
+
+void SocialStore::AddScore(const std::string& leaderboardId, int64_t score)
+{
+    const auto found = scores_.find(leaderboardId);
+    if (found == scores_.end())
+    {
+        scores_[leaderboardId] = {score, score};
+        return;
+    }
+    found->second.highest = std::max(found->second.highest, score);
+    found->second.lowest = std::min(found->second.lowest, score);
+}
+
+bool SocialStore::AddAchievement(const std::string& achievementId)
+{
+    return achievements_.insert(achievementId).second;
+}
+
+std::optional<int64_t> SocialStore::BestScore(const std::string& leaderboardId,
+                                              bool descending) const
+{
+    const auto found = scores_.find(leaderboardId);
+    if (found == scores_.end())
+        return std::nullopt;
+    return descending ? found->second.highest : found->second.lowest;
+}
+
+bool SocialStore::AppendPost(const std::string& text, const std::string* imageName) const
+{
+    std::string line = Escape(text, false);
+    if (imageName)
+        line += "\t" + Escape(*imageName, false);
+    line += "\n";
+    // One write to a file opened for appending, so a line is never split by another
+    // writer's.
+    const int descriptor =
+        open(postsPath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    bool posted = descriptor >= 0 && WriteAll(descriptor, line);
+    int postError = errno;
+    if (descriptor >= 0 && close(descriptor) != 0 && posted)
+    {
+        posted = false;
+        postError = errno;
+    }
+    if (!posted)
+        std::fprintf(stderr, "social: cannot post to %s: %s\n", postsPath_.c_str(),
+                     std::strerror(postError));
+    return posted;
+}
+
+} // namespace Mox

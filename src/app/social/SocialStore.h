@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace Mox {
+
+// The best scores a leaderboard has seen, one for each sort order.
+struct SocialBoardScores
+{
+    int64_t highest;
+    int64_t lowest;
+};
+
+// The local player's scores and achievements, kept in a text file of the documents
+// folder, and the posts, appended to another. The store file reads
+//
+//   mox-social 1
+//   score LEADERBOARD HIGHEST LOWEST
+//   achievement ACHIEVEMENT
+//
+// with fields separated by one space and the ids escaped: every byte up to the space,
+// DEL and "%" are written as "%" and two upper-case hex digits. A post is one line of
+// the posts file: the text, then a tab and the image name when there is one, escaped
+// alike except that spaces stay.
+class SocialStore
+{
+public:
+    static constexpr const char* kStoreFileName = "social.txt";
+    static constexpr const char* kPostsFileName = "social-posts.txt";
+
+    // The files live in folder, which the host creates.
+    explicit SocialStore(const std::string& folder);
+
+    // Reads the store file. A missing file leaves the store empty; one that cannot be
+    // read or is damaged does too, after one line on standard error, and is replaced
+    // by the next Save.
+    void Load();
+    // Writes the whole store to a temporary file beside the store file, then renames
+    // it over, so a crash leaves the old file or the new one, never half of one.
+    // False after one line on standard error.
+    bool Save() const;
+
+    void AddScore(const std::string& leaderboardId, int64_t score);
+    // False when the achievement was unlocked already.
+    bool AddAchievement(const std::string& achievementId);
+    // The highest score when descending, else the lowest; none before the first.
+    std::optional<int64_t> BestScore(const std::string& leaderboardId, bool descending) const;
+
+    // Appends one post to the posts file; imageName may be null. False after one line
+    // on standard error.
+    bool AppendPost(const std::string& text, const std::string* imageName) const;
+
+    const std::map<std::string, SocialBoardScores>& Scores() const { return scores_; }
+    const std::set<std::string>& Achievements() const { return achievements_; }
+    const std::string& StorePath() const { return storePath_; }
+    const std::string& PostsPath() const { return postsPath_; }
+
+private:
+    // Fills the store from the file's text; false with the line and the reason when
+    // it is damaged, leaving the store partly filled.
+    bool Parse(const std::string& text, unsigned& badLine, std::string& reason);
+    std::string Serialize() const;
+
+    std::string storePath_;
+    std::string postsPath_;
+    std::map<std::string, SocialBoardScores> scores_;
+    std::set<std::string> achievements_;
+};
+
+} // namespace Mox

@@ -1,0 +1,199 @@
+#include "render/IRenderManager.h"
+#include "render/IAnimationController.h"
+#include "render/IRenderPass.h"
+#include "scene/Camera.h"
+
+namespace Mox {
+
+namespace {
+constexpr float kPi = 3.1415927f;
+constexpr float kHalfPi = 1.5707964f;
+} // namespace
+
+IRenderManager::IRenderManager() = default;
+
+IRenderManager::~IRenderManager()
+{
+    // The GL backend has deleted its passes and emptied the list by now, so
+    // the release below cannot reach them.
+    ReleaseScene();
+}
+
+void IRenderManager::SetRoot(Group* newRoot)
+{
+    root = newRoot;
+}
+
+Group* IRenderManager::GetRoot()
+{
+    return root;
+}
+
+void IRenderManager::SetCamera(Camera* newCamera)
+{
+    camera = newCamera;
+}
+
+Camera* IRenderManager::GetCamera()
+{
+    return camera;
+}
+
+void IRenderManager::AddAnimationController(IAnimationController* controller)
+{
+    animationControllers.Add(controller);
+}
+
+void IRenderManager::ReleaseScene()
+{
+    root = nullptr;
+    camera = nullptr;
+    for (uint32_t index = 0; index < passes.length; ++index)
+        passes.data[index]->RemoveAllMaterials();
+    DeleteAnimationControllers();
+}
+
+void IRenderManager::DeleteAnimationControllers()
+{
+    for (uint32_t index = 0; index < animationControllers.length; ++index)
+    {
+        delete animationControllers.data[index];
+        animationControllers.data[index] = nullptr;
+    }
+    animationControllers.Clear();
+}
+
+void IRenderManager::SetDocumentsPath(const CString& path)
+{
+    documentsPath = path;
+    if (!documentsPath.EndsWith("/"))
+        documentsPath.Add('/');
+}
+
+CString IRenderManager::GetDocumentsPath()
+{
+    return documentsPath;
+}
+
+void IRenderManager::SetDeviceRotation(float radians)
+{
+    deviceRotation = radians;
+}
+
+float IRenderManager::GetDeviceRotation()
+{
+    return deviceRotation;
+}
+
+float IRenderManager::GetOrientedDeviceRotation()
+{
+    return OrientRotation(deviceRotation);
+}
+
+void IRenderManager::SetFilteredDeviceRotation(float radians)
+{
+    filteredDeviceRotation = radians;
+}
+
+float IRenderManager::GetFilteredDeviceRotation()
+{
+    return filteredDeviceRotation;
+}
+
+float IRenderManager::GetOrientedFilteredDeviceRotation()
+{
+    return OrientRotation(filteredDeviceRotation);
+}
+
+float IRenderManager::OrientRotation(float radians) const
+{
+    switch (deviceOrientation)
+    {
+    case kOrientationPortrait:
+        return -kHalfPi - radians;
+    case kOrientationLandscape:
+        return -radians;
+    case kOrientationPortraitUpsideDown:
+        return kHalfPi - radians;
+    case kOrientationLandscapeOther:
+        return kPi - radians;
+    default:
+        return 0;
+    }
+}
+
+void IRenderManager::SetDeviceOrientation(int orientation)
+{
+    if ((orientation & allowedAutoOrientations) != 0)
+        ForceDeviceOrientation(orientation);
+}
+
+void IRenderManager::ForceDeviceOrientation(int orientation)
+{
+    if (orientation == deviceOrientation)
+        return;
+    deviceOrientation = orientation;
+}
+
+void IRenderManager::SetAllowedAutoOrientations(int mask)
+{
+    allowedAutoOrientations = mask;
+}
+
+int IRenderManager::GetDeviceOrientation()
+{
+    return deviceOrientation;
+}
+
+void IRenderManager::SetCanvasRotation(float radians)
+{
+    if (camera)
+        camera->SetCanvasRotation(radians);
+}
+
+void IRenderManager::SetAccelerometerVector(float x, float y, float z)
+{
+    accelerometer[0] = x;
+    accelerometer[1] = y;
+    accelerometer[2] = z;
+}
+
+void IRenderManager::GetAccelerometerVector(float* out)
+{
+    out[0] = accelerometer[0];
+    out[1] = accelerometer[1];
+    out[2] = accelerometer[2];
+}
+
+float IRenderManager::GetElapsedTime()
+{
+    return elapsedTime;
+}
+
+void IRenderManager::PrintToLuaOut(const CString& text)
+{
+    luaOut.Add('\n');
+    luaOut.Add(text);
+}
+
+CString& IRenderManager::GetLuaOut()
+{
+    return luaOut;
+}
+
+void IRenderManager::ClearLuaOut()
+{
+    luaOut.Set("");
+}
+
+void IRenderManager::SetDeviceName(const CString& name)
+{
+    deviceName = name;
+}
+
+CString IRenderManager::GetDeviceName()
+{
+    return deviceName;
+}
+
+} // namespace Mox

@@ -1,0 +1,119 @@
+#pragma once
+#include "foundation/Array.h"
+#include "foundation/CString.h"
+#include "scene/DeviceMetrics.h"
+
+namespace Mox {
+
+class Camera;
+class Group;
+class IAnimationController;
+class IMaterial;
+class IRenderPass;
+class ITexture;
+class Mesh;
+struct SMesh;
+struct STexture;
+
+// Orientation flags: one bit each, so that a mask names a set of them.
+enum : int
+{
+    kOrientationPortrait = 1,
+    kOrientationLandscape = 2, // 90 degrees; the orientation the engine starts in
+    kOrientationPortraitUpsideDown = 4,
+    kOrientationLandscapeOther = 8,
+};
+
+// The engine facade: holds the scene, the camera, the device state and the
+// passes, and runs the frame through its GL implementation. Its statics
+// (deviceWidth, deviceHeight, aspect, isPad) come from DeviceMetrics.
+class IRenderManager : public DeviceMetrics
+{
+public:
+    IRenderManager();
+    virtual ~IRenderManager();
+    IRenderManager(const IRenderManager&) = delete;
+    IRenderManager& operator=(const IRenderManager&) = delete;
+
+    virtual void Render(float seconds) = 0;
+    // A mesh of one submesh per record, each with the material of the same index. The
+    // submeshes own the records from then on; the caller names the mesh and sets its sphere.
+    virtual Mesh* CreateMesh(SMesh** records, IMaterial** materials, unsigned int count,
+                             bool flag) = 0;
+    // A texture from *record, which is freed and set to null; the caller names it.
+    virtual ITexture* CreateTexture(STexture** record) = 0;
+
+    virtual void SetRoot(Group* newRoot);
+    virtual Group* GetRoot();
+    virtual void AddMaterial(IMaterial* material, bool background) = 0;
+    virtual void SetCamera(Camera* newCamera);
+    virtual Camera* GetCamera();
+
+    virtual void EnableFog() = 0;
+    virtual void DisableFog() = 0;
+    // Colour words carry red in the lowest byte, then green, blue and alpha.
+    virtual void SetFogColor(uint32_t color) = 0;
+    virtual void SetFogStart(float distance) = 0;
+    virtual void SetFogEnd(float distance) = 0;
+    virtual void SetClearColor(uint32_t color) = 0;
+    // Screen position and depth of the node in the current orientation's
+    // screen space; false when it lies in the camera plane.
+    virtual bool GetScreenCoords(Group* node, float* out) = 0;
+
+    // Takes ownership.
+    virtual void AddAnimationController(IAnimationController* controller);
+
+    virtual void PausePhysics() = 0;
+    virtual void ResumePhysics() = 0;
+    // Frees everything of the current scene; the GUI, paths and device
+    // state survive. A second call finds nothing left to free.
+    virtual void ReleaseScene();
+
+    virtual void SetDocumentsPath(const CString& path);
+    virtual CString GetDocumentsPath();
+
+    virtual void SetDeviceRotation(float radians);
+    virtual float GetDeviceRotation();
+    virtual float GetOrientedDeviceRotation();
+    virtual void SetFilteredDeviceRotation(float radians);
+    virtual float GetFilteredDeviceRotation();
+    virtual float GetOrientedFilteredDeviceRotation();
+    // Changes the orientation when the allowed set contains it.
+    virtual void SetDeviceOrientation(int orientation);
+    virtual void ForceDeviceOrientation(int orientation);
+    virtual void SetAllowedAutoOrientations(int mask);
+    virtual int GetDeviceOrientation();
+    virtual void SetCanvasRotation(float radians);
+    virtual void SetAccelerometerVector(float x, float y, float z);
+    virtual void GetAccelerometerVector(float* out);
+    virtual float GetElapsedTime();
+
+    // Puts a newline before the text, never after it.
+    virtual void PrintToLuaOut(const CString& text);
+    virtual CString& GetLuaOut();
+    virtual void ClearLuaOut();
+
+    virtual void SetDeviceName(const CString& name);
+    virtual CString GetDeviceName();
+
+    Group* root = nullptr;                    // not owned: the scene loader owns every node
+    Array<IRenderPass*, false, false> passes; // filled and owned by the GL backend
+    Camera* camera = nullptr;                 // not owned
+    Array<IAnimationController*, false, false> animationControllers; // owned
+    float deviceRotation = 0;
+    float filteredDeviceRotation = 0;
+    int deviceOrientation = kOrientationLandscape;
+    int allowedAutoOrientations = 0;
+    float accelerometer[3] = {0, 0, 0};
+    float elapsedTime = 0;
+    CString luaOut;
+    CString documentsPath; // ends in "/" once set
+    CString deviceName;
+
+private:
+    // The rotation relative to the current orientation's upright.
+    float OrientRotation(float radians) const;
+    void DeleteAnimationControllers();
+};
+
+} // namespace Mox

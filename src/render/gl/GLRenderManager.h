@@ -1,0 +1,60 @@
+#pragma once
+#include "render/IRenderManager.h"
+#include <cstdint>
+
+namespace Mox {
+
+// Pass ids that materials answer from GetRequiredPassIds.
+enum : unsigned int
+{
+    kPassDepth = 2,
+    kPassBlend = 4,
+    kPassAlphaTest = 8,
+};
+
+// The OpenGL ES 1.1 fixed-function engine: runs the frame through the
+// background, depth, alpha-test and blend passes. Needs the host's context
+// current and the host's fixed GL state set before the first frame.
+class GLRenderManager : public IRenderManager
+{
+public:
+    GLRenderManager();
+    ~GLRenderManager() override;
+
+    void Render(float seconds) override;
+    // A record that would be drawn out of its bounds is left out with one printed line
+    // giving its index; null when every record was left out.
+    Mesh* CreateMesh(SMesh** records, IMaterial** materials, unsigned int count,
+                     bool flag) override;
+    ITexture* CreateTexture(STexture** record) override;
+    // A background material goes into the background pass only; any other
+    // into every pass its pass ids name, possibly none.
+    void AddMaterial(IMaterial* material, bool background) override;
+    void EnableFog() override;
+    void DisableFog() override;
+    void SetFogColor(uint32_t color) override;
+    void SetFogStart(float distance) override;
+    void SetFogEnd(float distance) override;
+    void SetClearColor(uint32_t color) override;
+    bool GetScreenCoords(Group* node, float* out) override;
+    void PausePhysics() override;
+    void ResumePhysics() override;
+
+    // Switches on one GL capability by its state bit, once; unknown bits
+    // and combinations are only recorded. Nothing in the engine calls it.
+    virtual void EnableState(uint16_t bits);
+    virtual void DisableState(uint16_t bits);
+
+    uint16_t stateMask = 0;
+    bool physicsPaused = false;
+    bool fogEnabled = false;
+
+private:
+    // The part of the frame that needs a root and a camera.
+    void RenderScene(float seconds);
+    void CullAndDrawPasses();
+    // What a frame without a scene to draw does after the script's update.
+    void FinishWithoutScene();
+};
+
+} // namespace Mox

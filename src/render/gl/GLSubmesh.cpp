@@ -1,0 +1,218 @@
+#include "render/gl/GLSubmesh.h"
+#include "scene/SMesh.h"
+#include <GLES/gl.h>
+#include <cstdio>
+#include <cstring>
+
+namespace Mox {
+
+namespace {
+
+// GL ES 1.1 promises two texture units, and the engine uses no more: coordinate sets beyond
+// the second are not drawn.
+constexpr unsigned int kTextureUnits = 2;
+
+// Calls visit(pair, offset, textureUnit) for each component the draw feeds to GL, in layout
+// order, and answers how many texture units got coordinates. The offset is read as an
+// unsigned byte and is -1 when the component does not fit the stride.
+template <typename Visit> unsigned int ForEachDrawnComponent(const SMesh& record, Visit visit)
+{
+    unsigned int textureUnit = 0;
+    if (!record.format)
+        return textureUnit;
+    for (const SVtxFormat* pair = record.format; GetVtxComponentSize(pair->type) != 0; ++pair)
+    {
+        const int offset = VtxComponentOffset(*pair, record.stride);
+        switch (pair->type)
+        {
+        case 1:
+        case 2:
+        case 3:
+            visit(*pair, offset, 0u);
+            break;
+        case 7:
+        case 15:
+            if (textureUnit < kTextureUnits)
+                visit(*pair, offset, textureUnit++);
+            break;
+        default:
+            break;
+        }
+    }
+    return textureUnit;
+}
+
+uint32_t ReadIndex(const uint8_t* indices, uint32_t position, unsigned int indexSize)
+{
+    switch (indexSize)
+    {
+    case 1:
+        return indices[position];
+    case 2:
+    {
+        uint16_t value;
+        std::memcpy(&value, indices + size_t(position) * 2, sizeof(value));
+        return value;
+    }
+    default:
+    {
+        uint32_t value;
+        std::memcpy(&value, indices + size_t(position) * 4, sizeof(value));
+        return value;
+    }
+    }
+}
+
+} // namespace
+
+GLSubmesh::GLSubmesh(SMesh** record, bool) : mesh(*record)
+{}
+
+GLSubmesh::~GLSubmesh()
+{
+    SMeshRelease(&mesh);
+}
+
+unsigned int GLSubmesh::GetTriangleCount() const
+{
+    return mesh->indxCount / 3;
+}
+
+bool GLSubmesh::DecodeIndexKind(uint8_t indxKind, unsigned int& primitive, unsigned int& indexType)
+{
+    switch (indxKind >> 4)
+    {
+    case 1:
+        primitive = GL_TRIANGLES;
+        break;
+    case 2:
+        primitive = GL_TRIANGLE_STRIP;
+        break;
+    case 3:
+        primitive = GL_POINTS;
+        break;
+    default:
+        return false;
+    }
+    switch (indxKind & 0x0F)
+    {
+    case 1:
+        indexType = GL_UNSIGNED_BYTE;
+        return true;
+    case 2:
+        indexType = GL_UNSIGNED_SHORT;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool GLSubmesh::CheckRecord(const SMesh* record, CString& reason)
+{
+    char text[128];
+    if (!record)
+    {
+        reason.Set("no record");
+        return false;
+    }
+    if (!record->vertices)
+    {
+        reason.Set("no vertex block");
+        return false;
+    }
+    bool fits = true;
+    ForEachDrawnComponent(*record, [&](const SVtxFormat& pair, int offset, unsigned int) {
+        if (offset >= 0 || !fits)
+            return;
+        const unsigned int storedOffset = uint8_t(pair.offset);
+        if (storedOffset == 0xFF)
+            std::snprintf(text, sizeof(text), "component of type %d is not carried", pair.type);
+        else
+            std::snprintf(text, sizeof(text),
+                          "component of type %d at offset %u does not fit the stride of %u",
+                          pair.type, storedOffset, record->stride);
+        fits = false;
+    });
+    if (!fits)
+    {
+        reason.Set(text);
+        return false;
+    }
+
+    const unsigned int indexSize = GetIndexSize(record->indxKind);
+    if (indexSize == 0 || record->indxCount == 0)
+        return true;
+    if (!record->indices)
+    {
+        reason.Set("no index block");
+        return false;
+    }
+    for (uint32_t position = 0; position < record->indxCount; ++position)
+    {
+        const uint32_t vertex = ReadIndex(record->indices, position, indexSize);
+        if (vertex >= record->vtxCount)
+        {
+            std::snprintf(text, sizeof(text), "index %u names vertex %u of %u", position, vertex,
+                          record->vtxCount);
+            reason.Set(text);
+            return false;
+        }
+    }
+    return true;
+}
+
+void GLSubmesh::Render()
+{
+    const GLsizei stride = GLsizei(mesh->stride);
+    bool hasPosition = false;
+    bool hasNormal = false;
+    bool hasColour = false;
+    const unsigned int textureUnits = ForEachDrawnComponent(
+        *mesh, [&](const SVtxFormat& pair, int offset, unsigned int textureUnit) {
+            const uint8_t* component = mesh->vertices + offset;
+            switch (pair.type)
+            {
+            case 1:
+                glEnableClientState(GL_VERTEX_ARRAY);
+                glVertexPointer(3, GL_FLOAT, stride, component);
+                hasPosition = true;
+                break;
+            case 2:
+                glEnableClientState(GL_NORMAL_ARRAY);
+                glNormalPointer(GL_FLOAT, stride, component);
+                hasNormal = true;
+                break;
+            case 3:
+                glEnableClientState(GL_COLOR_ARRAY);
+                glColorPointer(4, GL_UNSIGNED_BYTE, stride, component);
+                hasColour = true;
+                break;
+            default:
+                glClientActiveTexture(GL_TEXTURE0 + textureUnit);
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                glTexCoordPointer(2, pair.type == 7 ? GL_FLOAT : GL_SHORT, stride, component);
+                break;
+            }
+        });
+
+    // Arrays a submesh drawn before this one left on would be read past this record's ends.
+    if (!hasPosition)
+        glDisableClientState(GL_VERTEX_ARRAY);
+    if (!hasNormal)
+        glDisableClientState(GL_NORMAL_ARRAY);
+    if (!hasColour)
+        glDisableClientState(GL_COLOR_ARRAY);
+    for (unsigned int unit = textureUnits; unit < kTextureUnits; ++unit)
+    {
+        glClientActiveTexture(GL_TEXTURE0 + unit);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+
+    unsigned int primitive = 0;
+    unsigned int indexType = 0;
+    if (DecodeIndexKind(mesh->indxKind, primitive, indexType))
+        glDrawElements(primitive, GLsizei(mesh->indxCount), indexType, mesh->indices);
+}
+
+} // namespace Mox

@@ -1,0 +1,248 @@
+#include "app/social/SocialClient.h"
+#include "app/TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+// Records the dashboard callbacks and whether the dashboard showed as open at each.
+class RecordingDelegate : public ISocialDelegate
+{
+public:
+    void DashboardWillAppear() override { calls.push_back(Describe("appear")); }
+    void DashboardDidDisappear() override { calls.push_back(Describe("gone")); }
+
+    SocialClient* client = nullptr;
+    std::vector<std::string> calls;
+
+private:
+    std::string Describe(const char* what) const
+    {
+        return std::string(what) + (client && client->IsDashboardOpen() ? " open" : " shut");
+    }
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+SocialSettings Settings()
+{
+    SocialSettings settings;
+    settings.dashboardOrientation = 4;
+    settings.shortDisplayName = "Demo";
+    settings.invertNotifications = true;
+    return settings;
+}
+
+// Submits and answers which handler ran: "success", "failure" or "" for none.
+std::string Submit(SocialClient& client, int64_t score, const std::string& board)
+{
+    std::string outcome;
+    client.SubmitScore(
+        score, board, [&] { outcome += "success"; }, [&] { outcome += "failure"; });
+    return outcome;
+}
+
+TEST(SocialClient, KeepsScoresAchievementsAndPostsOnceStarted)
+{
+    const TempFolder folder;
+    RecordingDelegate delegate;
+    {
+        SocialClient client(folder.Path(), true);
+        client.Start("key", "secret", "Mox Demo", Settings(),
+                     std::make_shared<SocialDelegates>(&delegate));
+        EXPECT_TRUE(client.IsStarted());
+        EXPECT_TRUE(client.HasPlayerApproved());
+        EXPECT_EQ(Submit(client, 40, "laps"), "success");
+        EXPECT_EQ(Submit(client, 55, "laps"), "success");
+        EXPECT_EQ(Submit(client, 45, "laps"), "success");
+        client.SubmitScore(1, "laps", nullptr, nullptr); // empty handlers are fine
+        client.UnlockAchievement("first win");
+        client.PostText("hello");
+        client.PostTextWithImage("look", "shot.png");
+        EXPECT_EQ(client.StoredHighScore(client.LocalPlayer(), "laps", true), 55);
+    }
+    // A new run reads what the last one kept.
+    SocialClient client(folder.Path(), true);
+    const SocialPlayer player = client.LocalPlayer();
+    EXPECT_EQ(client.StoredHighScore(player, "laps", true), 55);
+    EXPECT_EQ(client.StoredHighScore(player, "laps", false), 1);
+    EXPECT_EQ(client.StoredHighScore(player, "other", true), std::nullopt);
+    EXPECT_EQ(client.StoredHighScore({"someone else"}, "laps", true), std::nullopt);
+    EXPECT_EQ(client.GetStore().Achievements().count("first win"), 1u);
+    EXPECT_EQ(ReadFile(folder.File("social-posts.txt")), "hello\nlook\tshot.png\n");
+}
+
+TEST(SocialClient, WithoutApprovalNothingIsKeptButTheDashboardOpens)
+{
+    const TempFolder folder;
+    RecordingDelegate delegate;
+    SocialClient client(folder.Path(), false);
+    delegate.client = &client;
+    client.Start("key", "secret", "Mox Demo", Settings(),
+                 std::make_shared<SocialDelegates>(&delegate));
+    EXPECT_FALSE(client.HasPlayerApproved());
+    EXPECT_EQ(Submit(client, 40, "laps"), "failure");
+    client.UnlockAchievement("first win");
+    client.PostText("hello");
+    EXPECT_EQ(client.StoredHighScore(client.LocalPlayer(), "laps", true), std::nullopt);
+    EXPECT_TRUE(client.GetStore().Achievements().empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("social.txt")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("social-posts.txt")));
+
+    client.OpenDashboard();
+    EXPECT_TRUE(client.IsDashboardOpen());
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"appear shut"}));
+}
+
+TEST(SocialClient, RefusesRequestsWhileNotRunning)
+{
+    const TempFolder folder;
+    {
+        SocialClient writer(folder.Path(), true);
+        writer.Start("key", "secret", "Mox Demo", Settings(), nullptr);
+        Submit(writer, 9, "laps");
+    }
+    RecordingDelegate delegate;
+    SocialClient client(folder.Path(), true);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Submit(client, 99, "laps"), "failure");
+    client.UnlockAchievement("early");
+    client.PostText("early");
+    client.OpenDashboard();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("not started; score ignored"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("not started; dashboard ignored"), std::string::npos) << errors;
+    EXPECT_FALSE(client.IsDashboardOpen());
+    EXPECT_TRUE(client.GetStore().Achievements().empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("social-posts.txt")));
+    // Stored scores can be read before the service starts.
+    EXPECT_EQ(client.StoredHighScore(client.LocalPlayer(), "laps", true), 9);
+
+    client.Start("key", "secret", "Mox Demo", Settings(),
+                 std::make_shared<SocialDelegates>(&delegate));
+    client.Shutdown();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Submit(client, 99, "laps"), "failure");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(client.StoredHighScore(client.LocalPlayer(), "laps", true), 9);
+}
+
+TEST(SocialClient, DashboardCallsBackAroundItsShowing)
+{
+    const TempFolder folder;
+    RecordingDelegate delegate;
+    SocialClient client(folder.Path(), true);
+    delegate.client = &client;
+    client.Start("key", "secret", "Mox Demo", Settings(),
+                 std::make_shared<SocialDelegates>(&delegate));
+
+    client.CloseDashboard(); // not open: nothing
+    client.OpenDashboard();
+    client.OpenDashboard(); // open already: nothing
+    EXPECT_TRUE(client.IsDashboardOpen());
+    client.CloseDashboard();
+    client.CloseDashboard();
+    EXPECT_FALSE(client.IsDashboardOpen());
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"appear shut", "gone shut"}));
+
+    // Shutting down closes it without telling the host, which is terminating.
+    client.OpenDashboard();
+    client.Shutdown();
+    EXPECT_FALSE(client.IsDashboardOpen());
+    EXPECT_EQ(delegate.calls.size(), 3u);
+    client.CloseDashboard();
+    EXPECT_EQ(delegate.calls.size(), 3u);
+}
+
+TEST(SocialClient, HoldsTheDelegateContainerWhileRunning)
+{
+    const TempFolder folder;
+    RecordingDelegate first;
+    RecordingDelegate second;
+    auto firstContainer = std::make_shared<SocialDelegates>(&first);
+    auto secondContainer = std::make_shared<SocialDelegates>(&second);
+    SocialClient client(folder.Path(), true);
+
+    client.Start("key", "secret", "Mox Demo", Settings(), firstContainer);
+    EXPECT_EQ(firstContainer.use_count(), 2);
+    // Starting again takes the new values and lets the old container go.
+    SocialSettings settings = Settings();
+    settings.dashboardOrientation = 3;
+    client.Start("key2", "secret2", "Other", settings, secondContainer);
+    EXPECT_EQ(firstContainer.use_count(), 1);
+    EXPECT_EQ(secondContainer.use_count(), 2);
+    EXPECT_EQ(client.GetDisplayName(), "Other");
+    EXPECT_EQ(client.GetDashboardOrientation(), 3);
+    client.OpenDashboard();
+    EXPECT_TRUE(first.calls.empty());
+    EXPECT_EQ(second.calls.size(), 1u);
+
+    client.Shutdown();
+    EXPECT_FALSE(client.IsStarted());
+    EXPECT_EQ(secondContainer.use_count(), 1);
+}
+
+TEST(SocialClient, FollowsSettingsOrientationAndActiveState)
+{
+    const TempFolder folder;
+    SocialClient client(folder.Path(), true);
+    EXPECT_TRUE(client.IsActive());
+    client.SetDashboardOrientation(3);
+    EXPECT_EQ(client.GetDashboardOrientation(), 3);
+
+    client.Start("key", "secret", "Mox Demo", Settings(), nullptr);
+    EXPECT_EQ(client.GetDashboardOrientation(), 4);
+    EXPECT_EQ(client.GetSettings().shortDisplayName, "Demo");
+    EXPECT_TRUE(client.GetSettings().invertNotifications);
+    client.SetDashboardOrientation(3);
+    EXPECT_EQ(client.GetDashboardOrientation(), 3);
+
+    client.ApplicationWillResignActive();
+    EXPECT_FALSE(client.IsActive());
+    client.ApplicationDidBecomeActive();
+    EXPECT_TRUE(client.IsActive());
+}
+
+TEST(SocialClient, NeverWritesOrPrintsTheSecret)
+{
+    const std::string secret = "s3cr3t-Value";
+    const std::string productKey = "pr0duct-Key";
+    const TempFolder folder;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        RecordingDelegate delegate;
+        SocialClient client(folder.Path(), true);
+        Submit(client, 1, "before start");
+        client.Start(productKey, secret, "Mox Demo", Settings(),
+                     std::make_shared<SocialDelegates>(&delegate));
+        Submit(client, 1, "laps");
+        client.UnlockAchievement("first");
+        client.PostText("posted");
+        client.OpenDashboard();
+        client.CloseDashboard();
+        client.Shutdown();
+    }
+    std::string everything =
+        testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        everything += ReadFile(entry.path().string());
+    EXPECT_NE(everything.find("posted"), std::string::npos) << "the files were read";
+    EXPECT_EQ(everything.find(secret), std::string::npos);
+    EXPECT_EQ(everything.find(productKey), std::string::npos);
+}
+
+} // namespace
+} // namespace Mox

@@ -1,0 +1,208 @@
+#include "app/social/SocialStore.h"
+#include "app/TempFolder.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <limits>
+#include <sstream>
+
+namespace Mox {
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
+TEST(SocialStore, WritesTheDocumentedForm)
+{
+    const TempFolder folder;
+    SocialStore store(folder.Path() + "/");
+    store.AddScore("laps", 12);
+    store.AddScore("laps", -3);
+    store.AddScore("laps", 7);
+    store.AddScore("best time", 4294967301);
+    EXPECT_TRUE(store.AddAchievement("100%"));
+    EXPECT_FALSE(store.AddAchievement("100%"));
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(store.StorePath(), folder.File("social.txt"));
+    EXPECT_EQ(ReadFile(store.StorePath()), "mox-social 1\n"
+                                           "score best%20time 4294967301 4294967301\n"
+                                           "score laps 12 -3\n"
+                                           "achievement 100%25\n");
+    EXPECT_EQ(store.BestScore("laps", true), 12);
+    EXPECT_EQ(store.BestScore("laps", false), -3);
+    EXPECT_EQ(store.BestScore("none", true), std::nullopt);
+}
+
+TEST(SocialStore, AnyIdAndScoreComesBackAsItWent)
+{
+    const std::string ids[] = {"",
+                               " ",
+                               "a b\tc\nd\re",
+                               "%41",
+                               "\x7f\x01",
+                               std::string("nul\0byte", 8),
+                               "h\xc3\xa9llo",
+                               "score 1 2"};
+    const int64_t scores[] = {0, -7, std::numeric_limits<int64_t>::min(),
+                              std::numeric_limits<int64_t>::max(), int64_t(1) << 31};
+    const TempFolder folder;
+    {
+        SocialStore store(folder.Path());
+        for (const std::string& id : ids)
+        {
+            for (int64_t score : scores)
+                store.AddScore(id, score);
+            store.AddAchievement(id);
+        }
+        ASSERT_TRUE(store.Save());
+    }
+    SocialStore store(folder.Path());
+    testing::internal::CaptureStderr();
+    store.Load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(store.Scores().size(), std::size(ids));
+    EXPECT_EQ(store.Achievements().size(), std::size(ids));
+    for (const std::string& id : ids)
+    {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(store.BestScore(id, true), std::numeric_limits<int64_t>::max());
+        EXPECT_EQ(store.BestScore(id, false), std::numeric_limits<int64_t>::min());
+        EXPECT_EQ(store.Achievements().count(id), 1u);
+    }
+}
+
+TEST(SocialStore, ReadsScoresSetElsewhere)
+{
+    const TempFolder folder;
+    WriteFile(folder.File("social.txt"),
+              "mox-social 1\nscore big 4294967301 -7\nscore big 2147483648 2147483648\n"
+              "achievement first");
+    SocialStore store(folder.Path());
+    store.Load();
+    // A second line for a board merges with the first.
+    EXPECT_EQ(store.BestScore("big", true), 4294967301);
+    EXPECT_EQ(store.BestScore("big", false), -7);
+    EXPECT_EQ(store.Achievements().count("first"), 1u);
+}
+
+TEST(SocialStore, AMissingFileIsAnEmptyStore)
+{
+    const TempFolder folder;
+    SocialStore store(folder.Path());
+    testing::internal::CaptureStderr();
+    store.Load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(store.Scores().empty());
+    EXPECT_TRUE(store.Achievements().empty());
+}
+
+TEST(SocialStore, ADamagedFileStartsEmptyAndIsReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        unsigned line;
+    };
+    const Case cases[] = {
+        {"empty", "", 1},
+        {"other header", "mox-social 2\n", 1},
+        {"binary", std::string("\x00\x01\x02", 3), 1},
+        {"unknown record", "mox-social 1\nscore a 1 1\nmedal x\n", 3},
+        {"blank line", "mox-social 1\n\nscore a 1 1\n", 2},
+        {"missing score", "mox-social 1\nscore a 1\n", 2},
+        {"extra field", "mox-social 1\nscore a 1 1 1\n", 2},
+        {"word for a score", "mox-social 1\nscore a one 1\n", 2},
+        {"score too big", "mox-social 1\nscore a 9223372036854775808 1\n", 2},
+        {"plus sign", "mox-social 1\nscore a +1 1\n", 2},
+        {"highest below lowest", "mox-social 1\nscore a 1 2\n", 2},
+        {"short escape", "mox-social 1\nachievement a%4\n", 2},
+        {"lower-case escape", "mox-social 1\nachievement a%4a\n", 2},
+        {"bad escape", "mox-social 1\nachievement %G0\n", 2},
+        {"tab in an id", "mox-social 1\nachievement a\tb\n", 2},
+        {"double space", "mox-social 1\nachievement  a\n", 2},
+        {"carriage return", "mox-social 1\r\n", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        const std::string path = folder.File("social.txt");
+        WriteFile(path, c.text);
+        SocialStore store(folder.Path());
+        store.AddScore("left over", 1);
+        testing::internal::CaptureStderr();
+        store.Load();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(path + " is damaged at line " + std::to_string(c.line) + " ("),
+                  std::string::npos)
+            << errors;
+        EXPECT_TRUE(store.Scores().empty());
+        EXPECT_TRUE(store.Achievements().empty());
+
+        store.AddScore("new", 5);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(ReadFile(path), "mox-social 1\nscore new 5 5\n");
+    }
+}
+
+TEST(SocialStore, SaveLeavesNoTemporaryFileAndFailsCleanly)
+{
+    const TempFolder folder;
+    SocialStore store(folder.Path());
+    store.AddScore("a", 1);
+    ASSERT_TRUE(store.Save());
+    store.AddScore("a", 2);
+    ASSERT_TRUE(store.Save());
+    size_t fileCount = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    {
+        EXPECT_EQ(entry.path().filename(), "social.txt");
+        ++fileCount;
+    }
+    EXPECT_EQ(fileCount, 1u);
+
+    SocialStore lost(folder.File("no such folder"));
+    lost.AddScore("a", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(lost.Save());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("cannot save " + folder.File("no such folder/social.txt")),
+              std::string::npos)
+        << errors;
+}
+
+TEST(SocialStore, PostsAreAppendedOneLineEach)
+{
+    const TempFolder folder;
+    SocialStore store(folder.Path());
+    const std::string image = "shot.png";
+    EXPECT_TRUE(store.AppendPost("I scored 12 points!", nullptr));
+    EXPECT_TRUE(store.AppendPost("two\nlines\tand 100%", &image));
+    EXPECT_TRUE(store.AppendPost("", nullptr));
+    EXPECT_EQ(store.PostsPath(), folder.File("social-posts.txt"));
+    EXPECT_EQ(ReadFile(store.PostsPath()), "I scored 12 points!\n"
+                                           "two%0Alines%09and 100%25\tshot.png\n"
+                                           "\n");
+
+    SocialStore lost(folder.File("no such folder"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(lost.AppendPost("x", nullptr));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot post to"), std::string::npos);
+}
+
+} // namespace
+} // namespace Mox

@@ -1,0 +1,236 @@
+#include "foundation/SMatrix.h"
+#include "render/IAnimationController.h"
+#include "render/IRenderPass.h"
+#include "render/gl/GLRenderManager.h"
+#include "support/TestScene.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// The render manager's own state and rules; nothing here draws, so no GL
+// context is needed.
+namespace Mox {
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kHalfPi = 1.5707964f;
+
+TEST(RenderManagerOrientation, SetFollowsTheAllowedSetForceDoesNot)
+{
+    GLRenderManager renderManager;
+    EXPECT_EQ(renderManager.GetDeviceOrientation(), 2);
+
+    renderManager.SetDeviceOrientation(4);
+    EXPECT_EQ(renderManager.GetDeviceOrientation(), 2) << "nothing is allowed at first";
+
+    renderManager.SetAllowedAutoOrientations(5);
+    renderManager.SetDeviceOrientation(4);
+    EXPECT_EQ(renderManager.GetDeviceOrientation(), 4);
+    renderManager.SetDeviceOrientation(8);
+    EXPECT_EQ(renderManager.GetDeviceOrientation(), 4) << "8 is not in the set";
+
+    renderManager.ForceDeviceOrientation(8);
+    EXPECT_EQ(renderManager.GetDeviceOrientation(), 8);
+
+    // A value sharing a bit with the set is taken as it is.
+    renderManager.SetAllowedAutoOrientations(1);
+    renderManager.SetDeviceOrientation(3);
+    EXPECT_EQ(renderManager.GetDeviceOrientation(), 3);
+}
+
+TEST(RenderManagerOrientation, RotationsAreRelativeToTheOrientation)
+{
+    struct Case
+    {
+        int orientation;
+        float expected;
+    };
+    const float r = 0.5f;
+    const Case cases[] = {{1, -kHalfPi - r}, {2, -r}, {4, kHalfPi - r}, {8, kPi - r}, {3, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.orientation);
+        GLRenderManager renderManager;
+        renderManager.ForceDeviceOrientation(c.orientation);
+        renderManager.SetDeviceRotation(r);
+        renderManager.SetFilteredDeviceRotation(r);
+        EXPECT_FLOAT_EQ(renderManager.GetOrientedDeviceRotation(), c.expected);
+        EXPECT_FLOAT_EQ(renderManager.GetOrientedFilteredDeviceRotation(), c.expected);
+    }
+}
+
+TEST(RenderManagerScreenCoords, FollowTheOrientation)
+{
+    IRenderManager::deviceWidth = 320;
+    IRenderManager::deviceHeight = 480;
+    IRenderManager::aspect = 320.0f / 480.0f;
+    TestSupport::TestScene scene;
+    Group node;
+    node.GetLocal()[12] = 0.5f;
+    node.GetLocal()[13] = -1.0f;
+    node.GetLocal()[14] = -6.0f;
+    scene.root.AddChild(&node);
+    scene.root.Update(false);
+
+    // The window position from the projection alone (origin bottom-left).
+    const int viewport[4] = {0, 0, 320, 480};
+    float window[3];
+    ASSERT_TRUE(SMatrixProject(0.5f, -1.0f, -6.0f, scene.camera.view.m, scene.camera.projection.m,
+                               viewport, window));
+    const float x = window[0];
+    const float y = window[1];
+
+    struct Case
+    {
+        int orientation;
+        float expectedX;
+        float expectedY;
+    };
+    const Case cases[] = {
+        {1, x, 480 - y}, {2, y, x}, {4, 320 - x, y}, {8, 480 - y, 320 - x}, {3, x, y}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.orientation);
+        GLRenderManager renderManager;
+        renderManager.SetCamera(&scene.camera);
+        renderManager.ForceDeviceOrientation(c.orientation);
+        float out[3] = {};
+        ASSERT_TRUE(renderManager.GetScreenCoords(&node, out));
+        EXPECT_FLOAT_EQ(out[0], c.expectedX);
+        EXPECT_FLOAT_EQ(out[1], c.expectedY);
+        EXPECT_FLOAT_EQ(out[2], window[2]);
+    }
+
+    // A node in the camera plane, and no camera at all, project nowhere.
+    GLRenderManager renderManager;
+    float untouched[3] = {7, 7, 7};
+    EXPECT_FALSE(renderManager.GetScreenCoords(&node, untouched));
+    renderManager.SetCamera(&scene.camera);
+    node.GetLocalDirty()[14] = 0;
+    scene.root.Update(false);
+    EXPECT_FALSE(renderManager.GetScreenCoords(&node, untouched));
+    EXPECT_EQ(untouched[0], 7);
+}
+
+// Counts its calls and its deletion in a shared log.
+class RecordingController : public IAnimationController
+{
+public:
+    explicit RecordingController(std::vector<std::string>& log) : log_(log) {}
+    ~RecordingController() override { log_.push_back("deleted"); }
+    void PrePhysicsUpdate(float) override { log_.push_back("pre"); }
+    void PostPhysicsUpdate(float) override { log_.push_back("post"); }
+    void PhysicsTick() override { log_.push_back("tick"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST(RenderManagerScene, ReleaseSceneFreesOnceAndEmptiesThePasses)
+{
+    std::vector<std::string> log;
+    TestSupport::TestScene scene;
+    const GLfloat red[4] = {1, 0, 0, 1};
+    TestSupport::TestMaterial* material = scene.AddMaterial("m", kPassDepth | kPassBlend, red);
+    GLRenderManager renderManager;
+    renderManager.AddMaterial(material, false);
+    renderManager.AddMaterial(material, true);
+    renderManager.AddAnimationController(new RecordingController(log));
+    renderManager.SetRoot(&scene.root);
+    renderManager.SetCamera(&scene.camera);
+
+    renderManager.ReleaseScene();
+    EXPECT_EQ(log, std::vector<std::string>{"deleted"});
+    EXPECT_EQ(renderManager.GetRoot(), nullptr);
+    EXPECT_EQ(renderManager.GetCamera(), nullptr);
+    for (uint32_t index = 0; index < renderManager.passes.length; ++index)
+        EXPECT_EQ(renderManager.passes.data[index]->materials.length, 0u);
+
+    renderManager.ReleaseScene();
+    EXPECT_EQ(log.size(), 1u) << "the second release finds nothing to free";
+}
+
+TEST(RenderManagerScene, MaterialsGoToThePassesTheyAskFor)
+{
+    struct Case
+    {
+        unsigned int passIds;
+        bool background;
+        std::vector<uint32_t> counts;
+    };
+    // Passes in order: background, depth, alpha test, blend.
+    const Case cases[] = {
+        {kPassDepth, false, {0, 1, 0, 0}},
+        {kPassDepth | kPassBlend, false, {0, 1, 0, 1}},
+        {kPassAlphaTest, false, {0, 0, 1, 0}},
+        {kPassDepth | kPassBlend, true, {1, 0, 0, 0}},
+        {1, false, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.passIds << (c.background ? " background" : ""));
+        TestSupport::TestScene scene;
+        const GLfloat red[4] = {1, 0, 0, 1};
+        GLRenderManager renderManager;
+        renderManager.AddMaterial(scene.AddMaterial("m", c.passIds, red), c.background);
+        std::vector<uint32_t> counts;
+        for (uint32_t index = 0; index < renderManager.passes.length; ++index)
+            counts.push_back(renderManager.passes.data[index]->materials.length);
+        EXPECT_EQ(counts, c.counts);
+    }
+}
+
+TEST(RenderManagerScene, DestroyingWithMaterialsAndControllersIsSafe)
+{
+    std::vector<std::string> log;
+    TestSupport::TestScene scene;
+    const GLfloat red[4] = {1, 0, 0, 1};
+    {
+        GLRenderManager renderManager;
+        renderManager.AddMaterial(scene.AddMaterial("m", kPassDepth, red), false);
+        renderManager.AddAnimationController(new RecordingController(log));
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"deleted"});
+}
+
+TEST(RenderManagerPaths, DocumentsPathEndsInASlash)
+{
+    struct Case
+    {
+        const char* path;
+        const char* stored;
+    };
+    const Case cases[] = {{"/home/a/docs", "/home/a/docs/"}, {"/home/a/docs/", "/home/a/docs/"}};
+    for (const Case& c : cases)
+    {
+        GLRenderManager renderManager;
+        renderManager.SetDocumentsPath(c.path);
+        EXPECT_STREQ(renderManager.GetDocumentsPath().Data(), c.stored);
+    }
+}
+
+TEST(RenderManagerLuaOut, NewlineGoesBeforeEachText)
+{
+    GLRenderManager renderManager;
+    renderManager.PrintToLuaOut("x");
+    renderManager.PrintToLuaOut("x");
+    EXPECT_STREQ(renderManager.GetLuaOut().Data(), "\nx\nx");
+    renderManager.ClearLuaOut();
+    EXPECT_EQ(renderManager.GetLuaOut().Length(), 0u);
+}
+
+TEST(RenderManagerState, DeviceValuesComeBackAsStored)
+{
+    GLRenderManager renderManager;
+    renderManager.SetAccelerometerVector(0.1f, -0.2f, 0.9f);
+    float accelerometer[3];
+    renderManager.GetAccelerometerVector(accelerometer);
+    EXPECT_EQ(accelerometer[0], 0.1f);
+    EXPECT_EQ(accelerometer[1], -0.2f);
+    EXPECT_EQ(accelerometer[2], 0.9f);
+    renderManager.SetDeviceName("Desktop1,1");
+    EXPECT_STREQ(renderManager.GetDeviceName().Data(), "Desktop1,1");
+}
+
+} // namespace
+} // namespace Mox

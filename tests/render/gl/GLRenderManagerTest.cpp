@@ -1,0 +1,274 @@
+#include "render/gl/GLRenderManager.h"
+#include "app/GLFixedState.h"
+#include "render/IAnimationController.h"
+#include "support/HeadlessGLFixture.h"
+#include "support/TestScene.h"
+#include <gtest/gtest.h>
+
+namespace Mox {
+namespace {
+
+using TestSupport::TestMaterial;
+using TestSupport::TestScene;
+
+constexpr GLfloat kRed[4] = {1, 0, 0, 1};
+constexpr GLfloat kGreen[4] = {0, 1, 0, 1};
+constexpr GLfloat kWhite[4] = {1, 1, 1, 1};
+
+// A frame as the host draws it: framebuffer bound, model-view identity,
+// colour and depth cleared, then the engine's frame.
+class GLFrameTest : public HeadlessGLFixture
+{
+protected:
+    void SetUp() override
+    {
+        HeadlessGLFixture::SetUp();
+        IRenderManager::deviceWidth = float(width);
+        IRenderManager::deviceHeight = float(height);
+        IRenderManager::aspect = float(width) / float(height);
+        SetFixedGLState();
+        renderManager = std::make_unique<GLRenderManager>();
+        scene = std::make_unique<TestScene>();
+    }
+
+    void ShowScene()
+    {
+        renderManager->SetRoot(&scene->root);
+        renderManager->SetCamera(&scene->camera);
+    }
+
+    void DrawFrame()
+    {
+        gl->BindFramebuffer();
+        ClearForFrame();
+        renderManager->Render(1.0f / 60.0f);
+    }
+
+    std::array<uint8_t, 4> Centre() { return gl->PixelAt(width / 2, height / 2); }
+
+    std::unique_ptr<GLRenderManager> renderManager;
+    std::unique_ptr<TestScene> scene;
+};
+
+using Rgba = std::array<uint8_t, 4>;
+
+TEST_F(GLFrameTest, ClearColourTakesRedFromTheLowestByte)
+{
+    struct Case
+    {
+        uint32_t word;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {0xFF0000FFu, {255, 0, 0, 255}},
+        {0xFFFF0000u, {0, 0, 255, 255}},
+        {0xFF00FF00u, {0, 255, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.word);
+        renderManager->SetClearColor(c.word);
+        DrawFrame();
+        EXPECT_EQ(Centre(), c.expected);
+    }
+}
+
+TEST_F(GLFrameTest, OpaqueCoversBackgroundWhateverTheOrder)
+{
+    // The background quad is nearer and added last, yet the opaque one wins:
+    // the background pass draws first and writes no depth.
+    TestMaterial* opaque = scene->AddMaterial("opaque", kPassDepth, kGreen);
+    TestMaterial* background = scene->AddMaterial("background", 0, kRed);
+    scene->AddQuad(opaque, -1, -1, 1, 1, -5);
+    scene->AddQuad(background, -4, -4, 4, 4, -2);
+    renderManager->AddMaterial(opaque, false);
+    renderManager->AddMaterial(background, true);
+    ShowScene();
+
+    DrawFrame();
+
+    EXPECT_EQ(Centre(), (Rgba{0, 255, 0, 255}));
+    // Off the opaque quad, the background shows.
+    EXPECT_EQ(gl->PixelAt(width / 2, height / 2 + 80), (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(GLFrameTest, AlphaTestedAndBlendedMaterialsDrawInTheirPasses)
+{
+    const GLfloat faint[4] = {1, 0, 0, 0.4f};
+    const GLfloat strong[4] = {1, 0, 0, 0.6f};
+    struct Case
+    {
+        const char* name;
+        unsigned int passIds;
+        const GLfloat* rgba;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        // Below the alpha threshold nothing is drawn; above it, blended.
+        {"alpha test, faint", kPassAlphaTest, faint, {0, 0, 255, 255}},
+        {"alpha test, strong", kPassAlphaTest, strong, {153, 0, 102, 255}},
+        // The blend pass has no threshold.
+        {"blend, faint", kPassBlend, faint, {102, 0, 153, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene = std::make_unique<TestScene>();
+        renderManager = std::make_unique<GLRenderManager>();
+        const GLfloat rgba[4] = {c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]};
+        TestMaterial* material = scene->AddMaterial(c.name, c.passIds, rgba);
+        scene->AddQuad(material, -1, -1, 1, 1, -5);
+        renderManager->AddMaterial(material, false);
+        renderManager->SetClearColor(0xFFFF0000u);
+        ShowScene();
+
+        DrawFrame();
+
+        const Rgba pixel = Centre();
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixel[channel], c.expected[channel], 2) << "channel " << channel;
+        EXPECT_EQ(material->renderPassIds.size(), 1u);
+    }
+}
+
+TEST_F(GLFrameTest, FogFadesTowardsTheFogColourWithDistance)
+{
+    TestMaterial* white = scene->AddMaterial("white", kPassDepth, kWhite);
+    scene->AddQuad(white, -0.2f, -0.2f, 0.2f, 0.2f, -1.5f);
+    renderManager->AddMaterial(white, false);
+    renderManager->SetFogColor(0xFF00FF00u);
+    renderManager->SetFogStart(2);
+    renderManager->SetFogEnd(10);
+    renderManager->EnableFog();
+    ShowScene();
+
+    struct Case
+    {
+        float depth;
+        Rgba expected;
+    };
+    // Linear fog: the share of the quad's colour is (end - distance) / (end - start).
+    const Case cases[] = {
+        {-1.5f, {255, 255, 255, 255}}, {-6.0f, {128, 255, 128, 255}}, {-10.0f, {0, 255, 0, 255}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+        scene->geometries[0]->GetLocalDirty()[14] = c.depth;
+        DrawFrame();
+        const Rgba pixel = Centre();
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixel[channel], c.expected[channel], 3) << "channel " << channel;
+    }
+    // Fog is the frame's to switch: off again once the frame is over.
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+}
+
+TEST_F(GLFrameTest, CulledGeometryDrawsNothing)
+{
+    TestMaterial* red = scene->AddMaterial("red", kPassDepth, kRed);
+    scene->AddQuad(red, -1, -1, 1, 1, 5); // behind the camera
+    renderManager->AddMaterial(red, false);
+    ShowScene();
+
+    DrawFrame();
+
+    EXPECT_EQ(Centre(), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(red->drawnCount, 0u);
+    EXPECT_EQ(red->renderPassIds.size(), 1u); // asked to draw, with nothing queued
+}
+
+TEST_F(GLFrameTest, FrameLeavesTheStateTheNextFrameExpects)
+{
+    TestMaterial* blended = scene->AddMaterial("blended", kPassBlend | kPassAlphaTest, kRed);
+    scene->AddQuad(blended, -1, -1, 1, 1, -5);
+    renderManager->AddMaterial(blended, false);
+    renderManager->EnableFog();
+    ShowScene();
+
+    for (bool withRoot : {true, false})
+    {
+        SCOPED_TRACE(withRoot ? "with a root" : "without a root");
+        if (!withRoot)
+            renderManager->SetRoot(nullptr);
+        DrawFrame();
+
+        GLboolean depthWrites = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        EXPECT_TRUE(depthWrites);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        EXPECT_FALSE(glIsEnabled(GL_FOG));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+        EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+        GLint matrixMode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+        EXPECT_EQ(matrixMode, GL_MODELVIEW);
+    }
+}
+
+TEST_F(GLFrameTest, EnableStateSwitchesEachCapabilityOnce)
+{
+    renderManager->EnableState(16);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glDisable(GL_DEPTH_TEST);
+    // Already recorded: no second GL call switches it back on.
+    renderManager->EnableState(16);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+
+    // A combination of bits is only recorded.
+    glDisable(GL_BLEND);
+    renderManager->EnableState(4096 | 8192);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(renderManager->stateMask, 16 | 4096 | 8192);
+}
+
+TEST_F(GLFrameTest, RootWithoutCameraOrNoRootDrawsNoPass)
+{
+    TestMaterial* red = scene->AddMaterial("red", kPassDepth, kRed);
+    scene->AddQuad(red, -1, -1, 1, 1, -5);
+    renderManager->AddMaterial(red, false);
+
+    renderManager->SetRoot(&scene->root);
+    DrawFrame();
+    EXPECT_TRUE(red->renderPassIds.empty());
+    // The scene was still brought up to date for whoever sets a camera next.
+    EXPECT_EQ(scene->geometries[0]->GetWorld()[14], -5);
+
+    renderManager->SetRoot(nullptr);
+    renderManager->SetCamera(&scene->camera);
+    DrawFrame();
+    EXPECT_TRUE(red->renderPassIds.empty());
+    EXPECT_EQ(Centre(), (Rgba{0, 0, 0, 255}));
+}
+
+// Logs its calls; deleting it logs too.
+class LoggingController : public IAnimationController
+{
+public:
+    explicit LoggingController(std::vector<std::string>& log) : log_(log) {}
+    void PrePhysicsUpdate(float seconds) override
+    {
+        log_.push_back("pre " + std::to_string(seconds));
+    }
+    void PostPhysicsUpdate(float) override { log_.push_back("post"); }
+    void PhysicsTick() override { log_.push_back("tick"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST_F(GLFrameTest, ControllersRunAroundTheSceneUpdateOnlyWithARoot)
+{
+    std::vector<std::string> log;
+    renderManager->AddAnimationController(new LoggingController(log));
+    DrawFrame();
+    EXPECT_TRUE(log.empty());
+
+    ShowScene();
+    renderManager->Render(0.5f);
+    EXPECT_EQ(log, (std::vector<std::string>{"pre " + std::to_string(0.5f), "post"}));
+    EXPECT_EQ(renderManager->GetElapsedTime(), 0.5f);
+}
+
+} // namespace
+} // namespace Mox
