@@ -2,6 +2,7 @@
 #include "render/IAnimationController.h"
 #include "render/IRenderPass.h"
 #include "scene/Camera.h"
+#include "sound/ISoundManager.h"
 
 namespace Mox {
 
@@ -17,6 +18,7 @@ IRenderManager::~IRenderManager()
     // The GL backend has deleted its passes and emptied the list by now, so
     // the release below cannot reach them.
     ReleaseScene();
+    soundManager.reset();
 }
 
 void IRenderManager::SetRoot(Group* newRoot)
@@ -46,6 +48,9 @@ void IRenderManager::AddAnimationController(IAnimationController* controller)
 
 void IRenderManager::ReleaseScene()
 {
+    // Sources keep their last position rather than read the freed nodes.
+    if (soundManager)
+        soundManager->DetachSourcesFromGroups();
     root = nullptr;
     camera = nullptr;
     for (uint32_t index = 0; index < passes.length; ++index)
@@ -184,6 +189,33 @@ CString& IRenderManager::GetLuaOut()
 void IRenderManager::ClearLuaOut()
 {
     luaOut.Set("");
+}
+
+void IRenderManager::SetSoundManager(ISoundManager* manager)
+{
+    soundManager.reset(manager);
+}
+
+void IRenderManager::AddSoundResource(const CString& name)
+{
+    if (soundManager)
+        soundManager->LoadSound(name);
+}
+
+ISoundSource* IRenderManager::CreateSound(const CString& name)
+{
+    return soundManager ? soundManager->CreateSound(name) : nullptr;
+}
+
+ISoundQueue* IRenderManager::CreateSoundQueue(const Array<CString, false, false>& names)
+{
+    return soundManager ? soundManager->CreateSoundQueue(names) : nullptr;
+}
+
+void IRenderManager::SetMasterGain(float gain)
+{
+    if (soundManager)
+        soundManager->SetMasterGain(gain);
 }
 
 void IRenderManager::SetDeviceName(const CString& name)

@@ -2,6 +2,7 @@
 #include "foundation/Array.h"
 #include "foundation/CString.h"
 #include "scene/DeviceMetrics.h"
+#include <memory>
 
 namespace Mox {
 
@@ -10,6 +11,9 @@ class Group;
 class IAnimationController;
 class IMaterial;
 class IRenderPass;
+class ISoundManager;
+class ISoundQueue;
+class ISoundSource;
 class ITexture;
 class Mesh;
 struct SMesh;
@@ -93,6 +97,14 @@ public:
     virtual CString& GetLuaOut();
     virtual void ClearLuaOut();
 
+    // Takes ownership of the host's sound manager.
+    virtual void SetSoundManager(ISoundManager* manager);
+    // The sound calls do nothing, or answer null, without a sound manager.
+    virtual void AddSoundResource(const CString& name);
+    virtual ISoundSource* CreateSound(const CString& name);
+    virtual ISoundQueue* CreateSoundQueue(const Array<CString, false, false>& names);
+    virtual void SetMasterGain(float gain);
+
     virtual void SetDeviceName(const CString& name);
     virtual CString GetDeviceName();
 
@@ -107,6 +119,7 @@ public:
     float accelerometer[3] = {0, 0, 0};
     float elapsedTime = 0;
     CString luaOut;
+    std::unique_ptr<ISoundManager> soundManager;
     CString documentsPath; // ends in "/" once set
     CString deviceName;
 

@@ -2,6 +2,7 @@
 #include "render/IAnimationController.h"
 #include "render/IRenderPass.h"
 #include "render/gl/GLRenderManager.h"
+#include "support/RecordingSoundManager.h"
 #include "support/TestScene.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -191,6 +192,25 @@ TEST(RenderManagerScene, DestroyingWithMaterialsAndControllersIsSafe)
         renderManager.AddAnimationController(new RecordingController(log));
     }
     EXPECT_EQ(log, std::vector<std::string>{"deleted"});
+}
+
+TEST(RenderManagerSound, ForwardsToTheSoundManagerItOwns)
+{
+    std::vector<std::string> log;
+    {
+        GLRenderManager renderManager;
+        // Without a sound manager the calls go nowhere.
+        renderManager.AddSoundResource("engine");
+        EXPECT_EQ(renderManager.CreateSound("engine"), nullptr);
+
+        renderManager.SetSoundManager(new TestSupport::RecordingSoundManager(log));
+        renderManager.AddSoundResource("engine");
+        renderManager.SetMasterGain(0.5f);
+        // Sources let go of their nodes before the scene's nodes are freed.
+        renderManager.ReleaseScene();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"load engine", "gain " + std::to_string(0.5f),
+                                             "detach", "detach", "deleted"}));
 }
 
 TEST(RenderManagerPaths, DocumentsPathEndsInASlash)

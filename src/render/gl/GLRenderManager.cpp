@@ -8,6 +8,7 @@
 #include "scene/IMaterial.h"
 #include "scene/Mesh.h"
 #include "scene/SMesh.h"
+#include "sound/ISoundManager.h"
 #include <GLES/gl.h>
 #include <cstdio>
 
@@ -57,7 +58,7 @@ void GLRenderManager::Render(float seconds)
     if (root)
         RenderScene(seconds);
     else
-        FinishWithoutScene();
+        FinishWithoutScene(seconds);
 
     if (fogEnabled)
         glDisable(GL_FOG);
@@ -78,14 +79,16 @@ void GLRenderManager::RenderScene(float seconds)
     if (root)
         root->Update(false);
     if (root && camera)
-        CullAndDrawPasses();
+        CullAndDrawPasses(seconds);
     else
-        FinishWithoutScene();
+        FinishWithoutScene(seconds);
 }
 
-void GLRenderManager::CullAndDrawPasses()
+void GLRenderManager::CullAndDrawPasses(float seconds)
 {
     root->Cull(camera);
+    if (soundManager)
+        soundManager->Update(camera->GetLocal(), seconds);
 
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(camera->projection.m);
@@ -116,8 +119,14 @@ void GLRenderManager::CullAndDrawPasses()
     glEnable(GL_CULL_FACE);
 }
 
-void GLRenderManager::FinishWithoutScene()
+void GLRenderManager::FinishWithoutScene(float seconds)
 {
+    if (soundManager)
+    {
+        SMatrix listener;
+        SMatrixSetIdentity(listener.m);
+        soundManager->Update(listener.m, seconds);
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

@@ -52,9 +52,9 @@ public:
 private:
     // The part of the frame that needs a root and a camera.
     void RenderScene(float seconds);
-    void CullAndDrawPasses();
+    void CullAndDrawPasses(float seconds);
     // What a frame without a scene to draw does after the script's update.
-    void FinishWithoutScene();
+    void FinishWithoutScene(float seconds);
 };
 
 } // namespace Mox

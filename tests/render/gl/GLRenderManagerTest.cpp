@@ -2,6 +2,7 @@
 #include "app/GLFixedState.h"
 #include "render/IAnimationController.h"
 #include "support/HeadlessGLFixture.h"
+#include "support/RecordingSoundManager.h"
 #include "support/TestScene.h"
 #include <gtest/gtest.h>
 
@@ -268,6 +269,29 @@ TEST_F(GLFrameTest, ControllersRunAroundTheSceneUpdateOnlyWithARoot)
     renderManager->Render(0.5f);
     EXPECT_EQ(log, (std::vector<std::string>{"pre " + std::to_string(0.5f), "post"}));
     EXPECT_EQ(renderManager->GetElapsedTime(), 0.5f);
+}
+
+TEST_F(GLFrameTest, ListenerFollowsTheCameraOrStandsAtTheOrigin)
+{
+    std::vector<std::string> log;
+    auto* sound = new TestSupport::RecordingSoundManager(log);
+    renderManager->SetSoundManager(sound);
+    // The listener takes the camera's local matrix, not its world matrix.
+    scene->root.GetLocalDirty()[12] = 100;
+    scene->camera.GetLocalDirty()[12] = 3;
+    ShowScene();
+
+    renderManager->Render(0.25f);
+    ASSERT_EQ(log, std::vector<std::string>{"update"});
+    EXPECT_EQ(sound->lastListener[12], 3);
+    EXPECT_EQ(sound->lastSeconds, 0.25f);
+
+    renderManager->SetRoot(nullptr);
+    renderManager->Render(0.5f);
+    const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(sound->lastListener, identity);
+    renderManager.reset(); // deletes the sound manager while the log still lives
+    EXPECT_EQ(log, (std::vector<std::string>{"update", "update", "detach", "deleted"}));
 }
 
 } // namespace

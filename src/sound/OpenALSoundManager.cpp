@@ -1,0 +1,222 @@
+#include "sound/OpenALSoundManager.h"
+
+#include "sound/FfmpegSoundDecoder.h"
+#include "sound/OpenALOutput.h"
+#include "sound/SoundQueue.h"
+#include "sound/SoundSource.h"
+
+#include <AL/al.h>
+#include <AL/alext.h>
+
+#include <sys/stat.h>
+
+namespace Mox {
+
+namespace {
+
+// The in-place upload, where the implementation offers one; looked up once
+// per run, and a failed lookup is not repeated.
+PFNALBUFFERDATASTATICPROC proc = nullptr;
+bool hasBeenChecked = false;
+
+// Fills `buffer`; true when the buffer reads `data` in place from now on,
+// false when it took a copy.
+bool alBufferDataStaticProc(ALuint buffer, ALenum format, void* data, ALsizei size, ALsizei rate)
+{
+    if (!hasBeenChecked)
+    {
+        proc = reinterpret_cast<PFNALBUFFERDATASTATICPROC>(
+            alcGetProcAddress(nullptr, "alBufferDataStatic"));
+        hasBeenChecked = true;
+    }
+    if (proc)
+    {
+        proc(ALint(buffer), format, data, size, rate);
+        return true;
+    }
+    alBufferData(buffer, format, data, size, rate);
+    return false;
+}
+
+bool IsFile(const CString& path)
+{
+    struct stat status;
+    return stat(path.data, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+template <typename T> void DeleteSources(Array<T*, false, false>& owned)
+{
+    for (uint32_t index = 0; index < owned.length; ++index)
+    {
+        ALuint sourceId = owned.data[index]->GetSourceId();
+        alDeleteSources(1, &sourceId);
+        delete owned.data[index];
+    }
+    owned.Clear();
+}
+
+} // namespace
+
+OpenALSoundManager::OpenALSoundManager(const CString& mediaFolder)
+    : OpenALSoundManager(mediaFolder, std::make_unique<FfmpegSoundDecoder>())
+{}
+
+OpenALSoundManager::OpenALSoundManager(const CString& mediaFolder,
+                                       std::unique_ptr<ISoundDecoder> decoder)
+    : mediaFolder_(mediaFolder), decoder_(std::move(decoder))
+{
+    if (mediaFolder_.length > 0 && !mediaFolder_.EndsWith("/"))
+        mediaFolder_.Add('/');
+}
+
+OpenALSoundManager::~OpenALSoundManager()
+{
+    Release();
+}
+
+bool OpenALSoundManager::Initialize()
+{
+    output_ = OpenALOutput::OpenDefault();
+    return output_ != nullptr;
+}
+
+bool OpenALSoundManager::InitializeLoopback(int sampleRate)
+{
+    output_ = OpenALOutput::OpenLoopback(sampleRate);
+    return output_ != nullptr;
+}
+
+bool OpenALSoundManager::RenderSamples(int16_t* frames, int frameCount)
+{
+    return output_ && output_->RenderSamples(frames, frameCount);
+}
+
+void OpenALSoundManager::Release()
+{
+    // Sources first: a buffer still attached to one cannot be deleted.
+    DeleteSources(sources);
+    DeleteSources(queues);
+    for (uint32_t index = 0; index < buffers.length; ++index)
+    {
+        ALuint buffer = buffers.data[index];
+        alDeleteBuffers(1, &buffer);
+    }
+    buffers.Clear();
+    names.Clear();
+    staticSamples_.clear();
+    output_.reset();
+}
+
+bool OpenALSoundManager::LoadSound(const char* name)
+{
+    CString path(mediaFolder_);
+    path.Add(name);
+    path.Add(".caf");
+    if (!IsFile(path))
+        return false;
+
+    // An error left by some earlier call must not be taken for this clip's.
+    alGetError();
+    int size = 0;
+    int format = 0;
+    int rate = 0;
+    SampleBlock samples = decoder_->GetOpenALAudioData(path.data, size, format, rate);
+    if (!samples)
+        return false;
+
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    const bool inPlace = alBufferDataStaticProc(buffer, format, samples.get(), size, rate);
+    if (alGetError() != AL_NO_ERROR)
+    {
+        alDeleteBuffers(1, &buffer);
+        alGetError(); // this load's own error, answered by the false
+        return false;
+    }
+    // A copying upload is done with the samples; an in-place one reads them
+    // for as long as the buffer lives.
+    if (inPlace)
+        staticSamples_.push_back(std::move(samples));
+
+    buffers.Add(buffer);
+    names.Add(CString(name));
+    return true;
+}
+
+ISoundSource* OpenALSoundManager::CreateSound(const char* name)
+{
+    ALuint sourceId = 0;
+    alGenSources(1, &sourceId);
+    const ALuint buffer = FindBuffer(name);
+    alSourcei(sourceId, AL_BUFFER, ALint(buffer));
+    alSourcef(sourceId, AL_PITCH, 1.0f);
+    alSourcef(sourceId, AL_GAIN, 1.0f);
+    alSource3f(sourceId, AL_POSITION, 0, 0, 0);
+
+    SoundSource* source = new SoundSource(sourceId);
+    // Asking about buffer 0 would only raise an error.
+    ALint channels = 0;
+    if (buffer != 0)
+        alGetBufferi(buffer, AL_CHANNELS, &channels);
+    // OpenAL does not place stereo clips, so distance means nothing to them.
+    if (channels == 2)
+        source->SetCullingDistance(0);
+    sources.Add(source);
+    return source;
+}
+
+ISoundQueue* OpenALSoundManager::CreateSoundQueue(const Array<CString, false, false>& clipNames)
+{
+    ALuint sourceId = 0;
+    alGenSources(1, &sourceId);
+    Array<uint32_t, false, true> clips;
+    for (uint32_t index = 0; index < clipNames.length; ++index)
+    {
+        const uint32_t buffer = FindBuffer(clipNames.data[index].data);
+        if (buffer != 0)
+            clips.Add(buffer);
+    }
+    alSourcei(sourceId, AL_LOOPING, AL_TRUE);
+
+    SoundQueue* queue = new SoundQueue(sourceId, clips);
+    queues.Add(queue);
+    return queue;
+}
+
+void OpenALSoundManager::Update(const float* listener, float seconds)
+{
+    alListener3f(AL_POSITION, listener[12], listener[13], listener[14]);
+    // The camera looks down its own -z axis with +y up: the matrix's third
+    // and second columns. Its rows would mirror left and right.
+    const ALfloat orientation[6] = {-listener[8], -listener[9], -listener[10],
+                                    listener[4],  listener[5],  listener[6]};
+    alListenerfv(AL_ORIENTATION, orientation);
+
+    for (uint32_t index = 0; index < sources.length; ++index)
+        sources.data[index]->Update(listener, seconds);
+    for (uint32_t index = 0; index < queues.length; ++index)
+        queues.data[index]->Update(seconds);
+}
+
+void OpenALSoundManager::SetMasterGain(float gain)
+{
+    alListenerf(AL_GAIN, gain);
+}
+
+void OpenALSoundManager::DetachSourcesFromGroups()
+{
+    for (uint32_t index = 0; index < sources.length; ++index)
+        sources.data[index]->AttachToGroup(nullptr);
+}
+
+uint32_t OpenALSoundManager::FindBuffer(const char* name) const
+{
+    for (uint32_t index = 0; index < names.length; ++index)
+    {
+        if (names.data[index].IsEqual(name))
+            return buffers.data[index];
+    }
+    return 0;
+}
+
+} // namespace Mox

@@ -1,0 +1,229 @@
+#include "sound/SoundQueue.h"
+
+#include "SoundFixture.h"
+
+#include <AL/al.h>
+
+using namespace Mox;
+
+namespace {
+
+class SoundQueueTest : public SoundFixture
+{
+protected:
+    void SetUp() override
+    {
+        SoundFixture::SetUp();
+        // Three tenths of a second each, whole periods, so loops are seamless
+        // and every clip fills whole windows of Heard.
+        WriteTone("a", 0.3, 440, {6000});
+        WriteTone("b", 0.3, 880, {6000});
+        WriteTone("c", 0.3, 1320, {6000});
+        StartLoopback();
+        for (const char* name : {"a", "b", "c"})
+            ASSERT_TRUE(manager->LoadSound(name));
+    }
+
+    SoundQueue* Create(std::initializer_list<const char*> clipNames = {"a", "b", "c"})
+    {
+        Array<CString, false, false> names;
+        for (const char* name : clipNames)
+            names.Add(CString(name));
+        return static_cast<SoundQueue*>(manager->CreateSoundQueue(names));
+    }
+
+    static ALint SourceInt(const SoundQueue* queue, ALenum property)
+    {
+        ALint value = -1;
+        alGetSourcei(queue->sourceId, property, &value);
+        return value;
+    }
+
+    static float Gain(const SoundQueue* queue)
+    {
+        ALfloat gain = -1;
+        alGetSourcef(queue->sourceId, AL_GAIN, &gain);
+        return gain;
+    }
+};
+
+} // namespace
+
+TEST_F(SoundQueueTest, PlaysClipsInOrderAndLoopsTheLast)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<unsigned int, bool>> plays;
+        std::string heard;
+    };
+    const Case cases[] = {
+        // The source was made looping: a lone clip loops even without loop.
+        {"one clip", {{0, false}}, "aaaaaaaaa"},
+        {"two, last looping", {{0, true}, {1, true}}, "aaabbbbbbbbb"},
+        {"two, last once", {{0, true}, {1, false}}, "aaabbb------"},
+        {"three at once", {{0, true}, {1, true}, {2, true}}, "aaabbbcccccc"},
+        {"out of range ignored", {{3, true}, {1, true}, {7, false}}, "bbbbbb"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SoundQueue* queue = Create();
+        for (const auto& play : c.plays)
+            queue->Play(play.first, play.second);
+        EXPECT_EQ(Heard(Run(c.heard.size() * 0.1f)), c.heard);
+        EXPECT_TRUE(queue->IsPlaying());
+        queue->Stop();
+    }
+}
+
+TEST_F(SoundQueueTest, AnIndexBeyondTheClipsChangesNothing)
+{
+    for (SoundQueue* queue : {Create({}), Create({"a", "b"})})
+    {
+        SCOPED_TRACE(queue->buffers.length);
+        queue->Play(queue->buffers.length, true);
+        queue->Play(1000, false);
+        EXPECT_FALSE(queue->IsPlaying());
+        EXPECT_EQ(queue->flags, SoundQueue::kLoopLastFlag);
+        EXPECT_EQ(SourceInt(queue, AL_BUFFERS_QUEUED), 0);
+        EXPECT_EQ(SourceInt(queue, AL_LOOPING), AL_TRUE);
+    }
+}
+
+TEST_F(SoundQueueTest, AQueueThatFellSilentStartsAgainOnPlay)
+{
+    SoundQueue* queue = Create();
+    queue->Play(0, true);
+    queue->Play(1, false);
+    EXPECT_EQ(Heard(Run(0.9)), "aaabbb---");
+    EXPECT_TRUE(queue->IsPlaying());
+
+    // The finished clips are not played again ahead of the new one.
+    queue->Play(2, false);
+    EXPECT_EQ(Heard(Run(0.6)), "ccc---");
+    queue->Play(0, true);
+    EXPECT_EQ(Heard(Run(0.9)), "aaaaaaaaa");
+    queue->Play(1, true);
+    EXPECT_EQ(Heard(Run(0.9)), "aaabbbbbb");
+}
+
+TEST_F(SoundQueueTest, PlayAfterStopKeepsTheLoopingItLastHad)
+{
+    SoundQueue* queue = Create();
+    queue->Play(0, true);
+    queue->Play(1, false);
+    Run(0.9);
+    queue->Stop();
+    EXPECT_FALSE(queue->IsPlaying());
+    EXPECT_EQ(SourceInt(queue, AL_BUFFERS_QUEUED), 0);
+    EXPECT_EQ(Heard(Run(0.2)), "--");
+
+    // Looping was last switched off, and a start from Stop leaves it so.
+    queue->Play(2, true);
+    EXPECT_EQ(Heard(Run(0.6)), "ccc---");
+    EXPECT_TRUE(queue->IsPlaying());
+}
+
+TEST_F(SoundQueueTest, FadeOutRunsDownFromTheGainAndStops)
+{
+    SoundQueue* queue = Create();
+    queue->SetGain(0.5f);
+    EXPECT_FLOAT_EQ(Gain(queue), 0.5f) << "applied at once, also while stopped";
+    queue->Play(0, true);
+    queue->FadeOut(2.0f);
+    const float expected[] = {0.5f, 0.375f, 0.25f, 0.125f, 0.0f};
+    for (float gain : expected)
+    {
+        queue->Update(0.5f);
+        EXPECT_FLOAT_EQ(Gain(queue), gain);
+        EXPECT_TRUE(queue->IsPlaying());
+    }
+    queue->Update(0.5f);
+    EXPECT_FLOAT_EQ(Gain(queue), 0.0f);
+    EXPECT_FALSE(queue->IsPlaying());
+    EXPECT_EQ(queue->flags & SoundQueue::kFadingOutFlag, 0);
+    EXPECT_EQ(SourceInt(queue, AL_SOURCE_STATE), AL_STOPPED);
+    EXPECT_EQ(SourceInt(queue, AL_BUFFERS_QUEUED), 0);
+}
+
+TEST_F(SoundQueueTest, FadesAreHeard)
+{
+    SoundQueue* queue = Create();
+    queue->Play(0, true);
+    const double full = Level(Run(0.3), 0.1, 0.3);
+    queue->FadeOut(1.0f);
+    std::vector<int16_t> fading = Run(1.2);
+    EXPECT_NEAR(Level(fading, 0.0, 0.1) / full, 0.95, 0.05);
+    EXPECT_NEAR(Level(fading, 0.4, 0.6) / full, 0.5, 0.05);
+    EXPECT_LT(Level(fading, 1.1, 1.2), kSilence);
+    EXPECT_FALSE(queue->IsPlaying());
+
+    queue->FadeIn(1.0f);
+    queue->Play(0, true);
+    std::vector<int16_t> rising = Run(1.2);
+    EXPECT_LT(Level(rising, 0.0, 0.1) / full, 0.1);
+    EXPECT_NEAR(Level(rising, 0.4, 0.6) / full, 0.5, 0.05);
+    EXPECT_NEAR(Level(rising, 1.1, 1.2) / full, 1.0, 0.03);
+}
+
+TEST_F(SoundQueueTest, FadeInStartsFromSilenceOnTheFirstUpdate)
+{
+    SoundQueue* queue = Create();
+    queue->FadeIn(1.0f);
+    EXPECT_FALSE(queue->IsPlaying()) << "a fade does not start the queue";
+    queue->Play(0, true);
+    EXPECT_FLOAT_EQ(Gain(queue), 1.0f);
+    const float expected[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f};
+    for (float gain : expected)
+    {
+        queue->Update(0.25f);
+        EXPECT_FLOAT_EQ(Gain(queue), gain);
+    }
+    EXPECT_EQ(queue->flags & SoundQueue::kFadingInFlag, 0);
+}
+
+TEST_F(SoundQueueTest, StopPausesAFadeUntilTheNextPlay)
+{
+    SoundQueue* queue = Create();
+    queue->FadeIn(1.0f);
+    queue->Play(0, true);
+    queue->Update(0.25f);
+    queue->Update(0.25f);
+    EXPECT_FLOAT_EQ(Gain(queue), 0.25f);
+    queue->Stop();
+    queue->Update(0.25f); // a stopped queue's fade stands still
+    EXPECT_NE(queue->flags & SoundQueue::kFadingInFlag, 0);
+    EXPECT_FLOAT_EQ(queue->fadeTime, 0.5f);
+
+    queue->SetGain(0.8f);
+    EXPECT_FLOAT_EQ(Gain(queue), 0.25f) << "kept for the fade, not applied";
+    queue->Play(0, true);
+    queue->Update(0.25f);
+    EXPECT_FLOAT_EQ(Gain(queue), 0.4f);
+}
+
+TEST_F(SoundQueueTest, FadesWithoutLengthJumpToTheirEnd)
+{
+    struct Case
+    {
+        bool fadeIn;
+        float seconds;
+        float gain;
+    };
+    const Case cases[] = {{true, 0, 0.6f}, {true, -1, 0.6f}, {false, 0, 0}, {false, -1, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.fadeIn ? "in " : "out ") << c.seconds);
+        SoundQueue* queue = Create();
+        queue->SetGain(0.6f);
+        queue->Play(0, true);
+        if (c.fadeIn)
+            queue->FadeIn(c.seconds);
+        else
+            queue->FadeOut(c.seconds);
+        queue->Update(kFrameSeconds);
+        EXPECT_FLOAT_EQ(Gain(queue), c.gain);
+        queue->Stop();
+    }
+}
