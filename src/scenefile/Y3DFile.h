@@ -1,0 +1,96 @@
+#pragma once
+#include "foundation/Array.h"
+#include "foundation/CString.h"
+#include "scenefile/SMediaFileInfo.h"
+#include "scenefile/Y3DRecordHeader.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Mox {
+
+class FileStream;
+class Group;
+class IMaterial;
+class IRenderManager;
+class IStream;
+class ITexture;
+class MemoryStream;
+class Mesh;
+
+// Where a record sits in the index: entry `file` of `files`, record `record` of it.
+struct Y3DRecordRef
+{
+    uint32_t file = 0;
+    uint32_t record = 0;
+};
+
+// The scene loader. It indexes every record of the media folder's scene files once,
+// then finds records by kind and name, reads them (inflated and descrambled as they are
+// stored) and builds engine objects from them, which it owns until the scene goes.
+class Y3DFile
+{
+public:
+    // Reads no file; the index is built by SetMediaPath.
+    explicit Y3DFile(IRenderManager* manager);
+    virtual ~Y3DFile();
+    Y3DFile(const Y3DFile&) = delete;
+    Y3DFile& operator=(const Y3DFile&) = delete;
+
+    // Keeps `path` with a final "/" and indexes the folder: from "out.indx" when the
+    // listing names one that opens (no scene file is then opened), else by walking the
+    // record headers of every listed ".y3d" file in listing order. A second call
+    // replaces the index rather than adding a copy of it.
+    void SetMediaPath(const CString& path, bool recursive);
+    // Prints one line for every pair of indexed records of equal kind and equal name.
+    void CheckResourceCollisions();
+    CString GetMediaPath();
+
+    // Called right after a record header has been read from `file`: `out` becomes the
+    // stream the payload is read from, the file itself for a plain record, else
+    // `memory` holding the inflated payload; null when that cannot be had.
+    void UnCompressHelper(FileStream& file, MemoryStream& memory, IStream*& out,
+                          unsigned int headerLength, unsigned int size, unsigned int compressedSize,
+                          bool scrambled);
+
+    // The lookup every resolver shares. Walks the index from `at` (inclusive) to the
+    // first record named `name` with a kind from `firstKind` to `lastKind` and leaves
+    // `at` on it; continue past it from the next record to find a later match.
+    bool FindRecord(const CString& name, uint16_t firstKind, uint16_t lastKind,
+                    Y3DRecordRef& at) const;
+    // Opens the record's file in `file`, seeks to the record and reads its header. A
+    // header whose sizes cannot be read, or whose stored bytes pass the end of its file,
+    // is refused with one line; so after success the payload is all there.
+    bool OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHeader& header);
+    // OpenRecord and UnCompressHelper: the payload stream, positioned at its first byte
+    // and holding `header.PayloadLength()` bytes from there, or null.
+    IStream* OpenPayload(const Y3DRecordRef& at, FileStream& file, MemoryStream& memory,
+                         Y3DRecordHeader& header, bool scrambled);
+
+    // The seed compressed script chunks are descrambled with; kDefaultScrambleSeed until
+    // a setting changes it. Shared by every loader of the process.
+    static void SetScrambleSeed(uint32_t seed);
+    static uint32_t GetScrambleSeed();
+
+    IRenderManager* renderManager;             // not owned
+    Array<Group*, false, false> scenes;        // owned
+    Array<Group*, false, false> nodes;         // owned
+    Array<ITexture*, false, false> textures;   // owned
+    Array<Mesh*, false, false> meshes;         // owned
+    Array<IMaterial*, false, false> materials; // owned
+    CString mediaPath;                         // ends with "/" once set
+    Array<SMediaFileInfo*, false, true> files; // owned: the index, in file order
+    IStream* sceneStream = nullptr;            // not owned: sceneFile or sceneMemory
+    std::unique_ptr<FileStream> sceneFile;
+    std::unique_ptr<MemoryStream> sceneMemory;
+    uint32_t childTotal = 0;
+    uint32_t childDone = 0;
+    Group* loadedScene = nullptr; // not owned: an element of `scenes`
+
+private:
+    void ClearIndex();
+
+    static uint32_t scrambleSeed_;
+};
+
+} // namespace Mox

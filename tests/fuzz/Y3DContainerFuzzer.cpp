@@ -1,0 +1,100 @@
+// Feeds arbitrary bytes to the scene-file container readers: once as a scene file that
+// is scanned, once as an "out.indx" beside that same file. Every indexed record is then
+// opened and its payload read, inflated and descrambled as the resolvers would.
+#include "foundation/FileStream.h"
+#include "foundation/MemoryStream.h"
+#include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DIndex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string workFolder;
+std::string scanFolder;
+std::string indexFolder;
+
+void RemoveWorkFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(workFolder, ignored);
+}
+
+void WriteWhole(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+}
+
+void ReadEveryRecord(Mox::Y3DFile& loader)
+{
+    std::vector<char> payload;
+    for (uint32_t fileIndex = 0; fileIndex < loader.files.length; ++fileIndex)
+    {
+        const Mox::SMediaFileInfo& entry = *loader.files.data[fileIndex];
+        // Whatever the index said, no name may lead out of the media folder.
+        if (!Mox::Y3DIsMediaName(entry.fileName))
+            __builtin_trap();
+        for (uint32_t recordIndex = 0; recordIndex < entry.kinds.length; ++recordIndex)
+        {
+            Mox::FileStream file;
+            Mox::MemoryStream memory;
+            Mox::Y3DRecordHeader header;
+            const bool scrambled = entry.kinds.data[recordIndex] == 0x8000;
+            Mox::IStream* stream =
+                loader.OpenPayload({fileIndex, recordIndex}, file, memory, header, scrambled);
+            if (!stream)
+                continue;
+            // The lookup promises the whole payload is there.
+            payload.resize(header.PayloadLength());
+            if (!stream->Read(payload.data(), header.PayloadLength()))
+                __builtin_trap();
+        }
+    }
+    loader.CheckResourceCollisions();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/y3dfuzz-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    workFolder = pattern;
+    std::atexit(RemoveWorkFolder);
+    scanFolder = pattern + "/scan";
+    indexFolder = pattern + "/index";
+    std::filesystem::create_directories(scanFolder);
+    std::filesystem::create_directories(indexFolder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    WriteWhole(scanFolder + "/a.y3d", data, size);
+    WriteWhole(indexFolder + "/a.y3d", data, size);
+    WriteWhole(indexFolder + "/out.indx", data, size);
+
+    Mox::Y3DFile scanned(nullptr);
+    scanned.SetMediaPath(Mox::CString(scanFolder.c_str()), false);
+    ReadEveryRecord(scanned);
+
+    Mox::Y3DFile indexed(nullptr);
+    indexed.SetMediaPath(Mox::CString(indexFolder.c_str()), false);
+    ReadEveryRecord(indexed);
+    return 0;
+}

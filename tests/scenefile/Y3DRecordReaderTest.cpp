@@ -1,0 +1,126 @@
+#include "MediaFolderFixture.h"
+
+#include "scenefile/Y3DRecordReader.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using Mox::Y3DStorage;
+using MoxTest::Bytes;
+using MoxTest::PutU32;
+using MoxTest::Record;
+
+namespace {
+
+constexpr uint16_t kMesh = 24;
+
+std::string Text()
+{
+    std::string text;
+    for (int line = 0; line < 40; ++line)
+        text += "vertex " + std::to_string(line * 7919 % 1000) + "\n";
+    return text;
+}
+
+class Y3DRecordReaderTest : public MoxTest::MediaFolder
+{};
+
+TEST_F(Y3DRecordReaderTest, InflationFaultsAreReportedAndSurvived)
+{
+    const std::string text = Text();
+    Mox::Y3DIndexEntry index;
+    const Bytes good = WriteScene({"a.y3d",
+                                   {Record(kMesh, "packed", text, Y3DStorage::Compressed),
+                                    Record(kMesh, "other", "still here")}},
+                                  &index);
+    const uint32_t headerLength = 11 + 6;
+    const uint32_t plainSize = headerLength + uint32_t(text.size());
+    const uint32_t storedLength = uint32_t(index.records[1].offset) - headerLength;
+
+    struct Case
+    {
+        const char* what;
+        uint32_t size;
+        bool spoilStream;
+        std::string printed;
+        bool read;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"good", plainSize, false, "", true, text},
+        {"spoilt stream", plainSize, true, "ERROR | zlib: data error\n", false, ""},
+        {"inflates short", plainSize + 10, false, "ERROR | zlib: size-diff\n", true,
+         text + std::string(10, '\0')},
+        {"inflates long", plainSize - 10, false, "ERROR | zlib: buffer error\n", false, ""},
+        {"more than deflate can give", headerLength + storedLength * 1032 + 1, false,
+         "ERROR | zlib: bad sizes\n", false, ""},
+        {"beyond any record block", 0xFFFFFFF0u, false, "ERROR | zlib: bad sizes\n", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = good;
+        PutU32(bytes, 2, c.size);
+        if (c.spoilStream)
+            bytes[headerLength] ^= 0xFF;
+        WriteBytes("a.y3d", bytes);
+        auto loader = Load();
+
+        std::string payload;
+        EXPECT_EQ(Printed([&] {
+                      EXPECT_EQ(ReadPayload(*loader, "packed", kMesh, kMesh, payload), c.read);
+                  }),
+                  c.printed);
+        if (c.read)
+        {
+            EXPECT_EQ(payload, c.payload);
+        }
+        ASSERT_TRUE(ReadPayload(*loader, "other", kMesh, kMesh, payload));
+        EXPECT_EQ(payload, "still here");
+    }
+}
+
+TEST_F(Y3DRecordReaderTest, HelperRefusesImpossibleSizes)
+{
+    WriteBytes("a.bin", Bytes(64, 0));
+    Mox::FileStream file;
+    ASSERT_TRUE(file.OpenRead((Dir() + "/a.bin").c_str()));
+    Mox::MemoryStream memory;
+    Mox::Y3DFile loader(nullptr);
+
+    struct Case
+    {
+        const char* what;
+        unsigned int headerLength, size, compressedSize;
+    };
+    const Case cases[] = {
+        {"size below the header", 20, 19, 30},
+        {"compressed size below the header", 20, 30, 19},
+        {"beyond any record block", 20, 0xFFFFFFFFu, 0x7FFFFFFFu},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Mox::IStream* out = &file;
+        EXPECT_EQ(Printed([&] {
+                      loader.UnCompressHelper(file, memory, out, c.headerLength, c.size,
+                                              c.compressedSize, false);
+                  }),
+                  "ERROR | zlib: bad sizes\n");
+        EXPECT_EQ(out, nullptr);
+    }
+}
+
+TEST_F(Y3DRecordReaderTest, StoredBytesMissingGiveNoStream)
+{
+    // A stored length past the end of the file fails on the read, allocating only what
+    // the file holds.
+    WriteBytes("a.bin", Bytes(100, 0));
+    Mox::FileStream file;
+    ASSERT_TRUE(file.OpenRead((Dir() + "/a.bin").c_str()));
+    std::string printed = Printed(
+        [&] { EXPECT_EQ(Mox::Y3DInflateRecord(file, 20, 40, 0xF0000000u, false, 0), nullptr); });
+    EXPECT_EQ(printed, "");
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#pragma once
+#include "scenefile/Y3DScrambler.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Mox {
+
+// How a record's payload is stored: as is, zlib-compressed, or compressed and then
+// scrambled (the form of script chunks).
+enum class Y3DStorage
+{
+    Plain,
+    Compressed,
+    Scrambled,
+};
+
+// One record to write: kind, name and the payload in plain form.
+struct Y3DRecordSpec
+{
+    uint16_t kind = 0;
+    std::string name;
+    std::vector<uint8_t> payload;
+    Y3DStorage storage = Y3DStorage::Plain;
+};
+
+// One scene file: its name under the media folder (sub-folders allowed) and its records.
+struct Y3DFileSpec
+{
+    std::string name;
+    std::vector<Y3DRecordSpec> records;
+};
+
+// One record entry of an index file.
+struct Y3DIndexRecord
+{
+    uint16_t kind = 0;
+    std::string name;
+    uint32_t offset = 0;
+};
+
+// One file entry of an index file: the name as written and its records.
+struct Y3DIndexEntry
+{
+    std::string fileName;
+    std::vector<Y3DIndexRecord> records;
+};
+
+// A media folder to write: its scene files, and whether "out.indx" lists them.
+struct Y3DFolderSpec
+{
+    std::vector<Y3DFileSpec> files;
+    bool writeIndex = false;
+};
+
+// Encodes records, scene files and index files in the container layout and writes them.
+// Compressed payloads are in the format of zlib's compress; scrambling uses the loader's
+// own generator with this writer's seed.
+class Y3DWriter
+{
+public:
+    explicit Y3DWriter(uint32_t scrambleSeed = kDefaultScrambleSeed);
+
+    // Appends the header and the stored payload. False, appending nothing, when a size
+    // would not fit 32 bits or zlib fails.
+    bool EncodeRecord(const Y3DRecordSpec& record, std::vector<uint8_t>& out) const;
+    // The records one after another from offset 0; `index`, when given, receives each
+    // record's kind, name and offset under the file's name.
+    bool EncodeFile(const Y3DFileSpec& file, std::vector<uint8_t>& out,
+                    Y3DIndexEntry* index = nullptr) const;
+    static std::vector<uint8_t> EncodeIndex(const std::vector<Y3DIndexEntry>& entries);
+
+    // Writes every scene file under `folder` (made as needed, sub-folders too) and, when
+    // asked, "out.indx" listing them in order. File names must stay inside the folder.
+    bool WriteFolder(const Y3DFolderSpec& spec, const std::string& folder,
+                     std::string& error) const;
+    static bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                           std::string& error);
+
+private:
+    uint32_t scrambleSeed_;
+};
+
+} // namespace Mox
