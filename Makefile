@@ -1,10 +1,23 @@
 # Thin wrappers over CMake's presets; every target installs missing packages first.
 JOBS ?= $(shell nproc)
 
-.PHONY: test debug-test deps clean
+.PHONY: play test debug-test deps clean
 
 deps:
 	scripts/install-deps
+
+# Plays the demo game: in a window when there is a display, else headless for
+# 300 frames, ending with a screenshot whose path mox prints.
+DEMO := build/default/demo
+play: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target mox demo_game
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		build/default/src/app/mox $(PLAY_ARGS) $(DEMO); \
+	else \
+		build/default/src/app/mox --headless --frames 300 \
+			--screenshot $(CURDIR)/build/default/demo.png $(PLAY_ARGS) $(DEMO); \
+	fi
 
 # Builds and runs every test; CTest's summary is the last thing printed.
 test: deps

@@ -2,6 +2,8 @@
 #include "render/IAnimationController.h"
 #include "render/IRenderPass.h"
 #include "scene/Camera.h"
+#include "scenefile/Y3DFile.h"
+#include "script/MoxLua.h"
 #include "sound/ISoundManager.h"
 
 namespace Mox {
@@ -11,7 +13,9 @@ constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
 } // namespace
 
-IRenderManager::IRenderManager() = default;
+IRenderManager::IRenderManager()
+    : sceneLoader(std::make_unique<Y3DFile>(this)), moxLua(std::make_unique<MoxLua>(this))
+{}
 
 IRenderManager::~IRenderManager()
 {
@@ -19,6 +23,10 @@ IRenderManager::~IRenderManager()
     // the release below cannot reach them.
     ReleaseScene();
     soundManager.reset();
+    // Every scene object is gone by now; the loader still frees what it indexed.
+    sceneLoader.reset();
+    // The script state goes last: its handles own nothing of what went before.
+    moxLua.reset();
 }
 
 void IRenderManager::SetRoot(Group* newRoot)
@@ -29,6 +37,52 @@ void IRenderManager::SetRoot(Group* newRoot)
 Group* IRenderManager::GetRoot()
 {
     return root;
+}
+
+Group* IRenderManager::GetGroup(const CString& name)
+{
+    return sceneLoader->ResolveGroupRef(name);
+}
+
+IMaterial* IRenderManager::GetMaterial(const CString& name)
+{
+    return sceneLoader->ResolveMaterialRef(name);
+}
+
+void IRenderManager::SetMediaPath(const CString& path, bool recursive)
+{
+    sceneLoader->SetMediaPath(path, recursive);
+    sceneLoader->CheckResourceCollisions();
+}
+
+CString IRenderManager::GetMediaPath()
+{
+    return sceneLoader->GetMediaPath();
+}
+
+bool IRenderManager::LoadScene(const CString& name)
+{
+    Group* scene = sceneLoader->LoadScene(name);
+    SetRoot(scene);
+    return scene != nullptr;
+}
+
+bool IRenderManager::StartLoadScene(const CString& name)
+{
+    return sceneLoader->StartLoadScene(name);
+}
+
+int IRenderManager::ContinueLoadScene()
+{
+    const unsigned int progress = sceneLoader->ContinueLoadScene();
+    if (progress == 100)
+        SetRoot(sceneLoader->GetLoadedScene());
+    return int(progress);
+}
+
+SFontResource* IRenderManager::LoadFontResource(const CString& name)
+{
+    return sceneLoader->ResolveFontResourceRef(name);
 }
 
 void IRenderManager::SetCamera(Camera* newCamera)
@@ -51,11 +105,17 @@ void IRenderManager::ReleaseScene()
     // Sources keep their last position rather than read the freed nodes.
     if (soundManager)
         soundManager->DetachSourcesFromGroups();
+    sceneLoader->ReleaseScene();
     root = nullptr;
     camera = nullptr;
     for (uint32_t index = 0; index < passes.length; ++index)
         passes.data[index]->RemoveAllMaterials();
     DeleteAnimationControllers();
+}
+
+void IRenderManager::Release()
+{
+    moxLua->Release();
 }
 
 void IRenderManager::DeleteAnimationControllers()
@@ -189,6 +249,21 @@ CString& IRenderManager::GetLuaOut()
 void IRenderManager::ClearLuaOut()
 {
     luaOut.Set("");
+}
+
+MoxLua* IRenderManager::GetMoxLua()
+{
+    return moxLua.get();
+}
+
+int IRenderManager::LoadLuaScript(const char* name)
+{
+    return moxLua->LoadScript(name, sceneLoader.get());
+}
+
+int IRenderManager::ImportLuaScript(const char* name)
+{
+    return moxLua->ImportScript(name, sceneLoader.get());
 }
 
 void IRenderManager::SetSoundManager(ISoundManager* manager)

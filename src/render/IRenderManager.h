@@ -16,6 +16,9 @@ class ISoundQueue;
 class ISoundSource;
 class ITexture;
 class Mesh;
+class MoxLua;
+class Y3DFile;
+struct SFontResource;
 struct SMesh;
 struct STexture;
 
@@ -49,6 +52,10 @@ public:
 
     virtual void SetRoot(Group* newRoot);
     virtual Group* GetRoot();
+    // The scene loader's node or material of that name, read on first use; null when the
+    // media files have none.
+    virtual Group* GetGroup(const CString& name);
+    virtual IMaterial* GetMaterial(const CString& name);
     virtual void AddMaterial(IMaterial* material, bool background) = 0;
     virtual void SetCamera(Camera* newCamera);
     virtual Camera* GetCamera();
@@ -69,12 +76,25 @@ public:
 
     virtual void PausePhysics() = 0;
     virtual void ResumePhysics() = 0;
+    // Indexes the media folder's scene files (with its sub-folders when `recursive`) and
+    // reports names defined twice.
+    virtual void SetMediaPath(const CString& path, bool recursive);
+    virtual CString GetMediaPath();
+    // Loads the scene in one call and makes it the root, even when there is none: true
+    // when there is one.
+    virtual bool LoadScene(const CString& name);
     // Frees everything of the current scene; the GUI, paths and device
     // state survive. A second call finds nothing left to free.
     virtual void ReleaseScene();
+    // Runs the script's global release.
+    virtual void Release();
 
     virtual void SetDocumentsPath(const CString& path);
     virtual CString GetDocumentsPath();
+    // A scene load spread over frames: start it, then continue once per frame until the
+    // answer is 100, when the loaded scene becomes the root.
+    virtual bool StartLoadScene(const CString& name);
+    virtual int ContinueLoadScene();
 
     virtual void SetDeviceRotation(float radians);
     virtual float GetDeviceRotation();
@@ -96,6 +116,13 @@ public:
     virtual void PrintToLuaOut(const CString& text);
     virtual CString& GetLuaOut();
     virtual void ClearLuaOut();
+    virtual MoxLua* GetMoxLua();
+    // A fresh script state running the script `name`, from a scene chunk or a file.
+    virtual int LoadLuaScript(const char* name);
+    // Runs the script `name` in the existing script state.
+    virtual int ImportLuaScript(const char* name);
+    // The scene loader's font of that name, owned by the caller; null when there is none.
+    virtual SFontResource* LoadFontResource(const CString& name);
 
     // Takes ownership of the host's sound manager.
     virtual void SetSoundManager(ISoundManager* manager);
@@ -104,10 +131,13 @@ public:
     virtual ISoundSource* CreateSound(const CString& name);
     virtual ISoundQueue* CreateSoundQueue(const Array<CString, false, false>& names);
     virtual void SetMasterGain(float gain);
+    // Asks the system to open an http, https or mailto URL (UTF-8); others are refused.
+    virtual void OpenURL(const char* url) = 0;
 
     virtual void SetDeviceName(const CString& name);
     virtual CString GetDeviceName();
 
+    std::unique_ptr<Y3DFile> sceneLoader;
     Group* root = nullptr;                    // not owned: the scene loader owns every node
     Array<IRenderPass*, false, false> passes; // filled and owned by the GL backend
     Camera* camera = nullptr;                 // not owned
@@ -120,6 +150,7 @@ public:
     float elapsedTime = 0;
     CString luaOut;
     std::unique_ptr<ISoundManager> soundManager;
+    std::unique_ptr<MoxLua> moxLua;
     CString documentsPath; // ends in "/" once set
     CString deviceName;
 

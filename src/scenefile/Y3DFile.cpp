@@ -20,6 +20,7 @@ Y3DFile::Y3DFile(IRenderManager* manager) : renderManager(manager)
 
 Y3DFile::~Y3DFile()
 {
+    ReleaseScene();
     ClearIndex();
 }
 

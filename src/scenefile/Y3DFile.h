@@ -2,10 +2,12 @@
 #include "foundation/Array.h"
 #include "foundation/CString.h"
 #include "scenefile/SMediaFileInfo.h"
+#include "scenefile/Y3DPayload.h"
 #include "scenefile/Y3DRecordHeader.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Mox {
 
@@ -17,6 +19,7 @@ class IStream;
 class ITexture;
 class MemoryStream;
 class Mesh;
+struct SFontResource;
 
 // Where a record sits in the index: entry `file` of `files`, record `record` of it.
 struct Y3DRecordRef
@@ -67,6 +70,42 @@ public:
     IStream* OpenPayload(const Y3DRecordRef& at, FileStream& file, MemoryStream& memory,
                          Y3DRecordHeader& header, bool scrambled);
 
+    // Begins loading the scene `name`: true when it can be continued, or is loaded
+    // already (the next ContinueLoadScene then answers 100). False for a scene that is
+    // not in the index, which leaves a load in progress running, or that cannot be read.
+    bool StartLoadScene(const CString& name);
+    // Adds one top-level node of the scene being loaded and answers the progress in
+    // percent; the call that adds the last one also reads the physics node list and
+    // answers 100, as does every call with nothing being loaded.
+    unsigned int ContinueLoadScene();
+    // StartLoadScene and ContinueLoadScene until 100: the scene group, or null when the
+    // scene could not be started (never a scene loaded before).
+    Group* LoadScene(const CString& name);
+    Group* GetLoadedScene();
+    // Deletes every scene group, node, texture, mesh and material made so far and ends a
+    // load in progress; the index and the media path stay.
+    void ReleaseScene();
+
+    // The node of that name, read with its children, mesh and camera set-up on first use
+    // and owned by the loader; null when it cannot be had. A child that is the node itself
+    // or one of the nodes whose records are being read around it is refused, so the
+    // scene stays a tree.
+    Group* ResolveGroupRef(const CString& name);
+    // Render resources, read on first use and owned by the loader until ReleaseScene;
+    // null when they cannot be had. The render manager makes them, so a loader without
+    // one (an index-only loader) makes none.
+    Mesh* ResolveMeshRef(const CString& name);
+    IMaterial* ResolveMaterialRef(const CString& name);
+    ITexture* ResolveTextureRef(const CString& name);
+    // A new font owned by the caller (free it with SFontResourceRelease), read anew on
+    // every call; null when it cannot be had.
+    SFontResource* ResolveFontResourceRef(const CString& name);
+    // Fills `chunk` with the source of the script chunk `name`, zero-terminated just
+    // past its length. Every match in index order is read and the last one read wins;
+    // a failed read stops there, leaving what an earlier match gave. Untouched when
+    // there is none.
+    void ResolveLuaRef(const CString& name, Array<char, false, true>& chunk);
+
     // The seed compressed script chunks are descrambled with; kDefaultScrambleSeed until
     // a setting changes it. Shared by every loader of the process.
     static void SetScrambleSeed(uint32_t seed);
@@ -89,6 +128,18 @@ public:
 
 private:
     void ClearIndex();
+    // Frees the streams of a scene load in progress; loadedScene stays.
+    void EndSceneLoad();
+    // Reads the record of `node`, found at `at`, into it: the part of ResolveGroupRef
+    // after the node is made and cached.
+    bool ReadNode(Group& node, uint16_t madeKind, const Y3DRecordRef& at);
+    void AdoptChild(Group& node, const CString& childName);
+
+    // The scene payload behind sceneStream, bounded to the record.
+    Y3DPayload scenePayload_;
+    // The nodes whose records are being read, outermost first: a child among them would
+    // close a loop.
+    std::vector<Group*> resolving_;
 
     static uint32_t scrambleSeed_;
 };

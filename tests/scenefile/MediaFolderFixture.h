@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace MoxTest {
@@ -23,6 +24,12 @@ inline Mox::Y3DRecordSpec Record(uint16_t kind, const std::string& name, const s
                                  Mox::Y3DStorage storage = Mox::Y3DStorage::Plain)
 {
     return {kind, name, Bytes(payload.begin(), payload.end()), storage};
+}
+
+inline Mox::Y3DRecordSpec RecordOf(uint16_t kind, const std::string& name, Bytes payload,
+                                   Mox::Y3DStorage storage = Mox::Y3DStorage::Plain)
+{
+    return {kind, name, std::move(payload), storage};
 }
 
 // Writes little-endian values into a byte vector, for mutating written files.

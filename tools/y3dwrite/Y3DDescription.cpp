@@ -1,11 +1,12 @@
 #include "y3dwrite/Y3DDescription.h"
 
+#include "y3dwrite/Y3DNumbers.h"
 #include "y3dwrite/Y3DPayloadWriter.h"
+#include "y3dwrite/Y3DTypedRecords.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -39,17 +40,6 @@ const KindName kKindNames[] = {
     {"font", 0x1000},
     {"script", 0x8000},
 };
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Splits a line into words; a word in double quotes may hold blanks and the escapes
 // \\ \" \n \r \t \0 and \xHH. A '#' outside quotes starts a comment.
@@ -115,8 +105,8 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
                 break;
             case 'x':
             {
-                const int high = at + 1 < line.size() ? HexDigit(line[at + 1]) : -1;
-                const int low = at + 2 < line.size() ? HexDigit(line[at + 2]) : -1;
+                const int high = at + 1 < line.size() ? Y3DHexDigit(line[at + 1]) : -1;
+                const int low = at + 2 < line.size() ? Y3DHexDigit(line[at + 2]) : -1;
                 if (high < 0 || low < 0)
                 {
                     error = "\\x needs two hex digits";
@@ -137,47 +127,6 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
     return true;
 }
 
-// Decimal with an optional sign, or hexadecimal after "0x"; the whole word must be the
-// number. `lowest` is never below -2^63 + 1, so its magnitude fits.
-bool ParseInteger(const std::string& word, long long lowest, unsigned long long highest,
-                  long long& value)
-{
-    const bool negative = !word.empty() && word[0] == '-';
-    const std::string digits = negative ? word.substr(1) : word;
-    const bool hex =
-        digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-    const char* first = digits.c_str() + (hex ? 2 : 0);
-    // strtoull would take a sign or blanks of its own.
-    if (HexDigit(*first) < 0 || (!hex && HexDigit(*first) > 9))
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long magnitude = std::strtoull(first, &end, hex ? 16 : 10);
-    if (errno != 0 || *end != '\0')
-        return false;
-    if (negative)
-    {
-        if (magnitude > static_cast<unsigned long long>(-lowest))
-            return false;
-        value = -static_cast<long long>(magnitude);
-        return true;
-    }
-    if (magnitude > highest)
-        return false;
-    value = static_cast<long long>(magnitude);
-    return true;
-}
-
-bool ParseFloat(const std::string& word, float& value)
-{
-    if (word.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtof(word.c_str(), &end);
-    return errno == 0 && *end == '\0';
-}
-
 // Appends the values of one payload line; false with `error` set.
 bool AddPayloadLine(const std::vector<std::string>& words, const std::string& baseFolder,
                     std::vector<uint8_t>& payload, std::string& error)
@@ -196,8 +145,8 @@ bool AddPayloadLine(const std::vector<std::string>& words, const std::string& ba
         }
         for (size_t index = 0; index < digits.size(); index += 2)
         {
-            const int high = HexDigit(digits[index]);
-            const int low = HexDigit(digits[index + 1]);
+            const int high = Y3DHexDigit(digits[index]);
+            const int low = Y3DHexDigit(digits[index + 1]);
             if (high < 0 || low < 0)
             {
                 error = "not a hex byte: " + digits.substr(index, 2);
@@ -238,7 +187,7 @@ bool AddPayloadLine(const std::vector<std::string>& words, const std::string& ba
         for (size_t index = 1; index < words.size(); ++index)
         {
             float value;
-            if (!ParseFloat(words[index], value))
+            if (!Y3DParseFloat(words[index], value))
             {
                 error = "not a float: " + words[index];
                 return false;
@@ -272,7 +221,7 @@ bool AddPayloadLine(const std::vector<std::string>& words, const std::string& ba
         for (size_t index = 1; index < words.size(); ++index)
         {
             long long value;
-            if (!ParseInteger(words[index], type->lowest, type->highest, value))
+            if (!Y3DParseInteger(words[index], type->lowest, type->highest, value))
             {
                 error = "not a " + what + " value: " + words[index];
                 return false;
@@ -321,6 +270,34 @@ bool ParseRecordLine(const std::vector<std::string>& words, Y3DRecordSpec& recor
     return true;
 }
 
+// "script NAME [plain] [compress]": a script chunk, scrambled unless told otherwise, whose
+// source follows as payload lines.
+bool ParseScriptLine(const std::vector<std::string>& words, Y3DRecordSpec& record,
+                     std::string& error)
+{
+    if (words.size() < 2)
+    {
+        error = "script needs a name";
+        return false;
+    }
+    record.kind = 0x8000;
+    record.name = words[1];
+    record.storage = Y3DStorage::Scrambled;
+    for (size_t index = 2; index < words.size(); ++index)
+    {
+        if (words[index] == "plain")
+            record.storage = Y3DStorage::Plain;
+        else if (words[index] == "compress")
+            record.storage = Y3DStorage::Compressed;
+        else
+        {
+            error = "unknown script option \"" + words[index] + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool Y3DParseKind(const std::string& word, uint16_t& kind)
@@ -334,7 +311,7 @@ bool Y3DParseKind(const std::string& word, uint16_t& kind)
         }
     }
     long long value;
-    if (!ParseInteger(word, 0, 0xFFFF, value))
+    if (!Y3DParseInteger(word, 0, 0xFFFF, value))
         return false;
     kind = uint16_t(value);
     return true;
@@ -345,25 +322,42 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
 {
     std::istringstream lines(text);
     std::string line;
+    int lineNumber = 0;
     Y3DRecordSpec* record = nullptr;
-    for (int lineNumber = 1; std::getline(lines, line); ++lineNumber)
+    // A typed record's payload is encoded into `record` once its block has ended.
+    std::unique_ptr<Y3DTypedRecord> typed;
+    const auto fail = [&](const std::string& problem) {
+        error = "line " + std::to_string(lineNumber) + ": " + problem;
+        return false;
+    };
+    const auto endTyped = [&](std::string& problem) {
+        const bool finished = !typed || typed->Finish(record->payload, problem);
+        typed.reset();
+        return finished;
+    };
+    while (std::getline(lines, line))
     {
+        ++lineNumber;
         std::vector<std::string> words;
         std::string problem;
         if (!SplitWords(line, words, problem))
-        {
-            error = "line " + std::to_string(lineNumber) + ": " + problem;
-            return false;
-        }
+            return fail(problem);
         if (words.empty())
             continue;
-        if (words[0] == "index")
+        const std::string& first = words[0];
+        const bool typedStart = Y3DIsTypedRecordStart(first);
+        const bool statement =
+            first == "index" || first == "file" || first == "record" || first == "script";
+        if ((statement || typedStart) && !endTyped(problem))
+            return fail(problem);
+
+        if (first == "index")
         {
             if (words.size() != 1)
                 problem = "index takes nothing";
             folder.writeIndex = true;
         }
-        else if (words[0] == "file")
+        else if (first == "file")
         {
             if (words.size() != 2 || words[1].empty())
                 problem = "file takes one name";
@@ -373,27 +367,41 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
                 record = nullptr;
             }
         }
-        else if (words[0] == "record")
+        else if ((statement || typedStart) && folder.files.empty())
+            problem = first + " before any file line";
+        else if (first == "record" || first == "script")
         {
             Y3DRecordSpec parsed;
-            if (folder.files.empty())
-                problem = "record before any file line";
-            else if (ParseRecordLine(words, parsed, problem))
+            const bool parsedOk = first == "record" ? ParseRecordLine(words, parsed, problem)
+                                                    : ParseScriptLine(words, parsed, problem);
+            if (parsedOk)
+            {
+                folder.files.back().records.push_back(parsed);
+                record = &folder.files.back().records.back();
+            }
+        }
+        else if (typedStart)
+        {
+            Y3DRecordSpec parsed;
+            typed = Y3DStartTypedRecord(words, baseFolder, parsed, problem);
+            if (typed)
             {
                 folder.files.back().records.push_back(parsed);
                 record = &folder.files.back().records.back();
             }
         }
         else if (!record)
-            problem = "\"" + words[0] + "\" outside a record";
+            problem = "\"" + first + "\" outside a record";
+        else if (typed)
+            typed->AddLine(words, problem);
         else
             AddPayloadLine(words, baseFolder, record->payload, problem);
         if (!problem.empty())
-        {
-            error = "line " + std::to_string(lineNumber) + ": " + problem;
-            return false;
-        }
+            return fail(problem);
     }
+    std::string problem;
+    if (!endTyped(problem))
+        return fail(problem);
     return true;
 }
 

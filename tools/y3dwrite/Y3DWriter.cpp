@@ -104,11 +104,11 @@ std::vector<uint8_t> Y3DWriter::EncodeIndex(const std::vector<Y3DIndexEntry>& en
     return index.bytes;
 }
 
-bool Y3DWriter::WriteFolder(const Y3DFolderSpec& spec, const std::string& folder,
+bool Y3DWriter::WriteFolder(const Y3DFolderSpec& folderPlan, const std::string& folder,
                             std::string& error) const
 {
     std::vector<Y3DIndexEntry> entries;
-    for (const Y3DFileSpec& file : spec.files)
+    for (const Y3DFileSpec& file : folderPlan.files)
     {
         if (!IsInsideFolder(file.name))
         {
@@ -126,7 +126,7 @@ bool Y3DWriter::WriteFolder(const Y3DFolderSpec& spec, const std::string& folder
             return false;
         entries.push_back(entry);
     }
-    return !spec.writeIndex || WriteBytes(folder + "/out.indx", EncodeIndex(entries), error);
+    return !folderPlan.writeIndex || WriteBytes(folder + "/out.indx", EncodeIndex(entries), error);
 }
 
 bool Y3DWriter::WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes,

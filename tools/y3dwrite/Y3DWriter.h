@@ -73,7 +73,7 @@ public:
 
     // Writes every scene file under `folder` (made as needed, sub-folders too) and, when
     // asked, "out.indx" listing them in order. File names must stay inside the folder.
-    bool WriteFolder(const Y3DFolderSpec& spec, const std::string& folder,
+    bool WriteFolder(const Y3DFolderSpec& folderPlan, const std::string& folder,
                      std::string& error) const;
     static bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes,
                            std::string& error);

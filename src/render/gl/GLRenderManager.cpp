@@ -8,9 +8,18 @@
 #include "scene/IMaterial.h"
 #include "scene/Mesh.h"
 #include "scene/SMesh.h"
+#include "script/MoxLua.h"
 #include "sound/ISoundManager.h"
 #include <GLES/gl.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
 
 namespace Mox {
 
@@ -56,9 +65,14 @@ void GLRenderManager::Render(float seconds)
 {
     elapsedTime = seconds;
     if (root)
+    {
         RenderScene(seconds);
+    }
     else
+    {
+        moxLua->Update();
         FinishWithoutScene(seconds);
+    }
 
     if (fogEnabled)
         glDisable(GL_FOG);
@@ -74,6 +88,7 @@ void GLRenderManager::RenderScene(float seconds)
     root->Update(false);
     for (uint32_t index = 0; index < animationControllers.length; ++index)
         animationControllers.data[index]->PostPhysicsUpdate(seconds);
+    moxLua->Update();
 
     // What ran above may have released the scene.
     if (root)
@@ -257,6 +272,48 @@ void GLRenderManager::PausePhysics()
 void GLRenderManager::ResumePhysics()
 {
     physicsPaused = false;
+}
+
+namespace {
+
+// Other schemes (file:, custom handlers) could run or reveal what is on the machine.
+bool IsOpenableUrl(const char* url)
+{
+    return strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0 ||
+           strncasecmp(url, "mailto:", 7) == 0;
+}
+
+} // namespace
+
+std::function<void(const char* url)> GLRenderManager::urlHandler;
+
+void GLRenderManager::OpenURL(const char* url)
+{
+    if (url == nullptr || !IsOpenableUrl(url))
+    {
+        std::printf("OpenURL: refused %s\n", url == nullptr ? "(null)" : url);
+        return;
+    }
+    if (urlHandler)
+    {
+        urlHandler(url);
+        return;
+    }
+    char program[] = "xdg-open";
+    std::string argument(url);
+    char* arguments[] = {program, argument.data(), nullptr};
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, program, nullptr, nullptr, arguments, environ);
+    if (error != 0)
+    {
+        std::printf("OpenURL: cannot start xdg-open: %s\n", std::strerror(error));
+        return;
+    }
+    // Reaped aside: xdg-open may wait for the browser, and the frame must not.
+    std::thread([child] {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }).detach();
 }
 
 void GLRenderManager::EnableState(uint16_t bits)

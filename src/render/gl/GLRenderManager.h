@@ -1,6 +1,7 @@
 #pragma once
 #include "render/IRenderManager.h"
 #include <cstdint>
+#include <functional>
 
 namespace Mox {
 
@@ -39,6 +40,12 @@ public:
     bool GetScreenCoords(Group* node, float* out) override;
     void PausePhysics() override;
     void ResumePhysics() override;
+    // Hands the URL to xdg-open as its one argument, never through a shell, or to
+    // urlHandler when a host set one.
+    void OpenURL(const char* url) override;
+
+    // Where accepted URLs go instead of the system: headless runs only record them.
+    static std::function<void(const char* url)> urlHandler;
 
     // Switches on one GL capability by its state bit, once; unknown bits
     // and combinations are only recorded. Nothing in the engine calls it.

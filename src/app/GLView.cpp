@@ -1,0 +1,188 @@
+#include "app/GLView.h"
+#include "app/DeviceModel.h"
+#include "app/GLFixedState.h"
+#include "app/HostClock.h"
+#include "app/IHostSurface.h"
+#include "app/RotationFilter.h"
+#include "app/social/MoxScorely.h"
+#include "app/social/SocialClient.h"
+#include "render/gl/GLRenderManager.h"
+#include "render/gl/GLTexture.h"
+#include "script/MoxLua.h"
+#include "sound/OpenALSoundManager.h"
+
+#include <GLES/gl.h>
+
+namespace Mox {
+
+namespace {
+
+// A tick is due once the clock reaches it; the slack absorbs the rounding of clocks that
+// step by the interval itself.
+constexpr double kTickSlack = 1e-6;
+
+} // namespace
+
+GLView::GLView(IHostSurface& surface, HostClock& clock, SocialClient& social,
+               DeviceSettings settings, RenderManagerFactory factory)
+    : surface_(surface), clock_(clock), social_(social), settings_(std::move(settings)),
+      factory_(std::move(factory))
+{}
+
+GLView::~GLView()
+{
+    StopAnimation();
+    // The engine frees GL names, so its context must be current.
+    if (rm)
+        surface_.MakeCurrent();
+    rm.reset();
+}
+
+void GLView::CreateEngine()
+{
+    backingWidth = surface_.BackingWidth();
+    backingHeight = surface_.BackingHeight();
+    IRenderManager::deviceWidth = float(backingWidth);
+    IRenderManager::deviceHeight = float(backingHeight);
+
+    SetFixedGLState();
+    GLTexture::skipFirstMipLevel = IsOldPhoneModel(settings_.model);
+
+    rm = factory_ ? factory_() : std::make_unique<GLRenderManager>();
+    IRenderManager::isPad = settings_.tablet;
+    // Before any script runs, so a camera the main script makes sees the right shape.
+    IRenderManager::aspect = IRenderManager::deviceWidth / IRenderManager::deviceHeight;
+    rm->SetDeviceName(settings_.model.c_str());
+    rm->SetMediaPath(settings_.mediaPath.c_str(), true);
+    rm->SetDocumentsPath(settings_.documentsPath.c_str());
+
+    // Without a sound device the game still runs, silent: the answer is not looked at.
+    auto sound = std::make_unique<OpenALSoundManager>(settings_.mediaPath.c_str());
+    sound->Initialize();
+    rm->SetSoundManager(sound.release());
+
+    // A main script that fails to load leaves no script state; init then does nothing.
+    rm->LoadLuaScript("game");
+    rm->GetMoxLua()->Initialize();
+
+    currentTime = clock_.Now();
+    lastTime = currentTime;
+    elapsedTime = 0;
+    fr = 0;
+    // The first frame exists before the window shows.
+    DrawView();
+}
+
+void GLView::DrawView()
+{
+    if (terminated_ || !rm)
+        return;
+    fr = FilterDeviceRotation(motion_.a, fr);
+    rm->SetFilteredDeviceRotation(fr);
+
+    currentTime = clock_.Now();
+    elapsedTime = float(currentTime - lastTime);
+    lastTime = currentTime;
+
+    surface_.MakeCurrent();
+    surface_.BindFramebuffer();
+    glViewport(0, 0, backingWidth, backingHeight);
+    ClearForFrame();
+    rm->Render(elapsedTime);
+    surface_.Present(rm->GetDeviceOrientation());
+}
+
+void GLView::StartAnimation()
+{
+    if (terminated_)
+        return;
+    currentTime = clock_.Now();
+    lastTime = currentTime;
+    animating_ = true;
+    nextTick_ = currentTime + animationInterval;
+}
+
+void GLView::StopAnimation()
+{
+    animating_ = false;
+}
+
+void GLView::SetAnimationInterval(double seconds)
+{
+    animationInterval = seconds;
+    if (animating_)
+    {
+        StopAnimation();
+        StartAnimation();
+    }
+}
+
+bool GLView::FireTimerIfDue(double now)
+{
+    if (!animating_ || now + kTickSlack < nextTick_)
+        return false;
+    // A host that fell behind skips the missed ticks instead of drawing them in a burst.
+    nextTick_ += animationInterval;
+    if (nextTick_ + kTickSlack <= now)
+        nextTick_ = now + animationInterval;
+    DrawView();
+    return true;
+}
+
+void GLView::Terminate()
+{
+    if (terminated_)
+        return;
+    StopAnimation();
+    terminated_ = true;
+    if (rm)
+    {
+        surface_.MakeCurrent();
+        rm->Release();
+    }
+    if (scy)
+    {
+        scy->Release();
+        scy.reset();
+    }
+}
+
+void GLView::InitScorely()
+{
+    // The binding lives on the main script's state; without one there is nothing to bind.
+    if (terminated_ || !rm || scy || rm->GetMoxLua()->GetLuaState() == nullptr)
+        return;
+    auto delegates = std::make_shared<SocialDelegates>(this);
+    scy = std::make_unique<MoxScorely>(social_, rm->GetMoxLua()->GetLuaState(), delegates);
+    motion_.scyOrientation = 3;
+}
+
+void GLView::OnTouches(TouchMessage message, const Touch* touches, size_t count)
+{
+    if (terminated_ || !rm)
+        return;
+    touches_.Collect(message, touches, count, rm->GetDeviceOrientation(), backingWidth,
+                     backingHeight);
+}
+
+void GLView::OnAccelerometer(double x, double y, double z)
+{
+    if (terminated_ || !rm)
+        return;
+    const int interfaceOrientation = motion_.OnAccelerometer(*rm, x, y, z);
+    // There is no status bar to turn; the dashboard follows the tilt.
+    if (interfaceOrientation != 0)
+        social_.SetDashboardOrientation(interfaceOrientation);
+}
+
+void GLView::DashboardWillAppear()
+{
+    StopAnimation();
+}
+
+void GLView::DashboardDidDisappear()
+{
+    StartAnimation();
+}
+
+} // namespace Mox

@@ -1,0 +1,99 @@
+#pragma once
+#include "app/DeviceMotion.h"
+#include "app/TouchInput.h"
+#include "app/social/ISocialDelegate.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Mox {
+
+class HostClock;
+class IHostSurface;
+class IRenderManager;
+class MoxScorely;
+class SocialClient;
+
+// What the view tells the engine about the device and the game at start-up.
+struct DeviceSettings
+{
+    std::string model;         // the device model string
+    bool tablet = false;       // the tablet idiom
+    std::string mediaPath;     // the game folder: scene files, scripts, images, sounds
+    std::string documentsPath; // where the game keeps its files
+};
+
+// The GL view: builds the engine in its fixed order on the host's surface, draws one
+// frame per timer tick, passes touches and tilt on, and takes the engine down at the end.
+// The timer is the host's loop asking FireTimerIfDue; while it is stopped no frame runs.
+class GLView : public ISocialDelegate
+{
+public:
+    using RenderManagerFactory = std::function<std::unique_ptr<IRenderManager>()>;
+
+    // The surface, clock and social client outlive the view. Without a factory the engine
+    // is a GLRenderManager.
+    GLView(IHostSurface& surface, HostClock& clock, SocialClient& social, DeviceSettings settings,
+           RenderManagerFactory factory = {});
+    // Stops the timer and deletes the engine; the social binding is Terminate's.
+    ~GLView() override;
+    GLView(const GLView&) = delete;
+    GLView& operator=(const GLView&) = delete;
+
+    // Engine start-up on the surface's complete framebuffer, ending with one frame drawn.
+    void CreateEngine();
+    // One frame.
+    void DrawView();
+
+    // Starting while running restarts the timer rather than adding a second one; the
+    // first frame after a start measures from the start, so a pause never enters a frame.
+    void StartAnimation();
+    void StopAnimation();
+    bool IsAnimating() const { return animating_; }
+    // Takes effect at once when the timer runs.
+    void SetAnimationInterval(double seconds);
+    // Draws a frame when the timer runs and its tick is due at `now`; true when it drew.
+    bool FireTimerIfDue(double now);
+
+    // The script's release runs while the whole engine still exists; then the social
+    // binding shuts the service down and goes. No frame runs afterwards.
+    void Terminate();
+    bool IsTerminated() const { return terminated_; }
+    // Adds the global Scorely to the main script, when there is one.
+    void InitScorely();
+
+    void OnTouches(TouchMessage message, const Touch* touches, size_t count);
+    void OnAccelerometer(double x, double y, double z);
+
+    // The social client's dashboard pauses the game while it shows.
+    void DashboardWillAppear() override;
+    void DashboardDidDisappear() override;
+
+    const TouchInput& Touches() const { return touches_; }
+    const DeviceMotion& Motion() const { return motion_; }
+
+    int backingWidth = 0;
+    int backingHeight = 0;
+    double animationInterval = 1.0 / 60.0;
+    double lastTime = 0;
+    double currentTime = 0;
+    float elapsedTime = 0;
+    std::unique_ptr<IRenderManager> rm;
+    float fr = 0; // the filtered device rotation
+    std::unique_ptr<MoxScorely> scy;
+
+private:
+    IHostSurface& surface_;
+    HostClock& clock_;
+    SocialClient& social_; // the platform's client, shared with the application delegate
+    DeviceSettings settings_;
+    RenderManagerFactory factory_;
+    bool animating_ = false;
+    double nextTick_ = 0;
+    bool terminated_ = false;
+    TouchInput touches_;
+    DeviceMotion motion_; // the raw rotation `a` and `scyOrientation`
+};
+
+} // namespace Mox

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace Mox {
+
+struct DeviceSettings;
+struct PlayerOptions;
+
+// Plays the game without a window: a fixed 1/60 s per tick and no waiting, input from the
+// input file (or, without one, the given number of ticks), screenshots as PNG files. URLs
+// the game opens are printed, not opened. Answers the process's exit status: non-zero when
+// the context, the input file or a screenshot failed.
+int RunHeadless(const PlayerOptions& options, const DeviceSettings& settings);
+
+} // namespace Mox

@@ -1,0 +1,271 @@
+#include "app/sdl/SdlHost.h"
+#include "app/GLView.h"
+#include "app/HostClock.h"
+#include "app/MoxAppDelegate.h"
+#include "app/PlayerOptions.h"
+#include "app/TiltKeys.h"
+#include "app/TouchTracker.h"
+#include "app/headless/PngWriter.h"
+#include "app/sdl/SdlSurface.h"
+#include "app/social/DashboardOverlay.h"
+#include "app/social/SocialClient.h"
+#include "render/IRenderManager.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace Mox {
+
+namespace {
+
+constexpr double kTick = 1.0 / 60.0;
+// The accelerometer reads at half the frame rate.
+constexpr uint64_t kTicksPerReading = 2;
+// Finger ids are SDL's; the mouse gets one no finger has.
+constexpr int64_t kMouseFinger = INT64_MIN;
+
+// One window run: SDL's events against the view.
+class WindowRun
+{
+public:
+    WindowRun(SdlSurface& surface, SocialClient& social, GLView& view, MoxAppDelegate& app)
+        : surface_(surface), social_(social), view_(view), app_(app)
+    {}
+
+    // False once the player asked to end the game.
+    bool HandleEvent(const SDL_Event& event)
+    {
+        switch (event.type)
+        {
+        case SDL_QUIT:
+            return false;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                app_.WillResignActive();
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                app_.DidBecomeActive();
+            else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                return false;
+            return true;
+        case SDL_KEYDOWN:
+            if (event.key.repeat != 0)
+                return true;
+            if (social_.IsDashboardOpen())
+            {
+                social_.CloseDashboard();
+                return true;
+            }
+            return HandleKey(event.key.keysym.sym);
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT)
+                return true;
+            if (social_.IsDashboardOpen())
+                social_.CloseDashboard();
+            else
+                Pointer(TouchMessage::Down, kMouseFinger, float(event.button.x),
+                        float(event.button.y));
+            return true;
+        case SDL_MOUSEMOTION:
+            if ((event.motion.state & SDL_BUTTON_LMASK) != 0)
+                Pointer(TouchMessage::Move, kMouseFinger, float(event.motion.x),
+                        float(event.motion.y));
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT)
+                Pointer(TouchMessage::Up, kMouseFinger, float(event.button.x),
+                        float(event.button.y));
+            return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            Finger(event.tfinger);
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    // One tick of 1/60 s: tilt, the frame timer, the dashboard and the window's content.
+    void Tick(double now)
+    {
+        ++ticks_;
+        const Uint8* keys = SDL_GetKeyboardState(nullptr);
+        tilt_.Update(kTick, int(keys[SDL_SCANCODE_RIGHT]) - int(keys[SDL_SCANCODE_LEFT]),
+                     int(keys[SDL_SCANCODE_UP]) - int(keys[SDL_SCANCODE_DOWN]));
+        if (ticks_ % kTicksPerReading == 0)
+        {
+            double gravity[3];
+            tilt_.Reading(gravity);
+            view_.OnAccelerometer(gravity[0], gravity[1], gravity[2]);
+        }
+
+        const bool drew = view_.FireTimerIfDue(now);
+        if (social_.IsDashboardOpen() != dashboardShown_)
+        {
+            dashboardShown_ = social_.IsDashboardOpen();
+            if (dashboardShown_)
+                ShowDashboard();
+            else
+                surface_.ShowFrames();
+        }
+        else if (!drew)
+            surface_.Redraw();
+    }
+
+    uint64_t Ticks() const { return ticks_; }
+
+private:
+    bool HandleKey(SDL_Keycode key)
+    {
+        switch (key)
+        {
+        case SDLK_ESCAPE:
+            return false;
+        case SDLK_1:
+            tilt_.Hold(kOrientationPortrait);
+            return true;
+        case SDLK_2:
+            tilt_.Hold(kOrientationLandscape);
+            return true;
+        case SDLK_3:
+            tilt_.Hold(kOrientationPortraitUpsideDown);
+            return true;
+        case SDLK_4:
+            tilt_.Hold(kOrientationLandscapeOther);
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    void Finger(const SDL_TouchFingerEvent& finger)
+    {
+        int windowWidth = 0;
+        int windowHeight = 0;
+        surface_.WindowSize(windowWidth, windowHeight);
+        const float x = finger.x * float(windowWidth);
+        const float y = finger.y * float(windowHeight);
+        if (finger.type == SDL_FINGERDOWN && social_.IsDashboardOpen())
+        {
+            social_.CloseDashboard();
+            return;
+        }
+        const TouchMessage message = finger.type == SDL_FINGERDOWN     ? TouchMessage::Down
+                                     : finger.type == SDL_FINGERMOTION ? TouchMessage::Move
+                                                                       : TouchMessage::Up;
+        Pointer(message, int64_t(finger.fingerId), x, y);
+    }
+
+    void Pointer(TouchMessage message, int64_t finger, float windowX, float windowY)
+    {
+        float view[2];
+        surface_.ViewPointFromWindow(windowX, windowY, view);
+        bool changed = false;
+        switch (message)
+        {
+        case TouchMessage::Down:
+            changed = tracker_.Down(finger, view[0], view[1]);
+            break;
+        case TouchMessage::Move:
+            changed = tracker_.Move(finger, view[0], view[1]);
+            break;
+        case TouchMessage::Up:
+            changed = tracker_.Up(finger, view[0], view[1]);
+            break;
+        }
+        if (changed)
+            view_.OnTouches(message, tracker_.Touches().data(), tracker_.Touches().size());
+    }
+
+    void ShowDashboard()
+    {
+        std::vector<uint8_t> picture;
+        int width = 0;
+        int height = 0;
+        surface_.ReadPicture(picture, width, height);
+        DrawDashboard(social_, picture, width, height);
+        surface_.ShowPicture(picture, width, height);
+    }
+
+    SdlSurface& surface_;
+    SocialClient& social_;
+    GLView& view_;
+    MoxAppDelegate& app_;
+    TouchTracker tracker_;
+    TiltKeys tilt_;
+    uint64_t ticks_ = 0;
+    bool dashboardShown_ = false;
+};
+
+int Run(const PlayerOptions& options, const DeviceSettings& settings)
+{
+    std::unique_ptr<SdlSurface> surface =
+        SdlSurface::Create(options.width, options.height, kOrientationLandscape, "mox");
+    if (!surface)
+        return 1;
+    SteadyHostClock clock;
+    SocialClient social(settings.documentsPath, options.socialApproved);
+    GLView view(*surface, clock, social, settings);
+    view.CreateEngine();
+    MoxAppDelegate app(view, social);
+    app.DidFinishLaunching();
+
+    WindowRun run(*surface, social, view, app);
+    double nextTick = clock.Now() + kTick;
+    bool playing = true;
+    while (playing)
+    {
+        SDL_Event event;
+        while (playing && SDL_PollEvent(&event))
+            playing = run.HandleEvent(event);
+        if (!playing)
+            break;
+        const double now = clock.Now();
+        if (now < nextTick)
+        {
+            SDL_Delay(Uint32(std::max(1.0, (nextTick - now) * 1000.0)));
+            continue;
+        }
+        run.Tick(now);
+        // A loop that fell behind starts afresh rather than running the missed ticks.
+        nextTick = std::max(nextTick + kTick, now);
+        if (options.frames && run.Ticks() >= *options.frames)
+            playing = false;
+    }
+    int status = 0;
+    if (!options.screenshotPath.empty())
+    {
+        std::vector<uint8_t> picture;
+        int width = 0;
+        int height = 0;
+        surface->ReadPicture(picture, width, height);
+        if (WritePng(options.screenshotPath, picture, width, height))
+            std::printf("screenshot: %s\n", options.screenshotPath.c_str());
+        else
+            status = 1;
+    }
+    app.WillTerminate();
+    return status;
+}
+
+} // namespace
+
+int RunWindow(const PlayerOptions& options, const DeviceSettings& settings)
+{
+    // Touches come from finger events and clicks from mouse events, each once.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    {
+        std::fprintf(stderr, "window: cannot start SDL's video: %s\n", SDL_GetError());
+        return 1;
+    }
+    const int status = Run(options, settings);
+    SDL_Quit();
+    return status;
+}
+
+} // namespace Mox

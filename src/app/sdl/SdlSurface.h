@@ -1,0 +1,102 @@
+#pragma once
+#include "app/IHostSurface.h"
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Mox {
+
+// The window host's surface: an OpenGL ES 1.1 window where the engine draws into a
+// framebuffer object of the device size, whose colour texture is then shown turned
+// upright for the orientation and scaled to fit the window. Showing happens in a second
+// context sharing that texture, so the engine's GL state is never touched by it.
+class SdlSurface : public IHostSurface
+{
+public:
+    // Null after one line on standard error when the window, a context or a complete
+    // framebuffer cannot be had ("failed to make complete framebuffer object %x" for
+    // the last). SDL's video must be initialised.
+    static std::unique_ptr<SdlSurface> Create(int width, int height, int orientation,
+                                              const char* title);
+    ~SdlSurface() override;
+    SdlSurface(const SdlSurface&) = delete;
+    SdlSurface& operator=(const SdlSurface&) = delete;
+
+    int BackingWidth() const override { return width_; }
+    int BackingHeight() const override { return height_; }
+    bool MakeCurrent() override;
+    void BindFramebuffer() override;
+    void Present(int orientation) override;
+
+    // Shows the last frame again, or the picture while one is shown: windows need their
+    // content drawn again when uncovered or resized.
+    void Redraw();
+    // The last frame as the player sees it, rows top-down.
+    void ReadPicture(std::vector<uint8_t>& rgba, int& width, int& height);
+    // Shows this picture (rows top-down) in place of the frames until ShowFrames.
+    void ShowPicture(const std::vector<uint8_t>& rgba, int width, int height);
+    void ShowFrames();
+
+    // The view location under a window point (in SDL's window coordinates), clamped to
+    // the picture's edges.
+    void ViewPointFromWindow(float x, float y, float* view) const;
+    // In SDL's window coordinates, those of mouse events.
+    void WindowSize(int& width, int& height) const;
+
+private:
+    struct OesFramebufferFunctions
+    {
+        PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers;
+        PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer;
+        PFNGLGENRENDERBUFFERSOESPROC genRenderbuffers;
+        PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer;
+        PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage;
+        PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferRenderbuffer;
+        PFNGLFRAMEBUFFERTEXTURE2DOESPROC framebufferTexture2D;
+        PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus;
+        PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers;
+        PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers;
+    };
+    // Where the picture lands in a space of the given size: left, top, width, height.
+    struct Placement
+    {
+        float left;
+        float top;
+        float width;
+        float height;
+    };
+
+    SdlSurface(int width, int height);
+    bool CreateContexts(int orientation, const char* title);
+    bool LoadOesFunctions();
+    bool CreateFramebuffer();
+    Placement Place(float spaceWidth, float spaceHeight) const;
+    // Draws the frame's texture, or the shown picture, into the window and swaps.
+    void Show();
+
+    int width_;
+    int height_;
+    int textureWidth_ = 0; // powers of two, so any GL ES 1.1 driver takes them
+    int textureHeight_ = 0;
+    int orientation_ = 0; // the orientation the last frame was drawn for
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext engineContext_ = nullptr;
+    SDL_GLContext presentContext_ = nullptr;
+    OesFramebufferFunctions oes_ = {};
+    GLuint framebuffer_ = 0;
+    GLuint colorTexture_ = 0;
+    GLuint depthRenderbuffer_ = 0;
+    GLuint pictureTexture_ = 0; // of the present context
+    bool showingPicture_ = false;
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
+    int pictureTextureWidth_ = 0;
+    int pictureTextureHeight_ = 0;
+};
+
+} // namespace Mox

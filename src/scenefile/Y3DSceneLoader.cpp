@@ -1,0 +1,136 @@
+#include "foundation/FileStream.h"
+#include "foundation/MemoryStream.h"
+#include "scene/Group.h"
+#include "scene/IMaterial.h"
+#include "scene/ITexture.h"
+#include "scene/Mesh.h"
+#include "scenefile/Y3DCache.h"
+#include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DRecordKinds.h"
+
+#include <cstdio>
+
+namespace Mox {
+
+bool Y3DFile::StartLoadScene(const CString& name)
+{
+    if (Group* loaded = Y3DFindCached(scenes, name))
+    {
+        // Reused as it now is: nothing is read again.
+        EndSceneLoad();
+        loadedScene = loaded;
+        childTotal = childDone = loaded->GetChildren()->length;
+        return true;
+    }
+    Y3DRecordRef at;
+    if (!FindRecord(name, kY3DScene, kY3DScene, at))
+        return false;
+
+    EndSceneLoad();
+    sceneFile = std::make_unique<FileStream>();
+    Y3DRecordHeader header;
+    if (!OpenRecord(at, *sceneFile, header))
+    {
+        EndSceneLoad();
+        return false;
+    }
+    sceneMemory = std::make_unique<MemoryStream>();
+    UnCompressHelper(*sceneFile, *sceneMemory, sceneStream, unsigned(header.HeaderLength()),
+                     header.size, header.compressedSize, false);
+    if (!sceneStream)
+    {
+        EndSceneLoad();
+        return false;
+    }
+    scenePayload_ = Y3DPayload(*sceneStream, header.PayloadLength());
+
+    Group* scene = new Group;
+    scene->name = name;
+    scenes.Add(scene);
+    loadedScene = scene;
+
+    uint16_t childCount;
+    if (!scenePayload_.ReadU16(childCount))
+    {
+        EndSceneLoad();
+        return false;
+    }
+    childTotal = childCount;
+    childDone = 0;
+    return true;
+}
+
+unsigned int Y3DFile::ContinueLoadScene()
+{
+    if (!loadedScene || !sceneStream)
+        return 100;
+    if (childDone < childTotal)
+    {
+        CString childName;
+        if (!scenePayload_.ReadString(childName))
+        {
+            EndSceneLoad();
+            return 100;
+        }
+        if (Group* child = ResolveGroupRef(childName))
+            loadedScene->AddChild(child);
+        else
+            std::printf("\tERROR finding child: %s\n", childName.Data());
+        ++childDone;
+        // At most 65535 children: the product fits.
+        if (childDone < childTotal)
+            return childDone * 100 / childTotal;
+    }
+
+    // Physics nodes are created with the last top-level node. Until the engine has a
+    // physics world their names are only read over, so the list ends where it should.
+    uint16_t physicsCount;
+    if (scenePayload_.ReadU16(physicsCount))
+    {
+        CString physicsName;
+        for (unsigned int index = 0; index < physicsCount; ++index)
+        {
+            if (!scenePayload_.ReadString(physicsName))
+                break;
+        }
+    }
+    EndSceneLoad();
+    return 100;
+}
+
+Group* Y3DFile::LoadScene(const CString& name)
+{
+    const bool started = StartLoadScene(name);
+    // A start that fails leaves an earlier load running: it is finished all the same, but
+    // its scene is not the one asked for.
+    while (ContinueLoadScene() != 100)
+    {}
+    return started ? loadedScene : nullptr;
+}
+
+Group* Y3DFile::GetLoadedScene()
+{
+    return loadedScene;
+}
+
+void Y3DFile::ReleaseScene()
+{
+    // Groups do not delete their children: every node goes as an entry of its own cache.
+    Y3DDeleteCached(scenes);
+    Y3DDeleteCached(nodes);
+    Y3DDeleteCached(textures);
+    Y3DDeleteCached(meshes);
+    Y3DDeleteCached(materials);
+    EndSceneLoad();
+    loadedScene = nullptr;
+}
+
+void Y3DFile::EndSceneLoad()
+{
+    sceneStream = nullptr;
+    scenePayload_ = Y3DPayload();
+    sceneFile.reset();
+    sceneMemory.reset();
+}
+
+} // namespace Mox

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+
+struct lua_State;
+struct luaL_Reg;
+
+namespace Mox {
+
+// The argument readers and value pushers every script table shares, so that each
+// table converts numbers, booleans, colours and handles the same way. Readers that
+// check raise Lua's argument error on a wrong value: call them all before anything
+// with a destructor is alive.
+
+// A number narrowed to a 32-bit float.
+float MoxLua_CheckFloat(lua_State* L, int index);
+// A number truncated towards zero.
+int MoxLua_CheckInteger(lua_State* L, int index);
+// A boolean given as a number: 0 is false, any other number true; `true` itself is refused.
+bool MoxLua_CheckFlag(lua_State* L, int index);
+// A boolean by Lua's truth: only nil, false and a missing value are false.
+bool MoxLua_ToTruth(lua_State* L, int index);
+// Four numbers from 0 to 1 at `first` onwards, packed red in the lowest byte.
+uint32_t MoxLua_CheckColor(lua_State* L, int first);
+// Optional arguments are told apart by the number of values passed, so an explicit
+// nil counts as given.
+bool MoxLua_HasArgument(lua_State* L, int index);
+
+// A new handle on `object` with the registry metatable `table`, or nil for no object.
+void MoxLua_PushHandle(lua_State* L, void* object, const char* table);
+// The object of the handle at `index`, which must carry the metatable `table`.
+void* MoxLua_CheckHandle(lua_State* L, int index, const char* table);
+
+// Registers the global methods table `table` and the registry metatable of the same
+// name holding `metamethods`, whose __index and __metatable are the methods table.
+// Leaves the stack as it was.
+void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,
+                          const luaL_Reg* metamethods);
+
+// Records `L` as its state's main thread; called once on every new state.
+void MoxLua_RememberMainState(lua_State* L);
+// The main thread of L's state. Objects that call back later keep this one: a coroutine
+// that made them may be collected before they fire.
+lua_State* MoxLua_MainState(lua_State* L);
+
+} // namespace Mox

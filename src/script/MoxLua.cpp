@@ -1,0 +1,192 @@
+#include "script/MoxLua.h"
+#include "foundation/Array.h"
+#include "foundation/CString.h"
+#include "render/IRenderManager.h"
+#include "scenefile/Y3DFile.h"
+#include "script/LuaBinding.h"
+#include "script/MoxEngineTable.h"
+
+#include <lua.hpp>
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+
+namespace Mox {
+
+namespace {
+
+struct GlobalNumber
+{
+    const char* name;
+    int value;
+};
+
+constexpr GlobalNumber kOrientations[] = {
+    {"DEVICE_ROT_0", kOrientationPortrait},
+    {"DEVICE_ROT_90", kOrientationLandscape},
+    {"DEVICE_ROT_180", kOrientationPortraitUpsideDown},
+    {"DEVICE_ROT_270", kOrientationLandscapeOther},
+    {"DEVICE_ROT_0_180", kOrientationPortrait | kOrientationPortraitUpsideDown},
+    {"DEVICE_ROT_90_270", kOrientationLandscape | kOrientationLandscapeOther},
+};
+
+constexpr GlobalNumber kAnchors[] = {
+    {"ANCHOR_LEFT", 1},
+    {"ANCHOR_TOP", 2},
+    {"ANCHOR_RIGHT", 4},
+    {"ANCHOR_BOTTOM", 8},
+};
+
+template <size_t count> void SetGlobalNumbers(lua_State* L, const GlobalNumber (&numbers)[count])
+{
+    for (const GlobalNumber& number : numbers)
+    {
+        lua_pushnumber(L, number.value);
+        lua_setfield(L, LUA_GLOBALSINDEX, number.name);
+    }
+}
+
+// Printing must not raise a second error, so a value that is no string is named
+// rather than converted.
+const char* ErrorText(lua_State* L)
+{
+    const char* text = lua_tostring(L, -1);
+    return text ? text : "(error object is not a string)";
+}
+
+void PrintError(lua_State* L)
+{
+    std::printf("MoxLua-ERROR:\n%s\n", ErrorText(L));
+}
+
+} // namespace
+
+int MoxLua_AtPanic(lua_State* L)
+{
+    PrintError(L);
+    // Lua ends the process right after this returns.
+    std::fflush(stdout);
+    return 0;
+}
+
+MoxLua::MoxLua(IRenderManager* manager) : renderManager_(manager)
+{}
+
+MoxLua::~MoxLua()
+{
+    CloseState();
+}
+
+lua_State* MoxLua::GetLuaState()
+{
+    return luaState_;
+}
+
+void MoxLua::CloseState()
+{
+    if (luaState_)
+        lua_close(luaState_);
+    luaState_ = nullptr;
+}
+
+int MoxLua::LoadLibs()
+{
+    CloseState();
+    luaState_ = luaL_newstate();
+    if (!luaState_)
+    {
+        std::printf("MoxLua-ERROR:\n%s\n", "not enough memory");
+        return 1;
+    }
+    lua_State* L = luaState_;
+    luaL_openlibs(L);
+    lua_atpanic(L, MoxLua_AtPanic);
+    MoxLua_RememberMainState(L);
+
+    SetGlobalNumbers(L, kOrientations);
+    SetGlobalNumbers(L, kAnchors);
+
+    luaopen_MoxEngine(L);
+    MoxLua_PushHandle(L, renderManager_, kMoxEngineTable);
+    lua_setfield(L, LUA_GLOBALSINDEX, "Mox");
+    return 1;
+}
+
+int MoxLua::LoadScript(const char* name, Y3DFile* scenes)
+{
+    LoadLibs();
+    if (!luaState_)
+        return 1;
+    if (!RunScript(name, scenes))
+    {
+        // Half a main script is worse than none: init must not run on it.
+        CloseState();
+        return 1;
+    }
+    return 0;
+}
+
+int MoxLua::ImportScript(const char* name, Y3DFile* scenes)
+{
+    if (!luaState_)
+        return 1;
+    return RunScript(name, scenes) ? 0 : 1;
+}
+
+bool MoxLua::RunScript(const char* name, Y3DFile* scenes)
+{
+    assert(scenes);
+    Array<char, false, true> chunk;
+    scenes->ResolveLuaRef(CString(name), chunk);
+
+    int status;
+    if (chunk.length > 0)
+    {
+        // A chunk is text up to its first NUL; one without a NUL ends with the record.
+        const size_t textLength = strnlen(chunk.data, chunk.length);
+        status = luaL_loadbuffer(luaState_, chunk.data, textLength, name);
+    }
+    else
+    {
+        CString path = scenes->GetMediaPath();
+        path.Add(name);
+        path.Add(".lua");
+        status = luaL_loadfile(luaState_, path.Data());
+    }
+    if (status == 0)
+        status = lua_pcall(luaState_, 0, 0, 0);
+    if (status != 0)
+    {
+        PrintError(luaState_);
+        lua_pop(luaState_, 1);
+        return false;
+    }
+    return true;
+}
+
+int MoxLua::Initialize()
+{
+    return CallGlobal("init");
+}
+
+int MoxLua::Update()
+{
+    return CallGlobal("update");
+}
+
+int MoxLua::Release()
+{
+    return CallGlobal("release");
+}
+
+int MoxLua::CallGlobal(const char* name)
+{
+    if (!luaState_)
+        return 1;
+    lua_getfield(luaState_, LUA_GLOBALSINDEX, name);
+    lua_call(luaState_, 0, 0);
+    return 0;
+}
+
+} // namespace Mox

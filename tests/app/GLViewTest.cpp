@@ -1,0 +1,342 @@
+#include "app/GLView.h"
+#include "app/HostClock.h"
+#include "app/MoxAppDelegate.h"
+#include "app/RotationFilter.h"
+#include "app/TempFolder.h"
+#include "app/headless/HeadlessGLContext.h"
+#include "app/headless/HeadlessSurface.h"
+#include "app/social/MoxScorely.h"
+#include "app/social/SocialClient.h"
+#include "render/gl/GLRenderManager.h"
+#include "render/gl/GLTexture.h"
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+constexpr double kTick = 1.0 / 60.0;
+
+// A GL render manager that logs the host's calls on it, one line each, with what the
+// statics held at the first calls, and passes every call on to the real one.
+class RecordingRenderManager : public GLRenderManager
+{
+public:
+    explicit RecordingRenderManager(std::vector<std::string>& log) : log_(log) {}
+
+    void SetDeviceName(const CString& name) override
+    {
+        log_.push_back("SetDeviceName " + std::string(name.Data()) + Statics());
+        GLRenderManager::SetDeviceName(name);
+    }
+    void SetMediaPath(const CString& path, bool recursive) override
+    {
+        log_.push_back("SetMediaPath" + std::string(recursive ? " recursive" : ""));
+        GLRenderManager::SetMediaPath(path, recursive);
+    }
+    void SetDocumentsPath(const CString& path) override
+    {
+        log_.push_back("SetDocumentsPath " + std::string(path.Data()));
+        GLRenderManager::SetDocumentsPath(path);
+    }
+    void SetSoundManager(ISoundManager* manager) override
+    {
+        log_.push_back(manager ? "SetSoundManager" : "SetSoundManager none");
+        GLRenderManager::SetSoundManager(manager);
+    }
+    int LoadLuaScript(const char* name) override
+    {
+        log_.push_back("LoadLuaScript " + std::string(name));
+        return GLRenderManager::LoadLuaScript(name);
+    }
+    void PrintToLuaOut(const CString& text) override
+    {
+        log_.push_back("script " + std::string(text.Data()));
+    }
+    void SetFilteredDeviceRotation(float radians) override
+    {
+        filtered.push_back(radians);
+        GLRenderManager::SetFilteredDeviceRotation(radians);
+    }
+    void Render(float seconds) override
+    {
+        log_.push_back("Render");
+        frameTimes.push_back(seconds);
+        GLRenderManager::Render(seconds);
+    }
+    void Release() override
+    {
+        log_.push_back(std::string("Release") + (social && social->IsStarted() ? " started" : ""));
+        GLRenderManager::Release();
+    }
+
+    std::vector<float> filtered;
+    std::vector<float> frameTimes;
+    const SocialClient* social = nullptr;
+
+private:
+    static std::string Statics()
+    {
+        return " isPad " + std::to_string(isPad) + " aspect " + std::to_string(aspect);
+    }
+
+    std::vector<std::string>& log_;
+};
+
+// A view on a headless surface with a fixed clock, a recording engine and a game folder
+// holding the test's game.lua.
+class GLViewTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        gl = HeadlessGLContext::Create(320, 480);
+        ASSERT_NE(gl, nullptr);
+        surface = std::make_unique<HeadlessSurface>(*gl);
+        social = std::make_unique<SocialClient>(documents.Path(), true);
+        IRenderManager::isPad = false;
+        IRenderManager::aspect = 0;
+        IRenderManager::deviceWidth = 0;
+        IRenderManager::deviceHeight = 0;
+        GLTexture::skipFirstMipLevel = false;
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        view.reset();
+        GLTexture::skipFirstMipLevel = false;
+    }
+
+    void WriteGame(const std::string& script) { std::ofstream(game.File("game.lua")) << script; }
+
+    // Builds the engine and launches, as the hosts do.
+    void Launch(const std::string& model = "Linux", bool tablet = false)
+    {
+        DeviceSettings settings;
+        settings.model = model;
+        settings.tablet = tablet;
+        settings.mediaPath = game.Path() + "/";
+        settings.documentsPath = documents.Path();
+        view = std::make_unique<GLView>(*surface, clock, *social, settings, [this] {
+            log.push_back("create width " + std::to_string(int(IRenderManager::deviceWidth)) +
+                          " height " + std::to_string(int(IRenderManager::deviceHeight)) +
+                          " cull " + std::to_string(int(glIsEnabled(GL_CULL_FACE))) + " isPad " +
+                          std::to_string(IRenderManager::isPad));
+            auto manager = std::make_unique<RecordingRenderManager>(log);
+            manager->social = social.get();
+            rm = manager.get();
+            return manager;
+        });
+        view->CreateEngine();
+        app = std::make_unique<MoxAppDelegate>(*view, *social);
+        app->DidFinishLaunching();
+    }
+
+    // Answers how many frames the ticks drew.
+    int Ticks(int count)
+    {
+        int drawn = 0;
+        for (int tick = 0; tick < count; ++tick)
+        {
+            clock.Tick();
+            drawn += view->FireTimerIfDue(clock.Now()) ? 1 : 0;
+        }
+        return drawn;
+    }
+
+    TempFolder game;
+    TempFolder documents;
+    std::unique_ptr<HeadlessGLContext> gl;
+    std::unique_ptr<HeadlessSurface> surface;
+    FixedStepClock clock{kTick};
+    std::unique_ptr<SocialClient> social;
+    std::vector<std::string> log;
+    RecordingRenderManager* rm = nullptr;
+    std::unique_ptr<GLView> view;
+    std::unique_ptr<MoxAppDelegate> app;
+};
+
+const char* const kPrintingGame = R"(
+function init() Mox:Print("init " .. type(Scorely)) end
+function update() Mox:Print("update " .. type(Scorely)) end
+function release() Mox:Print("release") end
+)";
+
+TEST_F(GLViewTest, StartUpRunsInItsFixedOrderAndDrawsOneFrame)
+{
+    WriteGame(kPrintingGame);
+    Launch("Linux", true);
+    const std::vector<std::string> expected = {
+        // The statics and the fixed GL state exist before the engine; the tablet flag
+        // and the aspect follow it, before any script runs.
+        "create width 320 height 480 cull 1 isPad 0",
+        "SetDeviceName Linux isPad 1 aspect 0.666667",
+        "SetMediaPath recursive",
+        "SetDocumentsPath " + documents.Path(),
+        "SetSoundManager",
+        "LoadLuaScript game",
+        "script init nil",
+        "Render",
+        "script update nil",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(rm->frameTimes, std::vector<float>{0.0f});
+    EXPECT_TRUE(view->IsAnimating());
+}
+
+TEST_F(GLViewTest, ScorelyExistsFromTheFirstTimerFrameOn)
+{
+    WriteGame(kPrintingGame);
+    Launch();
+    ASSERT_NE(view->scy, nullptr);
+    EXPECT_EQ(view->Motion().scyOrientation, 3);
+    log.clear();
+    EXPECT_EQ(Ticks(1), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Render", "script update userdata"}));
+}
+
+TEST_F(GLViewTest, NoSocialBindingWhenTheMainScriptFailedToLoad)
+{
+    WriteGame("function init( end");
+    Launch();
+    EXPECT_EQ(view->scy, nullptr);
+    // The game runs on without a script.
+    EXPECT_EQ(Ticks(2), 2);
+}
+
+TEST_F(GLViewTest, OldPhoneModelsSkipTheTopMipLevel)
+{
+    WriteGame(kPrintingGame);
+    const struct
+    {
+        const char* model;
+        bool skip;
+    } cases[] = {{"iPhone1,1", true}, {"iPod1,1", true},    {"iPhone1,2", true},
+                 {"iPod2,1", true},   {"iPhone2,1", false}, {"Linux", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.model);
+        Launch(c.model);
+        EXPECT_EQ(GLTexture::skipFirstMipLevel, c.skip);
+        EXPECT_EQ(std::string(rm->GetDeviceName().Data()), c.model);
+        app->WillTerminate();
+    }
+}
+
+TEST_F(GLViewTest, FramesFilterTheRawRotationAndMeasureTheirTime)
+{
+    WriteGame(kPrintingGame);
+    Launch();
+    // In the landscape the engine starts in, a device tipped towards +y reads a quarter turn.
+    view->OnAccelerometer(0.5, 0.5, 0);
+    const float raw = view->Motion().a;
+    ASSERT_NE(raw, 0.0f);
+    rm->filtered.clear();
+    rm->frameTimes.clear();
+    EXPECT_EQ(Ticks(2), 2);
+    const float first = FilterDeviceRotation(raw, 0);
+    EXPECT_EQ(rm->filtered, (std::vector<float>{first, FilterDeviceRotation(raw, first)}));
+    EXPECT_EQ(rm->GetFilteredDeviceRotation(), view->fr);
+    EXPECT_EQ(rm->frameTimes, (std::vector<float>{float(kTick), float(kTick)}));
+}
+
+TEST_F(GLViewTest, TimerRestartsRatherThanDoublingAndPausesNeverEnterAFrame)
+{
+    WriteGame(kPrintingGame);
+    Launch();
+    rm->frameTimes.clear();
+    // A start while running, as on the first activation after launch.
+    app->DidBecomeActive();
+    EXPECT_EQ(Ticks(3), 3);
+
+    app->WillResignActive();
+    EXPECT_FALSE(view->IsAnimating());
+    EXPECT_FALSE(social->IsActive());
+    EXPECT_EQ(Ticks(30), 0);
+    app->DidBecomeActive();
+    EXPECT_TRUE(social->IsActive());
+    EXPECT_EQ(Ticks(1), 1);
+    EXPECT_EQ(rm->frameTimes.back(), float(kTick));
+    EXPECT_EQ(rm->frameTimes.size(), 4u);
+
+    // A new interval while stopped is only stored; while running it applies at once.
+    view->StopAnimation();
+    view->SetAnimationInterval(2 * kTick);
+    EXPECT_FALSE(view->IsAnimating());
+    view->StartAnimation();
+    EXPECT_EQ(Ticks(4), 2);
+}
+
+TEST_F(GLViewTest, TerminateRunsReleaseThenShutsTheServiceDownAndStopsFrames)
+{
+    WriteGame(R"(
+function init() end
+function update() if Scorely then Scorely:Init("key", "secret", "Player") end end
+function release() Mox:Print("release") end
+)");
+    Launch();
+    Ticks(1);
+    ASSERT_TRUE(social->IsStarted());
+    log.clear();
+    app->WillTerminate();
+    // The script's release ran while the service was still running.
+    EXPECT_EQ(log, (std::vector<std::string>{"Release started", "script release"}));
+    EXPECT_FALSE(social->IsStarted());
+    EXPECT_EQ(view->scy, nullptr);
+
+    log.clear();
+    app->DidBecomeActive();
+    EXPECT_FALSE(view->IsAnimating());
+    EXPECT_EQ(Ticks(5), 0);
+    view->DrawView();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(GLViewTest, TheDashboardPausesTheGameWhileItShows)
+{
+    WriteGame(R"(
+function init() end
+function update() if Scorely and not started then Scorely:Init("k", "s", "P") started = true end end
+function release() end
+)");
+    Launch();
+    Ticks(1);
+    ASSERT_TRUE(social->IsStarted());
+    social->OpenDashboard();
+    EXPECT_FALSE(view->IsAnimating());
+    EXPECT_EQ(Ticks(10), 0);
+    social->CloseDashboard();
+    EXPECT_TRUE(view->IsAnimating());
+    rm->frameTimes.clear();
+    EXPECT_EQ(Ticks(1), 1);
+    EXPECT_EQ(rm->frameTimes, std::vector<float>{float(kTick)});
+}
+
+TEST_F(GLViewTest, TiltTurnsTheDashboardAndTouchesFollowTheOrientation)
+{
+    WriteGame(kPrintingGame);
+    Launch();
+    // The binding starts at 3: the other landscape changes nothing, this one turns it to 4.
+    view->OnAccelerometer(-0.9, 0.2, 0);
+    EXPECT_EQ(social->GetDashboardOrientation(), 1);
+    view->OnAccelerometer(0.9, 0.2, -0.1);
+    EXPECT_EQ(social->GetDashboardOrientation(), 4);
+
+    const Touch touch = {100, 30, TouchPhase::Began};
+    view->OnTouches(TouchMessage::Down, &touch, 1);
+    ASSERT_EQ(view->Touches().touchCount, 2u);
+    EXPECT_EQ(view->Touches().touchPos[0], 450.0f);
+    EXPECT_EQ(view->Touches().touchPos[1], 100.0f);
+}
+
+} // namespace
+} // namespace Mox

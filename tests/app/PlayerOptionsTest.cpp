@@ -1,0 +1,122 @@
+#include "app/PlayerOptions.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+PlayerCommand Parse(std::vector<const char*> words, PlayerOptions& options, std::string& error)
+{
+    words.insert(words.begin(), "mox");
+    return ParsePlayerOptions(int(words.size()), words.data(), options, error);
+}
+
+TEST(PlayerOptions, ReadsEveryOption)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_EQ(Parse({"--headless", "--frames", "300", "--input=in.txt", "--screenshot", "s.png",
+                     "--size", "640x960", "--device-model", "iPod2,1", "--tablet", "--documents",
+                     "docs", "--scramble-seed", "0x10", "--social-approved", "no", "games/demo"},
+                    options, error),
+              PlayerCommand::Run)
+        << error;
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.frames, 300u);
+    EXPECT_EQ(options.inputPath, "in.txt");
+    EXPECT_EQ(options.screenshotPath, "s.png");
+    EXPECT_EQ(options.width, 640);
+    EXPECT_EQ(options.height, 960);
+    EXPECT_EQ(options.deviceModel, "iPod2,1");
+    EXPECT_TRUE(options.tablet);
+    EXPECT_EQ(options.documentsPath, "docs");
+    EXPECT_EQ(options.scrambleSeed, 16u);
+    EXPECT_FALSE(options.socialApproved);
+    EXPECT_EQ(options.gameFolder, "games/demo");
+}
+
+TEST(PlayerOptions, DefaultsToAnApprovedPortraitPhone)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_EQ(Parse({"game"}, options, error), PlayerCommand::Run);
+    EXPECT_FALSE(options.headless);
+    EXPECT_FALSE(options.frames);
+    EXPECT_EQ(options.width, 320);
+    EXPECT_EQ(options.height, 480);
+    EXPECT_TRUE(options.socialApproved);
+    EXPECT_FALSE(options.scrambleSeed);
+}
+
+TEST(PlayerOptions, RefusesWhatItCannotRead)
+{
+    const std::vector<std::vector<const char*>> cases = {
+        {},
+        {"--headless"},
+        {"a", "b"},
+        {"--frames", "-1", "game"},
+        {"--frames", "4294967296", "game"},
+        {"--frames", "game"},
+        {"--size", "320", "game"},
+        {"--size", "0x480", "game"},
+        {"--size", "320x99999", "game"},
+        {"--scramble-seed", "0x1ffffffff", "game"},
+        {"--social-approved", "maybe", "game"},
+        {"--input=", "game"},
+        {"--tablet=yes", "game"},
+        {"--fullscreen", "game"},
+        {"game", "--documents"},
+    };
+    for (const auto& words : cases)
+    {
+        std::string line;
+        for (const char* word : words)
+            line += std::string(word) + " ";
+        SCOPED_TRACE(line);
+        PlayerOptions options;
+        std::string error;
+        EXPECT_EQ(Parse(words, options, error), PlayerCommand::Error);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(PlayerOptions, HelpListsEveryOption)
+{
+    PlayerOptions options;
+    std::string error;
+    EXPECT_EQ(Parse({"--help"}, options, error), PlayerCommand::Help);
+    const std::string usage = PlayerUsage("mox");
+    for (const char* option :
+         {"--headless", "--frames", "--input", "--screenshot", "--size", "--device-model",
+          "--tablet", "--documents", "--scramble-seed", "--social-approved", "--help"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(PlayerOptions, DocumentsDefaultToTheUsersDataFolder)
+{
+    struct Case
+    {
+        const char* game;
+        const char* xdgDataHome;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/games/demo", "/data", "/home/p", "/data/mox/demo/"},
+        {"/games/demo/", nullptr, "/home/p", "/home/p/.local/share/mox/demo/"},
+        // A relative XDG_DATA_HOME is not valid and gives way to the home folder.
+        {"demo", "relative", "/home/p", "/home/p/.local/share/mox/demo/"},
+        {"demo", "", "/home/p", "/home/p/.local/share/mox/demo/"},
+        {"demo", nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.game);
+        EXPECT_EQ(DefaultDocumentsFolder(c.game, c.xdgDataHome, c.home), c.expected);
+    }
+}
+
+} // namespace
+} // namespace Mox

@@ -1,0 +1,184 @@
+#include "app/TempFolder.h"
+#include "y3dwrite/Y3DNodeWriter.h"
+#include "y3dwrite/Y3DPixels.h"
+#include "y3dwrite/Y3DResourceWriter.h"
+#include "y3dwrite/Y3DWriter.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+using Rgba = std::array<uint8_t, 4>;
+
+// What a run of the player left behind.
+struct PlayerRun
+{
+    int status = -1;
+    std::string output; // standard output and standard error together
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+PlayerRun RunPlayer(const TempFolder& folder, const std::string& arguments)
+{
+    const std::string outputPath = folder.File("output.txt");
+    const std::string command =
+        "ALSOFT_DRIVERS=null '" MOX_PLAYER "' " + arguments + " > '" + outputPath + "' 2>&1";
+    PlayerRun run;
+    const int result = std::system(command.c_str());
+    run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    run.output = ReadFile(outputPath);
+    return run;
+}
+
+// The game: a camera looking down -z at a green quad 2 units ahead on a blue clear colour.
+// Its script counts the frames it was updated in and prints the count when released.
+void WriteGame(const std::string& folder)
+{
+    std::string error;
+    Y3DTextureSpec texture;
+    ASSERT_TRUE(Y3DSolidTexture(2, 4, 4, false, 0x00FF00FFu, texture, error)) << error;
+    Y3DMaterialSpec material;
+    material.SetOpaque();
+    material.texture = "green";
+    Y3DMeshSpec mesh;
+    mesh.submeshes.push_back(Y3DQuadSubmesh("green material", -0.5f, -0.5f, 0.5f, 0.5f, 0));
+    Y3DNodeSpec quad;
+    quad.mesh = "quad";
+    quad.SetPosition(0, 0, -2);
+    Y3DNodeSpec camera;
+    Y3DSceneSpec scene;
+    scene.children = {"camera", "quad node"};
+    Y3DFolderSpec folderPlan;
+    folderPlan.files.push_back({"level.y3d",
+                                {{25, "green", Y3DEncodeTexture(texture)},
+                                 {33, "green material", Y3DEncodeMaterial(material)},
+                                 {24, "quad", Y3DEncodeMesh(mesh)},
+                                 {19, "quad node", Y3DEncodeNode(19, quad)},
+                                 {20, "camera", Y3DEncodeNode(20, camera)},
+                                 {17, "level", Y3DEncodeScene(scene)}}});
+    ASSERT_TRUE(Y3DWriter().WriteFolder(folderPlan, folder, error)) << error;
+    std::ofstream(folder + "/game.lua") << R"(
+frames = 0
+function init()
+    Mox:LoadScene("level")
+    Mox:SetClearColor(0, 0, 1, 1)
+end
+function update() frames = frames + 1 end
+function release() print("released after " .. frames .. " frames") end
+)";
+}
+
+bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    width = image.width;
+    height = image.height;
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+Rgba PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned x, unsigned y)
+{
+    const size_t at = (size_t(y) * width + x) * 4;
+    return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+}
+
+TEST(MoxPlayer, PlaysTheInputFileHeadlessAndShowsTheScene)
+{
+    TempFolder folder;
+    const std::string game = folder.File("game");
+    WriteGame(game);
+    const std::string shot = folder.File("shot.png");
+    std::ofstream(folder.File("input.txt")) << "frames 5\n"
+                                               "touch down 100 30\n"
+                                               "touch up\n"
+                                               "accel 0.9 0.2 -0.1\n"
+                                               "frames 5\n"
+                                               "resign\n"
+                                               "frames 10  # paused: nothing is drawn\n"
+                                               "activate\n"
+                                               "frames 2\n"
+                                               "screenshot "
+                                            << shot
+                                            << "\n"
+                                               "quit\n"
+                                               "frames 100\n";
+    const PlayerRun run =
+        RunPlayer(folder, "--headless --input '" + folder.File("input.txt") + "' --documents '" +
+                              folder.File("docs") + "' '" + game + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The start-up frame and the twelve frames of the timer while it ran, then release.
+    EXPECT_NE(run.output.find("released after 13 frames"), std::string::npos) << run.output;
+
+    std::vector<uint8_t> rgba;
+    unsigned width = 0;
+    unsigned height = 0;
+    ASSERT_TRUE(ReadPng(shot, rgba, width, height));
+    // The landscape the engine starts in, upright.
+    EXPECT_EQ(width, 480u);
+    EXPECT_EQ(height, 320u);
+    EXPECT_EQ(PixelAt(rgba, width, width / 2, height / 2), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(PixelAt(rgba, width, 2, 2), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(rgba, width, width - 3, height - 3), (Rgba{0, 0, 255, 255}));
+}
+
+TEST(MoxPlayer, RunsTheGivenFramesWithoutAnInputFile)
+{
+    TempFolder folder;
+    const std::string game = folder.File("game");
+    WriteGame(game);
+    const PlayerRun run = RunPlayer(folder, "--headless --frames 7 --size 64x96 --screenshot '" +
+                                                folder.File("s.png") + "' --documents '" +
+                                                folder.File("docs") + "' '" + game + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("released after 8 frames"), std::string::npos) << run.output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0;
+    unsigned height = 0;
+    ASSERT_TRUE(ReadPng(folder.File("s.png"), rgba, width, height));
+    EXPECT_EQ(width, 96u);
+    EXPECT_EQ(height, 64u);
+}
+
+TEST(MoxPlayer, BadCommandLinesPrintTheUsageAndFail)
+{
+    TempFolder folder;
+    for (const char* arguments : {"--headless --frames many game", "--headless", "--bogus game"})
+    {
+        SCOPED_TRACE(arguments);
+        const PlayerRun run = RunPlayer(folder, arguments);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.output.find("usage: "), std::string::npos) << run.output;
+    }
+    const PlayerRun help = RunPlayer(folder, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--social-approved"), std::string::npos);
+
+    const PlayerRun missing = RunPlayer(folder, "--headless '" + folder.File("nowhere") + "'");
+    EXPECT_NE(missing.status, 0);
+}
+
+} // namespace
+} // namespace Mox

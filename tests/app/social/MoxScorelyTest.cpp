@@ -1,0 +1,178 @@
+#include "app/social/MoxScorely.h"
+#include "app/TempFolder.h"
+#include "app/social/SocialClient.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace Mox {
+namespace {
+
+// A script state with the binding on a client whose store the test may fill first.
+class MoxScorelyTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (L != nullptr)
+            lua_close(L);
+    }
+
+    void WriteStore(const std::string& text)
+    {
+        std::ofstream(documents.File(SocialStore::kStoreFileName)) << text;
+    }
+
+    void Bind(bool approved)
+    {
+        client = std::make_unique<SocialClient>(documents.Path(), approved);
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        delegates = std::make_shared<SocialDelegates>(nullptr);
+        scorely = std::make_unique<MoxScorely>(*client, L, delegates);
+    }
+
+    // Runs the chunk; its error message, or "" when it ran.
+    std::string Run(const std::string& chunk)
+    {
+        if (luaL_dostring(L, chunk.c_str()) == 0)
+            return "";
+        std::string message = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return message;
+    }
+
+    double Number(const std::string& expression)
+    {
+        EXPECT_EQ(Run("result = " + expression), "");
+        lua_getglobal(L, "result");
+        const double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
+    std::string Posts()
+    {
+        std::ifstream file(documents.File(SocialStore::kPostsFileName));
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    TempFolder documents;
+    std::unique_ptr<SocialClient> client;
+    lua_State* L = nullptr;
+    std::shared_ptr<SocialDelegates> delegates;
+    std::unique_ptr<MoxScorely> scorely;
+};
+
+TEST_F(MoxScorelyTest, StartsTheClientWithTheScriptsValues)
+{
+    Bind(true);
+    EXPECT_EQ(Run("assert(type(Scorely) == 'userdata')"), "");
+    EXPECT_EQ(Run("assert(getmetatable(Scorely).GetHighscore ~= nil)"), "");
+    EXPECT_EQ(Run("Scorely:Init('key', 'secret', 'Ada')"), "");
+    EXPECT_TRUE(scorely->initialized);
+    ASSERT_TRUE(client->IsStarted());
+    EXPECT_EQ(client->GetDisplayName(), "Ada");
+    EXPECT_EQ(client->GetSettings().dashboardOrientation, 4);
+    EXPECT_EQ(client->GetSettings().shortDisplayName, "Ada");
+    EXPECT_TRUE(client->GetSettings().invertNotifications);
+    // The client and the binding share the one container.
+    EXPECT_EQ(delegates.use_count(), 3);
+}
+
+TEST_F(MoxScorelyTest, ReadsTheLowThirtyTwoBitsOfTheBestScore)
+{
+    WriteStore("mox-social 1\n"
+               "score wide 4294967301 4294967301\n"
+               "score half 2147483648 2147483648\n"
+               "score negative -7 -9\n");
+    Bind(false);
+    struct Case
+    {
+        const char* board;
+        double expected;
+    };
+    // Read without approval and before Init, all the same.
+    const Case cases[] = {{"wide", 5}, {"half", -2147483648.0}, {"negative", -7}, {"none", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.board);
+        EXPECT_EQ(Number(std::string("Scorely:GetHighscore('") + c.board + "')"), c.expected);
+    }
+}
+
+TEST_F(MoxScorelyTest, SubmitsTruncatedScoresOnlyWhenApproved)
+{
+    for (bool approved : {true, false})
+    {
+        SCOPED_TRACE(approved ? "approved" : "not approved");
+        std::remove(documents.File(SocialStore::kStoreFileName).c_str());
+        Bind(approved);
+        EXPECT_EQ(Run("Scorely:Init('k', 's', 'P') Scorely:SetHighscore(12.9, 'board')"), "");
+        EXPECT_EQ(Number("Scorely:GetHighscore('board')"), approved ? 12 : 0);
+        EXPECT_EQ(Run("Scorely:UnlockAchievement('first')"), "");
+        EXPECT_EQ(client->GetStore().Achievements().count("first"), approved ? 1u : 0u);
+        scorely->Release();
+        scorely.reset();
+        lua_close(L);
+        L = nullptr;
+    }
+}
+
+TEST_F(MoxScorelyTest, PostsTheImageOnlyAsTheLastOfThreeValues)
+{
+    Bind(true);
+    EXPECT_EQ(Run("Scorely:Init('k', 's', 'P')"), "");
+    EXPECT_EQ(Run("Scorely:PostOnSocialNetwork('both', 'shot.png')"), "");
+    EXPECT_EQ(Run("Scorely:PostOnSocialNetwork('text alone', 'shot.png', 'extra')"), "");
+    EXPECT_EQ(Run("Scorely:PostOnSocialNetwork('no image')"), "");
+    EXPECT_EQ(Posts(), "both\tshot.png\ntext alone\nno image\n");
+}
+
+TEST_F(MoxScorelyTest, RefusesBadArgumentsBeforeCallingTheClient)
+{
+    Bind(true);
+    const struct
+    {
+        const char* chunk;
+        const char* message;
+    } cases[] = {
+        {"Scorely.Init('key', 'secret', 'name')", "Scorely expected"},
+        {"Scorely:Init('key', 'secret')", "string expected"},
+        {"Scorely:SetHighscore('many', 'board')", "number expected"},
+        {"Scorely:GetHighscore()", "string expected"},
+        {"Scorely:PostOnSocialNetwork({})", "string expected"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_NE(Run(c.chunk).find(c.message), std::string::npos);
+    }
+    EXPECT_FALSE(client->IsStarted());
+}
+
+TEST_F(MoxScorelyTest, ReleaseShutsDownOnlyAStartedClientAndDropsTheContainer)
+{
+    Bind(true);
+    scorely->Release();
+    EXPECT_EQ(scorely->delegates, nullptr);
+    EXPECT_EQ(delegates.use_count(), 1);
+    scorely.reset();
+    lua_close(L);
+
+    Bind(true);
+    EXPECT_EQ(Run("Scorely:Init('k', 's', 'P')"), "");
+    scorely->Release();
+    EXPECT_FALSE(client->IsStarted());
+    EXPECT_EQ(delegates.use_count(), 1);
+}
+
+} // namespace
+} // namespace Mox

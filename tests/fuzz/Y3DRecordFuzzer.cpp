@@ -1,0 +1,126 @@
+// Feeds arbitrary bytes to the scene loader as the only scene file of a media folder and
+// builds everything in it: every scene, loaded in one call and step by step, and every node,
+// mesh, material, texture, font and script chunk by name, so that each record reader runs on
+// fuzzed payloads. The render manager is a stand-in without GL: its meshes and textures only
+// keep their raw records.
+#include "scenefile/RecordingRenderManager.h"
+
+#include "scenefile/SFontResource.h"
+#include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DRecordKinds.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string workFolder;
+
+void RemoveWorkFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(workFolder, ignored);
+}
+
+void WriteWhole(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+}
+
+struct IndexedRecord
+{
+    uint16_t kind;
+    Mox::CString name;
+};
+
+void ResolveOne(MoxTest::RecordingRenderManager& manager, const IndexedRecord& record)
+{
+    Mox::Y3DFile& loader = *manager.sceneLoader;
+    const uint16_t kind = record.kind;
+    if (kind == Mox::kY3DScene)
+    {
+        manager.LoadScene(record.name);
+        // Once more step by step: a scene loaded before is reused, so start from scratch.
+        manager.ReleaseScene();
+        if (loader.StartLoadScene(record.name))
+        {
+            unsigned int progress = 0;
+            for (unsigned int step = 0; progress != 100; ++step)
+            {
+                progress = loader.ContinueLoadScene();
+                // Each step adds one of at most 65535 top-level nodes.
+                if (progress > 100 || step > 65536)
+                    __builtin_trap();
+            }
+        }
+    }
+    else if (kind >= Mox::kY3DGroupNode && kind <= Mox::kY3DLastNode)
+        manager.GetGroup(record.name);
+    else if (kind == Mox::kY3DMesh)
+        loader.ResolveMeshRef(record.name);
+    else if (kind == Mox::kY3DTexture)
+        loader.ResolveTextureRef(record.name);
+    else if (kind == Mox::kY3DMaterial)
+        manager.GetMaterial(record.name);
+    else if (kind == Mox::kY3DFont)
+    {
+        Mox::SFontResource* font = manager.LoadFontResource(record.name);
+        Mox::SFontResourceRelease(&font);
+    }
+    else if (kind == Mox::kY3DScriptChunk)
+    {
+        Mox::Array<char, false, true> chunk;
+        loader.ResolveLuaRef(record.name, chunk);
+        // A chunk read is handed to Lua as a zero-terminated string.
+        if (chunk.length > 0 && chunk.data[chunk.length] != '\0')
+            __builtin_trap();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/y3drecords-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    workFolder = pattern;
+    std::atexit(RemoveWorkFolder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    WriteWhole(workFolder + "/level.y3d", data, size);
+    MoxTest::RecordingRenderManager manager;
+    manager.SetMediaPath(Mox::CString(workFolder.c_str()), false);
+
+    std::vector<IndexedRecord> records;
+    const Mox::Y3DFile& loader = *manager.sceneLoader;
+    for (uint32_t fileIndex = 0; fileIndex < loader.files.length; ++fileIndex)
+    {
+        const Mox::SMediaFileInfo& entry = *loader.files.data[fileIndex];
+        for (uint32_t recordIndex = 0; recordIndex < entry.kinds.length; ++recordIndex)
+            records.push_back({entry.kinds.data[recordIndex], entry.names.data[recordIndex]});
+    }
+    for (const IndexedRecord& record : records)
+        ResolveOne(manager, record);
+    // What the scene made must still be whole when it is released: the manager's
+    // destructor releases it once more.
+    manager.ReleaseScene();
+    for (const IndexedRecord& record : records)
+        ResolveOne(manager, record);
+    return 0;
+}

@@ -1,0 +1,229 @@
+#include "script/LuaBinding.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace Mox {
+namespace {
+
+// A bare state with the standard libraries and C functions that hand their arguments
+// through one reader each, so that scripts can probe the readers.
+class LuaBindingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        L = luaL_newstate();
+        ASSERT_NE(L, nullptr);
+        luaL_openlibs(L);
+        Register("color", [](lua_State* state) {
+            lua_pushnumber(state, MoxLua_CheckColor(state, 1));
+            return 1;
+        });
+        Register("flag", [](lua_State* state) {
+            lua_pushboolean(state, MoxLua_CheckFlag(state, 1));
+            return 1;
+        });
+        Register("truth", [](lua_State* state) {
+            lua_pushboolean(state, MoxLua_ToTruth(state, 1));
+            return 1;
+        });
+        Register("integer", [](lua_State* state) {
+            lua_pushnumber(state, MoxLua_CheckInteger(state, 1));
+            return 1;
+        });
+        Register("float", [](lua_State* state) {
+            lua_pushnumber(state, MoxLua_CheckFloat(state, 1));
+            return 1;
+        });
+        // A required number and an optional name, told apart by the count of values.
+        Register("optional", [](lua_State* state) {
+            luaL_checknumber(state, 1);
+            if (MoxLua_HasArgument(state, 2))
+                lua_pushstring(state, luaL_checklstring(state, 2, nullptr));
+            else
+                lua_pushstring(state, "default");
+            return 1;
+        });
+    }
+
+    void TearDown() override { lua_close(L); }
+
+    void Register(const char* name, lua_CFunction function)
+    {
+        lua_pushcfunction(L, function);
+        lua_setglobal(L, name);
+    }
+
+    // Runs `code` and answers the error message, empty when it ran.
+    std::string Run(const std::string& code)
+    {
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+        {
+            std::string message = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return message;
+        }
+        return "";
+    }
+
+    // Runs "result = <expression>" and answers the result as text, or the error.
+    std::string Evaluate(const std::string& expression)
+    {
+        const std::string error = Run("result = " + expression);
+        if (!error.empty())
+            return "error: " + error;
+        lua_getglobal(L, "result");
+        lua_getglobal(L, "tostring");
+        lua_insert(L, -2);
+        lua_call(L, 1, 1);
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+
+    lua_State* L = nullptr;
+};
+
+TEST_F(LuaBindingTest, ColoursPackRedInTheLowestByte)
+{
+    struct Case
+    {
+        const char* arguments;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {"1, 0.5, 0, 1", 0xFF007FFFu},
+        {"-0.2, 1.5, 0, 0", 0x00007E00u}, // negative gives 0; 382 is cut to 126
+        {"0, 0, 1, 1", 0xFFFF0000u},
+        {"0.999, 0.003, 0.5, 0", 0x007F00FEu}, // truncated, never rounded
+        {"2, 1e300, 1/0, 0/0", 0x000000FEu},   // 510 cut to 254; huge, infinite, NaN give 0
+        {"'1', '0.5', 0, 1", 0xFF007FFFu},     // numeric strings are numbers to Lua
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        ASSERT_EQ(Run(std::string("result = color(") + c.arguments + ")"), "");
+        lua_getglobal(L, "result");
+        EXPECT_EQ(uint32_t(lua_tonumber(L, -1)), c.word);
+        lua_pop(L, 1);
+    }
+}
+
+TEST_F(LuaBindingTest, AColourNeedsFourNumbers)
+{
+    EXPECT_EQ(Evaluate("color(1, 0.5, 'red', 1)"),
+              "error: [string \"result = color(1, 0.5, 'red', 1)\"]:1: bad argument #3 to "
+              "'color' (number expected, got string)");
+    EXPECT_NE(Evaluate("color(1, 0.5, 0)").find("bad argument #4"), std::string::npos);
+}
+
+TEST_F(LuaBindingTest, FlagsAreNumbersTruthIsLuas)
+{
+    struct Case
+    {
+        const char* value;
+        const char* flag;
+        const char* truth;
+    };
+    const Case cases[] = {
+        {"0", "false", "true"},
+        {"1", "true", "true"},
+        {"-3", "true", "true"},
+        {"0.7", "false", "true"}, // truncated to 0
+        {"'2'", "true", "true"},
+        {"true", "number expected, got boolean", "true"},
+        {"false", "number expected, got boolean", "false"},
+        {"nil", "number expected, got nil", "false"},
+        {"", "number expected, got no value", "false"},
+        {"{}", "number expected, got table", "true"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        const std::string flag = Evaluate(std::string("flag(") + c.value + ")");
+        if (std::string(c.flag).find("expected") != std::string::npos)
+            EXPECT_NE(flag.find(c.flag), std::string::npos) << flag;
+        else
+            EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(Evaluate(std::string("truth(") + c.value + ")"), c.truth);
+    }
+}
+
+TEST_F(LuaBindingTest, IntegersTruncateAndFloatsNarrow)
+{
+    EXPECT_EQ(Evaluate("integer(2.9)"), "2");
+    EXPECT_EQ(Evaluate("integer(-2.9)"), "-2");
+    EXPECT_NE(Evaluate("integer('two')").find("number expected, got string"), std::string::npos);
+
+    ASSERT_EQ(Run("result = float(0.1)"), "");
+    lua_getglobal(L, "result");
+    EXPECT_EQ(lua_tonumber(L, -1), double(0.1f));
+    lua_pop(L, 1);
+}
+
+TEST_F(LuaBindingTest, OptionalArgumentsCountByStackValues)
+{
+    EXPECT_EQ(Evaluate("optional(1)"), "default");
+    EXPECT_EQ(Evaluate("optional(1, 'given')"), "given");
+    // An explicit nil is a value on the stack: the argument counts as given and is checked.
+    EXPECT_NE(Evaluate("optional(1, nil)").find("bad argument #2 to 'optional' (string expected"),
+              std::string::npos);
+}
+
+int Thing_Name(lua_State* L)
+{
+    lua_pushstring(L, static_cast<const char*>(MoxLua_CheckHandle(L, 1, "Thing")));
+    return 1;
+}
+
+int Thing_Make(lua_State* L)
+{
+    static char name[] = "first";
+    MoxLua_PushHandle(L, lua_toboolean(L, 1) ? name : nullptr, "Thing");
+    return 1;
+}
+
+TEST_F(LuaBindingTest, TablesGiveHandlesTheirMethods)
+{
+    const luaL_Reg methods[] = {{"Name", Thing_Name}, {nullptr, nullptr}};
+    const luaL_Reg metamethods[] = {{nullptr, nullptr}};
+    const int top = lua_gettop(L);
+    MoxLua_RegisterTable(L, "Thing", methods, metamethods);
+    EXPECT_EQ(lua_gettop(L), top);
+    Register("make", Thing_Make);
+
+    EXPECT_EQ(Evaluate("make(true):Name()"), "first");
+    EXPECT_EQ(Evaluate("getmetatable(make(true)) == Thing"), "true");
+    EXPECT_EQ(Evaluate("make(true) == make(true)"), "false");
+    EXPECT_EQ(Evaluate("make(false)"), "nil");
+    // A handle's metatable is out of the script's reach.
+    EXPECT_EQ(Evaluate("debug.getmetatable(make(true)) ~= Thing and "
+                       "debug.getmetatable(make(true)).__index == Thing"),
+              "true");
+    // A value of another table is refused by name.
+    EXPECT_NE(Evaluate("Thing.Name(io.stdout)").find("Thing expected, got userdata"),
+              std::string::npos);
+}
+
+TEST_F(LuaBindingTest, MainStateOfACoroutineIsTheStateItself)
+{
+    MoxLua_RememberMainState(L);
+    static lua_State* mainState;
+    mainState = L;
+    Register("probe", [](lua_State* state) {
+        lua_pushboolean(state, state != mainState);
+        lua_pushboolean(state, MoxLua_MainState(state) == mainState);
+        return 2;
+    });
+    ASSERT_EQ(Run("inCoroutine, sameMain = coroutine.wrap(function() return probe() end)()"), "");
+    EXPECT_EQ(Evaluate("inCoroutine"), "true");
+    EXPECT_EQ(Evaluate("sameMain"), "true");
+    EXPECT_EQ(Evaluate("select(2, probe())"), "true");
+}
+
+} // namespace
+} // namespace Mox

@@ -1,0 +1,313 @@
+#include "script/MoxEngineTable.h"
+#include "app/GLFixedState.h"
+#include "app/headless/HeadlessGLContext.h"
+#include "render/gl/GLRenderManager.h"
+#include "scenefile/MediaFolderFixture.h"
+#include "script/MoxLua.h"
+#include "script/RecordingRenderManager.h"
+#include "y3dwrite/Y3DNodeWriter.h"
+#include "y3dwrite/Y3DPixels.h"
+#include "y3dwrite/Y3DResourceWriter.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+using Calls = std::vector<std::string>;
+using TestSupport::RecordingRenderManager;
+
+// A fresh script state of a recording render manager, for snippets that call the
+// engine table.
+class MoxEngineTableTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        manager.GetMoxLua()->LoadLibs();
+        L = manager.GetMoxLua()->GetLuaState();
+        ASSERT_NE(L, nullptr);
+        manager.deviceRotation = 0.25f;
+        manager.filteredDeviceRotation = 0.125f;
+        manager.elapsedTime = 0.5f;
+        manager.SetDeviceName("TestPhone1,1");
+    }
+
+    // Runs `code` and answers the error message, empty when it ran.
+    std::string Run(const std::string& code)
+    {
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+        {
+            std::string message = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return message;
+        }
+        return "";
+    }
+
+    // The global `result` through Lua's tostring.
+    std::string Result()
+    {
+        lua_getglobal(L, "tostring");
+        lua_getglobal(L, "result");
+        lua_call(L, 1, 1);
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+
+    RecordingRenderManager manager;
+    lua_State* L = nullptr;
+};
+
+TEST_F(MoxEngineTableTest, SnippetsMakeTheirCalls)
+{
+    struct Case
+    {
+        const char* snippet;
+        Calls calls;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"Mox:SetClearColor(0, 0, 1, 1)", {"SetClearColor ffff0000"}, "nil"},
+        {"Mox:SetFogColor(1, 0.5, 0, 1)", {"SetFogColor ff007fff"}, "nil"},
+        {"Mox:EnableFog() Mox:DisableFog()", {"EnableFog", "DisableFog"}, "nil"},
+        {"Mox:SetFogStart(0.1) Mox:SetFogEnd('250')",
+         {"SetFogStart 0.100000001", "SetFogEnd 250"},
+         "nil"},
+        {"result = Mox:LoadScene('level')", {"LoadScene level"}, "true"},
+        {"result = Mox:LoadScene('nowhere')", {"LoadScene nowhere"}, "false"},
+        {"result = Mox:StartLoadScene('level')", {"StartLoadScene level"}, "true"},
+        {"result = Mox:ContinueLoadScene()", {"ContinueLoadScene"}, "42"},
+        {"Mox:ReleaseScene()", {"ReleaseScene"}, "nil"},
+        {"Mox:SetCanvasRotation(-1.5)", {"SetCanvasRotation -1.5"}, "nil"},
+        {"Mox:SetDeviceOrientation(DEVICE_ROT_180)", {"ForceDeviceOrientation 4"}, "nil"},
+        {"Mox:SetDeviceOrientation(2.9)", {"ForceDeviceOrientation 2"}, "nil"},
+        {"Mox:SetAllowedAutoOrientations(DEVICE_ROT_0_180)",
+         {"SetAllowedAutoOrientations 5"},
+         "nil"},
+        {"Mox:Print('hello') Mox:Print(42)", {"PrintToLuaOut hello", "PrintToLuaOut 42"}, "nil"},
+        {"Mox:AddSoundResource('engine')", {"AddSoundResource engine"}, "nil"},
+        {"Mox:SetMasterGain(0.5)", {"SetMasterGain 0.5"}, "nil"},
+        {"Mox:PausePhysics() Mox:ResumePhysics()", {"PausePhysics", "ResumePhysics"}, "nil"},
+        {"result = Mox:GetDeviceRotation()", {}, "0.25"},
+        {"result = Mox:GetOrientedDeviceRotation()", {}, "-0.25"},
+        {"result = Mox:GetFilteredDeviceRotation()", {}, "0.125"},
+        {"result = Mox:GetOrientedFilteredDeviceRotation()", {}, "-0.125"},
+        {"result = Mox:GetElapsedTime()", {}, "0.5"},
+        {"result = Mox:GetDeviceName()", {}, "TestPhone1,1"},
+        {"result = Mox:IsPad()", {}, "false"},
+        {"result = getmetatable(Mox) == MoxEngine", {}, "true"},
+        {"result = MoxEngine.SetClearColor == Mox.SetClearColor", {}, "true"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.snippet);
+        manager.calls.clear();
+        ASSERT_EQ(Run("result = nil " + std::string(c.snippet)), "");
+        EXPECT_EQ(manager.calls, c.calls);
+        EXPECT_EQ(Result(), c.result);
+    }
+}
+
+TEST_F(MoxEngineTableTest, WrongArgumentsRaiseAndCallNothing)
+{
+    struct Case
+    {
+        const char* snippet;
+        const char* error;
+    };
+    const Case cases[] = {
+        // The dot instead of the colon: the name arrives as the receiver.
+        {"Mox.LoadScene('level')",
+         "bad argument #1 to 'LoadScene' (userdata expected, got string)"},
+        {"Mox.StartLoadScene(MoxEngine, 'level')", "(userdata expected, got table)"},
+        {"Mox.GetDeviceRotation(io.stdout)", "(MoxEngine expected, got userdata)"},
+        {"Mox.SetClearColor({}, 0, 0, 1, 1)", "(MoxEngine expected, got table)"},
+        {"Mox:LoadScene()", "bad argument #1 to 'LoadScene' (string expected, got no value)"},
+        {"Mox:SetClearColor(0, 0, 1)", "bad argument #4 to 'SetClearColor' (number expected"},
+        {"Mox:SetFogColor(0, 0, 'blue', 1)", "bad argument #3 to 'SetFogColor'"},
+        {"Mox:SetDeviceOrientation(true)", "(number expected, got boolean)"},
+        {"Mox:SetFogStart()", "(number expected, got no value)"},
+        {"Mox:Print({})", "(string expected, got table)"},
+        {"Mox:ImportScript(nil)", "(string expected, got nil)"},
+        {"setmetatable(Mox, {})", "(table expected, got userdata)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.snippet);
+        const std::string error = Run(c.snippet);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_TRUE(manager.calls.empty());
+    }
+    EXPECT_EQ(manager.GetLuaOut().Length(), 0u);
+}
+
+TEST_F(MoxEngineTableTest, PrintGoesToTheScriptOutputNotStandardOutput)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Run("Mox:Print('one') Mox:Print('two')"), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_STREQ(manager.GetLuaOut().Data(), "\none\ntwo");
+}
+
+TEST_F(MoxEngineTableTest, IsPadFollowsTheDevice)
+{
+    IRenderManager::isPad = true;
+    const std::string error = Run("result = Mox:IsPad()");
+    IRenderManager::isPad = false;
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(Result(), "true");
+}
+
+// The render manager's own script operations over a media folder.
+class RenderManagerScriptTest : public MoxTest::MediaFolder
+{
+protected:
+    void WriteScript(const std::string& name, const std::string& text)
+    {
+        WriteBytes(name + ".lua", MoxTest::Bytes(text.begin(), text.end()));
+    }
+
+    std::string Global(const char* name)
+    {
+        lua_State* L = manager.GetMoxLua()->GetLuaState();
+        lua_getglobal(L, "tostring");
+        lua_getglobal(L, name);
+        lua_call(L, 1, 1);
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+
+    RecordingRenderManager manager;
+};
+
+TEST_F(RenderManagerScriptTest, ScriptsComeFromTheMediaFolder)
+{
+    WriteScene({"scripts.y3d",
+                {MoxTest::Record(0x8000, "game",
+                                 "Mox:ImportScript('helper')\n"
+                                 "Mox:ImportScript('missing')\n"
+                                 "doubled = Twice(21)\n"
+                                 "mediaPath = Mox:GetMediaPath()\n"
+                                 "function release() released = true end\n")}});
+    WriteScript("helper", "function Twice(x) return 2 * x end");
+    manager.SetMediaPath(CString(Dir().c_str()), false);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(manager.LoadLuaScript("game"), 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    // The failed import printed its message, and the script went on.
+    EXPECT_EQ(printed.rfind("MoxLua-ERROR:\ncannot open " + Dir() + "/missing.lua", 0), 0u)
+        << printed;
+    EXPECT_EQ(manager.calls, (Calls{"ImportLuaScript helper", "ImportLuaScript missing"}));
+    EXPECT_EQ(Global("doubled"), "42");
+    EXPECT_EQ(Global("mediaPath"), Dir() + "/");
+
+    EXPECT_EQ(Global("released"), "nil");
+    manager.Release();
+    EXPECT_EQ(Global("released"), "true");
+}
+
+// A game as the host runs it: a media folder of scene files and a main script, a real
+// render manager and frames read back from a headless context.
+class EngineTableFrameTest : public MoxTest::MediaFolder
+{
+protected:
+    static constexpr unsigned width = 320;
+    static constexpr unsigned height = 480;
+    using Rgba = std::array<uint8_t, 4>;
+
+    void SetUp() override
+    {
+        MediaFolder::SetUp();
+        gl = HeadlessGLContext::Create(width, height);
+        ASSERT_NE(gl, nullptr);
+        IRenderManager::deviceWidth = float(width);
+        IRenderManager::deviceHeight = float(height);
+        IRenderManager::aspect = float(width) / float(height);
+        SetFixedGLState();
+        manager = std::make_unique<GLRenderManager>();
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        gl.reset();
+        MediaFolder::TearDown();
+    }
+
+    // A scene "level": a camera at the origin looking down -z and, 2 units in front of
+    // it, a white quad half a unit each way.
+    void WriteLevel()
+    {
+        std::string error;
+        Y3DTextureSpec texture;
+        ASSERT_TRUE(Y3DSolidTexture(2, 4, 4, false, 0xFFFFFFFFu, texture, error)) << error;
+        Y3DMaterialSpec material;
+        material.SetOpaque();
+        material.texture = "white";
+        Y3DMeshSpec mesh;
+        mesh.submeshes.push_back(Y3DQuadSubmesh("white material", -0.5f, -0.5f, 0.5f, 0.5f, 0));
+        Y3DNodeSpec quad;
+        quad.mesh = "quad";
+        quad.SetPosition(0, 0, -2);
+        Y3DNodeSpec camera;
+        Y3DSceneSpec scene;
+        scene.children = {"camera", "quad node"};
+        WriteScene({"level.y3d",
+                    {{25, "white", Y3DEncodeTexture(texture)},
+                     {33, "white material", Y3DEncodeMaterial(material)},
+                     {24, "quad", Y3DEncodeMesh(mesh)},
+                     {19, "quad node", Y3DEncodeNode(19, quad)},
+                     {20, "camera", Y3DEncodeNode(20, camera)},
+                     {17, "level", Y3DEncodeScene(scene)}}});
+    }
+
+    void DrawFrame()
+    {
+        gl->BindFramebuffer();
+        ClearForFrame();
+        manager->Render(1.0f / 60.0f);
+    }
+
+    std::unique_ptr<HeadlessGLContext> gl;
+    std::unique_ptr<GLRenderManager> manager;
+};
+
+TEST_F(EngineTableFrameTest, AScriptLoadsASceneAndSetsClearColourAndFog)
+{
+    WriteLevel();
+    const std::string script = "function init()\n"
+                               "    loaded = Mox:LoadScene('level')\n"
+                               "    Mox:SetClearColor(0, 0, 1, 1)\n"
+                               "    Mox:SetFogColor(1, 0, 0, 1)\n"
+                               "    Mox:SetFogStart(0.5)\n"
+                               "    Mox:SetFogEnd(1)\n"
+                               "    Mox:EnableFog()\n"
+                               "end\n"
+                               "function update() end\n";
+    WriteBytes("game.lua", MoxTest::Bytes(script.begin(), script.end()));
+    manager->SetMediaPath(CString(Dir().c_str()), false);
+    ASSERT_EQ(manager->LoadLuaScript("game"), 0);
+    ASSERT_EQ(manager->GetMoxLua()->Initialize(), 0);
+    ASSERT_NE(manager->GetRoot(), nullptr);
+
+    // The quad lies beyond the fog's end: all fog colour, on the script's clear colour.
+    DrawFrame();
+    EXPECT_EQ(gl->PixelAt(width / 2, height / 2), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(gl->PixelAt(2, 2), (Rgba{0, 0, 255, 255}));
+
+    ASSERT_EQ(luaL_dostring(manager->GetMoxLua()->GetLuaState(), "Mox:DisableFog()"), 0);
+    DrawFrame();
+    EXPECT_EQ(gl->PixelAt(width / 2, height / 2), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(gl->PixelAt(2, 2), (Rgba{0, 0, 255, 255}));
+}
+
+} // namespace
+} // namespace Mox

@@ -1,0 +1,402 @@
+#include "script/MoxLua.h"
+#include "app/GLFixedState.h"
+#include "app/headless/HeadlessGLContext.h"
+#include "render/IAnimationController.h"
+#include "scenefile/MediaFolderFixture.h"
+#include "script/LuaBinding.h"
+#include "script/RecordingRenderManager.h"
+#include "support/TestScene.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Mox {
+namespace {
+
+using MoxTest::Bytes;
+using MoxTest::Record;
+using TestSupport::RecordingRenderManager;
+
+constexpr uint16_t kScriptChunk = 0x8000;
+
+Bytes Text(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// A media folder for scripts and scene files, and a script state owner that talks to a
+// recording render manager.
+class MoxLuaTest : public MoxTest::MediaFolder
+{
+protected:
+    void WriteScript(const std::string& name, const std::string& text)
+    {
+        WriteBytes(name + ".lua", Text(text));
+    }
+
+    void WriteChunk(const std::string& name, const std::string& text,
+                    Y3DStorage storage = Y3DStorage::Plain)
+    {
+        WriteScene({"scripts.y3d", {Record(kScriptChunk, name, text, storage)}});
+    }
+
+    // Indexes the folder as it is now and loads the main script; answers LoadScript's result.
+    int LoadScript(const char* name, std::string* printed = nullptr)
+    {
+        loader = Load();
+        int result = -1;
+        const std::string output = Printed([&] { result = lua.LoadScript(name, loader.get()); });
+        if (printed)
+            *printed = output;
+        else
+            EXPECT_EQ(output, "");
+        return result;
+    }
+
+    int ImportScript(const char* name, std::string& printed)
+    {
+        int result = -1;
+        printed = Printed([&] { result = lua.ImportScript(name, loader.get()); });
+        return result;
+    }
+
+    // The global `name` of the current state through Lua's tostring.
+    std::string Global(const char* name)
+    {
+        lua_State* L = lua.GetLuaState();
+        if (!L)
+            return "(no state)";
+        lua_getglobal(L, "tostring");
+        lua_getglobal(L, name);
+        lua_call(L, 1, 1);
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+
+    RecordingRenderManager manager;
+    MoxLua lua{&manager};
+    std::unique_ptr<Y3DFile> loader;
+};
+
+TEST_F(MoxLuaTest, NoStateUntilAScriptLoads)
+{
+    EXPECT_EQ(lua.GetLuaState(), nullptr);
+    EXPECT_EQ(lua.Initialize(), 1);
+    EXPECT_EQ(lua.Update(), 1);
+    EXPECT_EQ(lua.Release(), 1);
+}
+
+TEST_F(MoxLuaTest, AChunkWinsOverAFileOfTheSameName)
+{
+    struct Case
+    {
+        const char* chunkName;
+        Y3DStorage storage;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"game", Y3DStorage::Plain, "chunk"},
+        {"game", Y3DStorage::Scrambled, "chunk"},
+        {"other", Y3DStorage::Plain, "file"},
+    };
+    WriteScript("game", "source = 'file'");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.chunkName << " " << int(c.storage));
+        WriteChunk(c.chunkName, "source = 'chunk'", c.storage);
+        ASSERT_EQ(LoadScript("game"), 0);
+        EXPECT_EQ(Global("source"), c.source);
+    }
+}
+
+TEST_F(MoxLuaTest, AChunkEndsAtItsFirstNul)
+{
+    const char text[] = "source = 'chunk'\0this( is not lua";
+    WriteChunk("game", std::string(text, sizeof text - 1));
+    ASSERT_EQ(LoadScript("game"), 0);
+    EXPECT_EQ(Global("source"), "chunk");
+}
+
+TEST_F(MoxLuaTest, AFailedMainScriptLeavesNoStateAndCallsNothing)
+{
+    struct Case
+    {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"function init() Mox:EnableFog() end\nthis is not lua", "game.lua:2: '=' expected"},
+        {"function init() Mox:EnableFog() end\nerror('failed late')", "game.lua:2: failed late"},
+        {"function init() Mox:EnableFog() end\nerror({})", "(error object is not a string)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        WriteScript("game", c.script);
+        std::string printed;
+        EXPECT_EQ(LoadScript("game", &printed), 1);
+        EXPECT_EQ(printed.rfind("MoxLua-ERROR:\n", 0), 0u) << printed;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("MoxLua-ERROR", 1), std::string::npos) << "printed twice";
+        EXPECT_EQ(printed.back(), '\n');
+        EXPECT_EQ(lua.GetLuaState(), nullptr);
+        EXPECT_EQ(lua.Initialize(), 1);
+        EXPECT_EQ(lua.Update(), 1);
+        EXPECT_EQ(lua.Release(), 1);
+        EXPECT_TRUE(manager.calls.empty());
+    }
+}
+
+TEST_F(MoxLuaTest, EveryLoadStartsFromAFreshState)
+{
+    WriteScript("first", "leftover = 1\nMoxEngine.EnableFog = nil");
+    WriteScript("second", "fresh = true");
+    ASSERT_EQ(LoadScript("first"), 0);
+    ASSERT_EQ(LoadScript("second"), 0);
+    EXPECT_EQ(Global("leftover"), "nil");
+    EXPECT_EQ(Global("fresh"), "true");
+    // The engine table is built anew too, not shared with the state before.
+    lua_State* L = lua.GetLuaState();
+    ASSERT_EQ(luaL_dostring(L, "Mox:EnableFog()"), 0);
+    EXPECT_EQ(manager.calls, std::vector<std::string>{"EnableFog"});
+}
+
+TEST_F(MoxLuaTest, EntryPointsCallTheScriptsGlobals)
+{
+    WriteScript("game", "log = ''\n"
+                        "function init() log = log .. 'i' end\n"
+                        "function update() log = log .. 'u' end\n"
+                        "function release() log = log .. 'r' end\n");
+    ASSERT_EQ(LoadScript("game"), 0);
+    EXPECT_EQ(lua.Initialize(), 0);
+    EXPECT_EQ(lua.Update(), 0);
+    EXPECT_EQ(lua.Update(), 0);
+    EXPECT_EQ(lua.Release(), 0);
+    EXPECT_EQ(Global("log"), "iuur");
+    EXPECT_EQ(lua_gettop(lua.GetLuaState()), 0);
+}
+
+TEST_F(MoxLuaTest, ImportsRunInTheLoadedState)
+{
+    std::string printed;
+    EXPECT_EQ(ImportScript("helper", printed), 1) << "no state yet";
+    EXPECT_EQ(printed, "");
+
+    WriteScript("game", "base = 1");
+    WriteChunk("helper", "function Twice(x) return 2 * x end");
+    WriteScript("broken", "early = base + 1\nerror('broken late')");
+    ASSERT_EQ(LoadScript("game"), 0);
+    lua_State* L = lua.GetLuaState();
+
+    EXPECT_EQ(ImportScript("helper", printed), 0);
+    EXPECT_EQ(printed, "");
+    ASSERT_EQ(luaL_dostring(L, "doubled = Twice(base)"), 0);
+    EXPECT_EQ(Global("doubled"), "2");
+
+    // A failure keeps the state and whatever the import defined before it failed.
+    EXPECT_EQ(ImportScript("broken", printed), 1);
+    EXPECT_NE(printed.find("MoxLua-ERROR:\n"), std::string::npos);
+    EXPECT_NE(printed.find("broken late"), std::string::npos);
+    EXPECT_EQ(lua.GetLuaState(), L);
+    EXPECT_EQ(Global("early"), "2");
+
+    EXPECT_EQ(ImportScript("missing", printed), 1);
+    EXPECT_EQ(printed.rfind("MoxLua-ERROR:\ncannot open ", 0), 0u) << printed;
+    EXPECT_EQ(lua.GetLuaState(), L);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(MoxLuaTest, FreshStateHasTheConstants)
+{
+    struct Case
+    {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"DEVICE_ROT_0", "1"},   {"DEVICE_ROT_90", "2"},    {"DEVICE_ROT_180", "4"},
+        {"DEVICE_ROT_270", "8"}, {"DEVICE_ROT_0_180", "5"}, {"DEVICE_ROT_90_270", "10"},
+        {"ANCHOR_LEFT", "1"},    {"ANCHOR_TOP", "2"},       {"ANCHOR_RIGHT", "4"},
+        {"ANCHOR_BOTTOM", "8"},
+    };
+    EXPECT_EQ(lua.LoadLibs(), 1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Global(c.name), c.value);
+        lua_getglobal(lua.GetLuaState(), c.name);
+        EXPECT_EQ(lua_type(lua.GetLuaState(), -1), LUA_TNUMBER);
+        lua_pop(lua.GetLuaState(), 1);
+    }
+}
+
+// The coroutine that runs a binding is not the state's main thread; LoadLibs records
+// the main one for every new state.
+TEST_F(MoxLuaTest, MainStateIsTheLoadedStatesOwnThread)
+{
+    static lua_State* seen[2];
+    for (int load = 0; load < 2; ++load)
+    {
+        SCOPED_TRACE(load);
+        lua.LoadLibs();
+        lua_State* L = lua.GetLuaState();
+        lua_pushcfunction(L, [](lua_State* state) {
+            seen[0] = state;
+            seen[1] = MoxLua_MainState(state);
+            return 0;
+        });
+        lua_setglobal(L, "probe");
+        ASSERT_EQ(luaL_dostring(L, "coroutine.wrap(function() probe() end)()"), 0);
+        EXPECT_NE(seen[0], L);
+        EXPECT_EQ(seen[1], L);
+    }
+}
+
+TEST_F(MoxLuaTest, PanicMessageNamesTheError)
+{
+    struct Case
+    {
+        void (*push)(lua_State*);
+        const char* printed;
+    };
+    const Case cases[] = {
+        {[](lua_State* L) { lua_pushstring(L, "game.lua:3: boom"); },
+         "MoxLua-ERROR:\ngame.lua:3: boom\n"},
+        {[](lua_State* L) { lua_pushnumber(L, 42); }, "MoxLua-ERROR:\n42\n"},
+        {[](lua_State* L) { lua_newtable(L); }, "MoxLua-ERROR:\n(error object is not a string)\n"},
+        {[](lua_State* L) { lua_pushnil(L); }, "MoxLua-ERROR:\n(error object is not a string)\n"},
+    };
+    lua.LoadLibs();
+    lua_State* L = lua.GetLuaState();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.printed);
+        c.push(L);
+        int result = -1;
+        EXPECT_EQ(Printed([&] { result = MoxLua_AtPanic(L); }), c.printed);
+        EXPECT_EQ(result, 0);
+        lua_settop(L, 0);
+    }
+}
+
+using MoxLuaDeathTest = MoxLuaTest;
+
+// Errors in init, update and release are nobody's to catch: the game ends.
+TEST_F(MoxLuaDeathTest, AnErrorInUpdateEndsTheProcessAfterThePanicMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"function update() error('update failed') end", "update failed"},
+        {"function init() end", "attempt to call a nil value"},
+    };
+    const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        WriteScript("game", c.script);
+        ASSERT_EQ(LoadScript("game"), 0);
+        // The message goes to standard output; the death test reads standard error.
+        EXPECT_EXIT(
+            {
+                std::fflush(stdout);
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                lua.Update();
+            },
+            failed, std::string("MoxLua-ERROR:\n.*") + c.message);
+    }
+}
+
+// A controller that notes its post-physics step in the render manager's call log.
+class LoggingController : public IAnimationController
+{
+public:
+    explicit LoggingController(std::vector<std::string>& log) : log_(log) {}
+    void PrePhysicsUpdate(float) override {}
+    void PostPhysicsUpdate(float) override { log_.push_back("PostPhysicsUpdate"); }
+    void PhysicsTick() override {}
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// The script's update inside real frames.
+class MoxLuaFrameTest : public MoxLuaTest
+{
+protected:
+    void SetUp() override
+    {
+        MoxLuaTest::SetUp();
+        gl = HeadlessGLContext::Create(320, 480);
+        ASSERT_NE(gl, nullptr);
+        IRenderManager::deviceWidth = 320;
+        IRenderManager::deviceHeight = 480;
+        IRenderManager::aspect = 320.0f / 480.0f;
+        SetFixedGLState();
+    }
+
+    void LoadIntoManager(const std::string& script)
+    {
+        WriteScript("game", script);
+        loader = Load();
+        ASSERT_EQ(manager.GetMoxLua()->LoadScript("game", loader.get()), 0);
+    }
+
+    void DrawFrame()
+    {
+        gl->BindFramebuffer();
+        ClearForFrame();
+        manager.Render(1.0f / 60.0f);
+    }
+
+    std::unique_ptr<HeadlessGLContext> gl;
+    TestSupport::TestScene scene;
+};
+
+TEST_F(MoxLuaFrameTest, UpdateRunsOncePerFrameWithAndWithoutAScene)
+{
+    LoadIntoManager("function update() Mox:DisableFog() end");
+    manager.AddAnimationController(new LoggingController(manager.calls));
+    DrawFrame();
+    manager.SetRoot(&scene.root);
+    manager.SetCamera(&scene.camera);
+    DrawFrame();
+    // Controllers exist only with a scene; the script's update comes after theirs.
+    EXPECT_EQ(manager.calls,
+              (std::vector<std::string>{"DisableFog", "PostPhysicsUpdate", "DisableFog"}));
+}
+
+TEST_F(MoxLuaFrameTest, ASceneReleasedInUpdateEndsTheFrameSafely)
+{
+    const GLfloat red[4] = {1, 0, 0, 1};
+    TestSupport::TestMaterial* material = scene.AddMaterial("red", kPassDepth, red);
+    scene.AddQuad(material, -1, -1, 1, 1, -2);
+    manager.AddMaterial(material, false);
+    LoadIntoManager("function update() if releaseNow then Mox:ReleaseScene() end end");
+    manager.SetRoot(&scene.root);
+    manager.SetCamera(&scene.camera);
+    DrawFrame();
+    EXPECT_EQ(gl->PixelAt(160, 240), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+
+    ASSERT_EQ(luaL_dostring(manager.GetMoxLua()->GetLuaState(), "releaseNow = true"), 0);
+    DrawFrame();
+    EXPECT_EQ(manager.GetRoot(), nullptr);
+    EXPECT_EQ(manager.GetCamera(), nullptr);
+    // Nothing of the released scene was drawn: the centre keeps the clear colour.
+    EXPECT_EQ(gl->PixelAt(160, 240), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+    DrawFrame();
+    EXPECT_EQ(manager.calls, (std::vector<std::string>{"ReleaseScene", "ReleaseScene"}));
+}
+
+} // namespace
+} // namespace Mox
