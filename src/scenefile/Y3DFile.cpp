@@ -3,6 +3,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/MemoryStream.h"
 #include "scenefile/Y3DIndex.h"
+#include "scenefile/Y3DOpenedPayload.h"
 #include "scenefile/Y3DRecordReader.h"
 #include "scenefile/Y3DScrambler.h"
 
@@ -170,6 +171,18 @@ IStream* Y3DFile::OpenPayload(const Y3DRecordRef& at, FileStream& file, MemorySt
     UnCompressHelper(file, memory, payload, unsigned(header.HeaderLength()), header.size,
                      header.compressedSize, scrambled);
     return payload;
+}
+
+bool Y3DFile::OpenNamedPayload(const CString& name, uint16_t kind, Y3DOpenedPayload& opened)
+{
+    Y3DRecordRef at;
+    if (!FindRecord(name, kind, kind, at))
+        return false;
+    IStream* stream = OpenPayload(at, opened.file, opened.memory, opened.header, false);
+    if (!stream)
+        return false;
+    opened.payload = Y3DPayload(*stream, opened.header.PayloadLength());
+    return true;
 }
 
 void Y3DFile::SetScrambleSeed(uint32_t seed)

@@ -20,6 +20,7 @@ class ITexture;
 class MemoryStream;
 class Mesh;
 struct SFontResource;
+struct Y3DOpenedPayload;
 
 // Where a record sits in the index: entry `file` of `files`, record `record` of it.
 struct Y3DRecordRef
@@ -134,6 +135,10 @@ private:
     // after the node is made and cached.
     bool ReadNode(Group& node, uint16_t madeKind, const Y3DRecordRef& at);
     void AdoptChild(Group& node, const CString& childName);
+    // The lookup and opening every resource resolver starts with: the first record of
+    // `kind` named `name`, stored plain or compressed, opened into `opened`; false when
+    // there is none or it cannot be read.
+    bool OpenNamedPayload(const CString& name, uint16_t kind, Y3DOpenedPayload& opened);
 
     // The scene payload behind sceneStream, bounded to the record.
     Y3DPayload scenePayload_;

@@ -1,5 +1,3 @@
-#include "foundation/FileStream.h"
-#include "foundation/MemoryStream.h"
 #include "render/IRenderManager.h"
 #include "render/gl/GLStandardMaterial.h"
 #include "scene/ITexture.h"
@@ -9,6 +7,7 @@
 #include "scenefile/SFontResource.h"
 #include "scenefile/Y3DCache.h"
 #include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DOpenedPayload.h"
 #include "scenefile/Y3DRecordKinds.h"
 #include "scenefile/Y3DRenderRecords.h"
 
@@ -21,22 +20,15 @@ Mesh* Y3DFile::ResolveMeshRef(const CString& name)
 {
     if (Mesh* cached = Y3DFindCached(meshes, name))
         return cached;
-    Y3DRecordRef at;
-    if (!renderManager || !FindRecord(name, kY3DMesh, kY3DMesh, at))
-        return nullptr;
-    FileStream file;
-    MemoryStream memory;
-    Y3DRecordHeader header;
-    IStream* stream = OpenPayload(at, file, memory, header, false);
-    if (!stream)
+    Y3DOpenedPayload opened;
+    if (!renderManager || !OpenNamedPayload(name, kY3DMesh, opened))
         return nullptr;
 
-    Y3DPayload payload(*stream, header.PayloadLength());
     Y3DMeshRecord record;
     const Y3DMaterialLookup lookupMaterial = [this](const CString& materialName) {
         return ResolveMaterialRef(materialName);
     };
-    if (!Y3DReadMeshRecord(payload, name, lookupMaterial, record))
+    if (!Y3DReadMeshRecord(opened.payload, name, lookupMaterial, record))
         return nullptr;
 
     const auto count = unsigned(record.records.size());
@@ -57,22 +49,15 @@ IMaterial* Y3DFile::ResolveMaterialRef(const CString& name)
 {
     if (IMaterial* cached = Y3DFindCached(materials, name))
         return cached;
-    Y3DRecordRef at;
-    if (!renderManager || !FindRecord(name, kY3DMaterial, kY3DMaterial, at))
-        return nullptr;
-    FileStream file;
-    MemoryStream memory;
-    Y3DRecordHeader header;
-    IStream* stream = OpenPayload(at, file, memory, header, false);
-    if (!stream)
+    Y3DOpenedPayload opened;
+    if (!renderManager || !OpenNamedPayload(name, kY3DMaterial, opened))
         return nullptr;
 
-    Y3DPayload payload(*stream, header.PayloadLength());
     Y3DMaterialRecord record;
     const Y3DTextureLookup lookupTexture = [this](const CString& textureName) {
         return ResolveTextureRef(textureName);
     };
-    if (!Y3DReadMaterialRecord(payload, lookupTexture, record))
+    if (!Y3DReadMaterialRecord(opened.payload, lookupTexture, record))
         return nullptr;
 
     auto* material = new GLStandardMaterial;
@@ -90,18 +75,11 @@ ITexture* Y3DFile::ResolveTextureRef(const CString& name)
 {
     if (ITexture* cached = Y3DFindCached(textures, name))
         return cached;
-    Y3DRecordRef at;
-    if (!renderManager || !FindRecord(name, kY3DTexture, kY3DTexture, at))
-        return nullptr;
-    FileStream file;
-    MemoryStream memory;
-    Y3DRecordHeader header;
-    IStream* stream = OpenPayload(at, file, memory, header, false);
-    if (!stream)
+    Y3DOpenedPayload opened;
+    if (!renderManager || !OpenNamedPayload(name, kY3DTexture, opened))
         return nullptr;
 
-    Y3DPayload payload(*stream, header.PayloadLength());
-    STexture* record = Y3DReadTextureRecord(payload, name);
+    STexture* record = Y3DReadTextureRecord(opened.payload, name);
     if (!record)
         return nullptr;
     // Uploaded and freed by the render manager.
@@ -116,17 +94,10 @@ ITexture* Y3DFile::ResolveTextureRef(const CString& name)
 
 SFontResource* Y3DFile::ResolveFontResourceRef(const CString& name)
 {
-    Y3DRecordRef at;
-    if (!FindRecord(name, kY3DFont, kY3DFont, at))
+    Y3DOpenedPayload opened;
+    if (!OpenNamedPayload(name, kY3DFont, opened))
         return nullptr;
-    FileStream file;
-    MemoryStream memory;
-    Y3DRecordHeader header;
-    IStream* stream = OpenPayload(at, file, memory, header, false);
-    if (!stream)
-        return nullptr;
-    Y3DPayload payload(*stream, header.PayloadLength());
-    return Y3DReadFontRecord(payload, name);
+    return Y3DReadFontRecord(opened.payload, name);
 }
 
 } // namespace Mox

@@ -182,6 +182,14 @@ int MoxEngine_ResumePhysics(lua_State* L)
     return 0;
 }
 
+int MoxEngine_OpenURL(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    const char* url = luaL_checklstring(L, 2, nullptr);
+    manager->OpenURL(url);
+    return 0;
+}
+
 // A failed import has printed its message already; the calling script goes on.
 int MoxEngine_ImportScript(lua_State* L)
 {
@@ -236,6 +244,7 @@ constexpr luaL_Reg kMethods[] = {
     {"ResumePhysics", MoxEngine_ResumePhysics},
     {"ImportScript", MoxEngine_ImportScript},
     {"GetMediaPath", MoxEngine_GetMediaPath},
+    {"OpenURL", MoxEngine_OpenURL},
     {"GetDeviceName", MoxEngine_GetDeviceName},
     {"IsPad", MoxEngine_IsPad},
     {nullptr, nullptr},

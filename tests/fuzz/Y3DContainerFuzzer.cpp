@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the scene-file container readers: once as a scene file that
 // is scanned, once as an "out.indx" beside that same file. Every indexed record is then
 // opened and its payload read, inflated and descrambled as the resolvers would.
+#include "FuzzMediaFolder.h"
+
 #include "foundation/FileStream.h"
 #include "foundation/MemoryStream.h"
 #include "scenefile/Y3DFile.h"
@@ -8,36 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::string workFolder;
 std::string scanFolder;
 std::string indexFolder;
-
-void RemoveWorkFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(workFolder, ignored);
-}
-
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
-}
 
 void ReadEveryRecord(Mox::Y3DFile& loader)
 {
@@ -71,13 +51,9 @@ void ReadEveryRecord(Mox::Y3DFile& loader)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/y3dfuzz-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    workFolder = pattern;
-    std::atexit(RemoveWorkFolder);
-    scanFolder = pattern + "/scan";
-    indexFolder = pattern + "/index";
+    const std::string& workFolder = MoxFuzz::MakeWorkFolder("y3dfuzz");
+    scanFolder = workFolder + "/scan";
+    indexFolder = workFolder + "/index";
     std::filesystem::create_directories(scanFolder);
     std::filesystem::create_directories(indexFolder);
     return 0;
@@ -85,9 +61,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WriteWhole(scanFolder + "/a.y3d", data, size);
-    WriteWhole(indexFolder + "/a.y3d", data, size);
-    WriteWhole(indexFolder + "/out.indx", data, size);
+    MoxFuzz::WriteWhole(scanFolder + "/a.y3d", data, size);
+    MoxFuzz::WriteWhole(indexFolder + "/a.y3d", data, size);
+    MoxFuzz::WriteWhole(indexFolder + "/out.indx", data, size);
 
     Mox::Y3DFile scanned(nullptr);
     scanned.SetMediaPath(Mox::CString(scanFolder.c_str()), false);

@@ -3,6 +3,7 @@
 // mesh, material, texture, font and script chunk by name, so that each record reader runs on
 // fuzzed payloads. The render manager is a stand-in without GL: its meshes and textures only
 // keep their raw records.
+#include "FuzzMediaFolder.h"
 #include "scenefile/RecordingRenderManager.h"
 
 #include "scenefile/SFontResource.h"
@@ -11,33 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-std::string workFolder;
-
-void RemoveWorkFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(workFolder, ignored);
-}
-
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
-}
 
 struct IndexedRecord
 {
@@ -93,17 +71,14 @@ void ResolveOne(MoxTest::RecordingRenderManager& manager, const IndexedRecord& r
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/y3drecords-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    workFolder = pattern;
-    std::atexit(RemoveWorkFolder);
+    MoxFuzz::MakeWorkFolder("y3drecords");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WriteWhole(workFolder + "/level.y3d", data, size);
+    const std::string& workFolder = MoxFuzz::WorkFolder();
+    MoxFuzz::WriteWhole(workFolder + "/level.y3d", data, size);
     MoxTest::RecordingRenderManager manager;
     manager.SetMediaPath(Mox::CString(workFolder.c_str()), false);
 

@@ -1,10 +1,8 @@
 #include "render/SkyBox.h"
-#include "app/GLFixedState.h"
-#include "render/gl/GLRenderManager.h"
 #include "render/gl/GLStandardMaterial.h"
 #include "render/gl/GLTexture.h"
 #include "scene/FTexture.h"
-#include "support/HeadlessGLFixture.h"
+#include "support/GLFrameFixture.h"
 #include "support/TestQuadRecord.h"
 #include "support/TestScene.h"
 #include <gtest/gtest.h>
@@ -80,17 +78,14 @@ TEST(SkyBox, CullQueuesTheViewRotationOnlyWhileVisible)
 
 // The whole frame, with a textured sky box in the background pass and an opaque quad far
 // beyond the sky box's own geometry.
-class SkyBoxFrameTest : public HeadlessGLFixture
+class SkyBoxFrameTest : public GLFrameFixture
 {
 protected:
     void SetUp() override
     {
-        HeadlessGLFixture::SetUp();
-        IRenderManager::deviceWidth = float(width);
-        IRenderManager::deviceHeight = float(height);
-        IRenderManager::aspect = float(width) / float(height);
-        SetFixedGLState();
-        renderManager = std::make_unique<GLRenderManager>();
+        GLFrameFixture::SetUp();
+        if (HasFatalFailure())
+            return;
 
         FTexture editor;
         editor.Create(2, 2, 2, false);
@@ -117,17 +112,14 @@ protected:
 
     void TearDown() override { scene.root.RemoveChild(&sky); }
 
-    std::vector<uint8_t> DrawFrame()
+    std::vector<uint8_t> DrawAndReadFrame()
     {
-        gl->BindFramebuffer();
-        ClearForFrame();
-        renderManager->Render(1.0f / 60.0f);
+        DrawFrame();
         std::vector<uint8_t> rgba;
         gl->ReadPixels(rgba);
         return rgba;
     }
 
-    std::unique_ptr<GLRenderManager> renderManager;
     TestScene scene;
     std::unique_ptr<GLTexture> skyTexture;
     GLStandardMaterial skyMaterial;
@@ -145,7 +137,7 @@ Rgba PixelOf(const std::vector<uint8_t>& rgba, unsigned frameWidth, unsigned x, 
 
 TEST_F(SkyBoxFrameTest, StaysPutWhileTheCameraMovesAndDrawsBehindEverything)
 {
-    const std::vector<uint8_t> before = DrawFrame();
+    const std::vector<uint8_t> before = DrawAndReadFrame();
     const Rgba green = {0, 255, 0, 255};
     // The far quad covers the nearer sky box: the background writes no depth.
     EXPECT_EQ(PixelOf(before, width, width / 2, height / 2), green);
@@ -154,7 +146,7 @@ TEST_F(SkyBoxFrameTest, StaysPutWhileTheCameraMovesAndDrawsBehindEverything)
     cameraLocal[12] = 3;
     cameraLocal[13] = 2;
     cameraLocal[14] = 1;
-    const std::vector<uint8_t> after = DrawFrame();
+    const std::vector<uint8_t> after = DrawAndReadFrame();
     // The far quad moved away from the centre, and the sky shows there now.
     EXPECT_NE(PixelOf(after, width, width / 2, height / 2), green);
 

@@ -1,9 +1,7 @@
 #include "MediaFolderFixture.h"
 
-#include "app/GLFixedState.h"
-#include "app/headless/HeadlessGLContext.h"
-#include "render/gl/GLRenderManager.h"
 #include "scene/Camera.h"
+#include "support/GLFrameFixture.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 #include "y3dwrite/Y3DPixels.h"
 #include "y3dwrite/Y3DResourceWriter.h"
@@ -33,10 +31,7 @@ protected:
         MediaFolder::SetUp();
         gl = Mox::HeadlessGLContext::Create(width, height);
         ASSERT_NE(gl, nullptr) << "no headless GL context (see the line above)";
-        Mox::IRenderManager::deviceWidth = float(width);
-        Mox::IRenderManager::deviceHeight = float(height);
-        Mox::IRenderManager::aspect = float(width) / float(height);
-        Mox::SetFixedGLState();
+        Mox::SetUpGLFrames(width, height);
         renderManager_ = std::make_unique<Mox::GLRenderManager>();
     }
 
@@ -88,12 +83,7 @@ protected:
               RecordOf(25, "green", Mox::Y3DEncodeTexture(green))}});
     }
 
-    void DrawFrame()
-    {
-        gl->BindFramebuffer();
-        Mox::ClearForFrame();
-        renderManager_->Render(1.0f / 60.0f);
-    }
+    void DrawFrame() { Mox::DrawGLFrame(*gl, *renderManager_); }
 
     std::unique_ptr<Mox::HeadlessGLContext> gl;
     std::unique_ptr<Mox::GLRenderManager> renderManager_;

@@ -1,4 +1,5 @@
 #include "script/LuaBinding.h"
+#include "LuaSnippets.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -58,17 +59,7 @@ protected:
         lua_setglobal(L, name);
     }
 
-    // Runs `code` and answers the error message, empty when it ran.
-    std::string Run(const std::string& code)
-    {
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
-        {
-            std::string message = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return message;
-        }
-        return "";
-    }
+    std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
 
     // Runs "result = <expression>" and answers the result as text, or the error.
     std::string Evaluate(const std::string& expression)
@@ -76,13 +67,7 @@ protected:
         const std::string error = Run("result = " + expression);
         if (!error.empty())
             return "error: " + error;
-        lua_getglobal(L, "result");
-        lua_getglobal(L, "tostring");
-        lua_insert(L, -2);
-        lua_call(L, 1, 1);
-        std::string text = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
+        return TestSupport::LuaGlobalText(L, "result");
     }
 
     lua_State* L = nullptr;

@@ -1,13 +1,10 @@
 #include "script/MoxEngineTable.h"
-#include "app/GLFixedState.h"
-#include "app/headless/HeadlessGLContext.h"
-#include "render/gl/GLRenderManager.h"
-#include "scenefile/MediaFolderFixture.h"
+#include "LuaSnippets.h"
+#include "ScriptFolder.h"
 #include "script/MoxLua.h"
 #include "script/RecordingRenderManager.h"
-#include "y3dwrite/Y3DNodeWriter.h"
-#include "y3dwrite/Y3DPixels.h"
-#include "y3dwrite/Y3DResourceWriter.h"
+#include "support/GLFrameFixture.h"
+#include "support/QuadLevel.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -37,28 +34,9 @@ protected:
         manager.SetDeviceName("TestPhone1,1");
     }
 
-    // Runs `code` and answers the error message, empty when it ran.
-    std::string Run(const std::string& code)
-    {
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
-        {
-            std::string message = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return message;
-        }
-        return "";
-    }
+    std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
 
-    // The global `result` through Lua's tostring.
-    std::string Result()
-    {
-        lua_getglobal(L, "tostring");
-        lua_getglobal(L, "result");
-        lua_call(L, 1, 1);
-        std::string text = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
-    }
+    std::string Result() { return TestSupport::LuaGlobalText(L, "result"); }
 
     RecordingRenderManager manager;
     lua_State* L = nullptr;
@@ -94,6 +72,7 @@ TEST_F(MoxEngineTableTest, SnippetsMakeTheirCalls)
         {"Mox:AddSoundResource('engine')", {"AddSoundResource engine"}, "nil"},
         {"Mox:SetMasterGain(0.5)", {"SetMasterGain 0.5"}, "nil"},
         {"Mox:PausePhysics() Mox:ResumePhysics()", {"PausePhysics", "ResumePhysics"}, "nil"},
+        {"Mox:OpenURL('https://example.org/')", {"OpenURL https://example.org/"}, "nil"},
         {"result = Mox:GetDeviceRotation()", {}, "0.25"},
         {"result = Mox:GetOrientedDeviceRotation()", {}, "-0.25"},
         {"result = Mox:GetFilteredDeviceRotation()", {}, "0.125"},
@@ -165,23 +144,12 @@ TEST_F(MoxEngineTableTest, IsPadFollowsTheDevice)
 }
 
 // The render manager's own script operations over a media folder.
-class RenderManagerScriptTest : public MoxTest::MediaFolder
+class RenderManagerScriptTest : public TestSupport::ScriptFolder
 {
 protected:
-    void WriteScript(const std::string& name, const std::string& text)
-    {
-        WriteBytes(name + ".lua", MoxTest::Bytes(text.begin(), text.end()));
-    }
-
     std::string Global(const char* name)
     {
-        lua_State* L = manager.GetMoxLua()->GetLuaState();
-        lua_getglobal(L, "tostring");
-        lua_getglobal(L, name);
-        lua_call(L, 1, 1);
-        std::string text = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
+        return TestSupport::LuaGlobalText(manager.GetMoxLua()->GetLuaState(), name);
     }
 
     RecordingRenderManager manager;
@@ -216,7 +184,7 @@ TEST_F(RenderManagerScriptTest, ScriptsComeFromTheMediaFolder)
 
 // A game as the host runs it: a media folder of scene files and a main script, a real
 // render manager and frames read back from a headless context.
-class EngineTableFrameTest : public MoxTest::MediaFolder
+class EngineTableFrameTest : public TestSupport::ScriptFolder
 {
 protected:
     static constexpr unsigned width = 320;
@@ -225,13 +193,10 @@ protected:
 
     void SetUp() override
     {
-        MediaFolder::SetUp();
+        ScriptFolder::SetUp();
         gl = HeadlessGLContext::Create(width, height);
         ASSERT_NE(gl, nullptr);
-        IRenderManager::deviceWidth = float(width);
-        IRenderManager::deviceHeight = float(height);
-        IRenderManager::aspect = float(width) / float(height);
-        SetFixedGLState();
+        SetUpGLFrames(width, height);
         manager = std::make_unique<GLRenderManager>();
     }
 
@@ -239,7 +204,7 @@ protected:
     {
         manager.reset();
         gl.reset();
-        MediaFolder::TearDown();
+        ScriptFolder::TearDown();
     }
 
     // A scene "level": a camera at the origin looking down -z and, 2 units in front of
@@ -247,34 +212,12 @@ protected:
     void WriteLevel()
     {
         std::string error;
-        Y3DTextureSpec texture;
-        ASSERT_TRUE(Y3DSolidTexture(2, 4, 4, false, 0xFFFFFFFFu, texture, error)) << error;
-        Y3DMaterialSpec material;
-        material.SetOpaque();
-        material.texture = "white";
-        Y3DMeshSpec mesh;
-        mesh.submeshes.push_back(Y3DQuadSubmesh("white material", -0.5f, -0.5f, 0.5f, 0.5f, 0));
-        Y3DNodeSpec quad;
-        quad.mesh = "quad";
-        quad.SetPosition(0, 0, -2);
-        Y3DNodeSpec camera;
-        Y3DSceneSpec scene;
-        scene.children = {"camera", "quad node"};
-        WriteScene({"level.y3d",
-                    {{25, "white", Y3DEncodeTexture(texture)},
-                     {33, "white material", Y3DEncodeMaterial(material)},
-                     {24, "quad", Y3DEncodeMesh(mesh)},
-                     {19, "quad node", Y3DEncodeNode(19, quad)},
-                     {20, "camera", Y3DEncodeNode(20, camera)},
-                     {17, "level", Y3DEncodeScene(scene)}}});
+        Y3DFileSpec level;
+        ASSERT_TRUE(TestSupport::MakeQuadLevel("white", 0xFFFFFFFFu, level, error)) << error;
+        WriteScene(level);
     }
 
-    void DrawFrame()
-    {
-        gl->BindFramebuffer();
-        ClearForFrame();
-        manager->Render(1.0f / 60.0f);
-    }
+    void DrawFrame() { DrawGLFrame(*gl, *manager); }
 
     std::unique_ptr<HeadlessGLContext> gl;
     std::unique_ptr<GLRenderManager> manager;
@@ -292,7 +235,7 @@ TEST_F(EngineTableFrameTest, AScriptLoadsASceneAndSetsClearColourAndFog)
                                "    Mox:EnableFog()\n"
                                "end\n"
                                "function update() end\n";
-    WriteBytes("game.lua", MoxTest::Bytes(script.begin(), script.end()));
+    WriteScript("game", script);
     manager->SetMediaPath(CString(Dir().c_str()), false);
     ASSERT_EQ(manager->LoadLuaScript("game"), 0);
     ASSERT_EQ(manager->GetMoxLua()->Initialize(), 0);

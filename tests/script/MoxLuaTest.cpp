@@ -1,10 +1,10 @@
 #include "script/MoxLua.h"
-#include "app/GLFixedState.h"
-#include "app/headless/HeadlessGLContext.h"
+#include "LuaSnippets.h"
+#include "ScriptFolder.h"
 #include "render/IAnimationController.h"
-#include "scenefile/MediaFolderFixture.h"
 #include "script/LuaBinding.h"
 #include "script/RecordingRenderManager.h"
+#include "support/GLFrameFixture.h"
 #include "support/TestScene.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +18,16 @@
 namespace Mox {
 namespace {
 
-using MoxTest::Bytes;
 using MoxTest::Record;
 using TestSupport::RecordingRenderManager;
 
 constexpr uint16_t kScriptChunk = 0x8000;
 
-Bytes Text(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
 // A media folder for scripts and scene files, and a script state owner that talks to a
 // recording render manager.
-class MoxLuaTest : public MoxTest::MediaFolder
+class MoxLuaTest : public TestSupport::ScriptFolder
 {
 protected:
-    void WriteScript(const std::string& name, const std::string& text)
-    {
-        WriteBytes(name + ".lua", Text(text));
-    }
-
     void WriteChunk(const std::string& name, const std::string& text,
                     Y3DStorage storage = Y3DStorage::Plain)
     {
@@ -71,12 +60,7 @@ protected:
         lua_State* L = lua.GetLuaState();
         if (!L)
             return "(no state)";
-        lua_getglobal(L, "tostring");
-        lua_getglobal(L, name);
-        lua_call(L, 1, 1);
-        std::string text = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
+        return TestSupport::LuaGlobalText(L, name);
     }
 
     RecordingRenderManager manager;
@@ -339,10 +323,7 @@ protected:
         MoxLuaTest::SetUp();
         gl = HeadlessGLContext::Create(320, 480);
         ASSERT_NE(gl, nullptr);
-        IRenderManager::deviceWidth = 320;
-        IRenderManager::deviceHeight = 480;
-        IRenderManager::aspect = 320.0f / 480.0f;
-        SetFixedGLState();
+        SetUpGLFrames(320, 480);
     }
 
     void LoadIntoManager(const std::string& script)
@@ -352,12 +333,7 @@ protected:
         ASSERT_EQ(manager.GetMoxLua()->LoadScript("game", loader.get()), 0);
     }
 
-    void DrawFrame()
-    {
-        gl->BindFramebuffer();
-        ClearForFrame();
-        manager.Render(1.0f / 60.0f);
-    }
+    void DrawFrame() { DrawGLFrame(*gl, manager); }
 
     std::unique_ptr<HeadlessGLContext> gl;
     TestSupport::TestScene scene;

@@ -54,6 +54,7 @@ public:
     }
     void SetMasterGain(float gain) override { Log("SetMasterGain", gain); }
     void PausePhysics() override { Log("PausePhysics"); }
+    void OpenURL(const char* url) override { Log("OpenURL " + std::string(url)); }
     void ResumePhysics() override { Log("ResumePhysics"); }
     void PrintToLuaOut(const CString& text) override
     {

@@ -55,14 +55,6 @@ const char* GLExtensions()
     return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
 }
 
-template <typename Function> bool LoadFunction(Function& out, const char* name)
-{
-    out = reinterpret_cast<Function>(eglGetProcAddress(name));
-    if (out == nullptr)
-        std::fprintf(stderr, "headless GL: the driver has no %s\n", name);
-    return out != nullptr;
-}
-
 // Sizes beyond GLsizei become the largest GLsizei, which the driver refuses like any other
 // size over its limit, instead of wrapping to a negative or small size.
 GLsizei ToGLsizei(unsigned size)
@@ -91,12 +83,7 @@ HeadlessGLContext::~HeadlessGLContext()
     {
         // GL names belong to the context that made them, which need not be the current one.
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
-        if (framebuffer_ != 0)
-            oes_.deleteFramebuffers(1, &framebuffer_);
-        if (colorRenderbuffer_ != 0)
-            oes_.deleteRenderbuffers(1, &colorRenderbuffer_);
-        if (depthRenderbuffer_ != 0)
-            oes_.deleteRenderbuffers(1, &depthRenderbuffer_);
+        framebuffer_.Delete();
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
@@ -114,7 +101,7 @@ bool HeadlessGLContext::MakeCurrent()
 
 void HeadlessGLContext::BindFramebuffer()
 {
-    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
+    framebuffer_.Bind();
     glViewport(0, 0, GLsizei(width_), GLsizei(height_));
 }
 
@@ -123,7 +110,7 @@ void HeadlessGLContext::ReadPixels(std::vector<uint8_t>& rgba)
     rgba.resize(size_t(width_) * height_ * 4);
     // Rows of RGBA bytes are whole multiples of 4, so the default pack alignment adds no
     // padding.
-    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
+    framebuffer_.Bind();
     glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }
 
@@ -131,7 +118,7 @@ std::array<uint8_t, 4> HeadlessGLContext::PixelAt(unsigned x, unsigned y)
 {
     assert(x < width_ && y < height_);
     std::array<uint8_t, 4> pixel = {};
-    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
+    framebuffer_.Bind();
     glReadPixels(GLint(x), GLint(y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
     return pixel;
 }
@@ -178,47 +165,19 @@ bool HeadlessGLContext::LoadOesFunctions()
         std::fprintf(stderr, "headless GL: the context has no GL_OES_framebuffer_object\n");
         return false;
     }
-    return LoadFunction(oes_.genFramebuffers, "glGenFramebuffersOES") &&
-           LoadFunction(oes_.bindFramebuffer, "glBindFramebufferOES") &&
-           LoadFunction(oes_.genRenderbuffers, "glGenRenderbuffersOES") &&
-           LoadFunction(oes_.bindRenderbuffer, "glBindRenderbufferOES") &&
-           LoadFunction(oes_.renderbufferStorage, "glRenderbufferStorageOES") &&
-           LoadFunction(oes_.framebufferRenderbuffer, "glFramebufferRenderbufferOES") &&
-           LoadFunction(oes_.checkFramebufferStatus, "glCheckFramebufferStatusOES") &&
-           LoadFunction(oes_.deleteFramebuffers, "glDeleteFramebuffersOES") &&
-           LoadFunction(oes_.deleteRenderbuffers, "glDeleteRenderbuffersOES");
+    const char* missingName = nullptr;
+    if (framebuffer_.LoadFunctions(eglGetProcAddress, missingName))
+        return true;
+    std::fprintf(stderr, "headless GL: the driver has no %s\n", missingName);
+    return false;
 }
 
 bool HeadlessGLContext::CreateFramebuffer()
 {
-    const GLsizei width = ToGLsizei(width_);
-    const GLsizei height = ToGLsizei(height_);
-    oes_.genFramebuffers(1, &framebuffer_);
-    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
-
     const GLenum colorFormat =
         HasExtension(GLExtensions(), "GL_OES_rgb8_rgba8") ? GL_RGBA8_OES : GL_RGB565_OES;
-    oes_.genRenderbuffers(1, &colorRenderbuffer_);
-    oes_.bindRenderbuffer(GL_RENDERBUFFER_OES, colorRenderbuffer_);
-    oes_.renderbufferStorage(GL_RENDERBUFFER_OES, colorFormat, width, height);
-    oes_.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
-                                 colorRenderbuffer_);
-
-    oes_.genRenderbuffers(1, &depthRenderbuffer_);
-    oes_.bindRenderbuffer(GL_RENDERBUFFER_OES, depthRenderbuffer_);
-    oes_.renderbufferStorage(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, width, height);
-    oes_.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES,
-                                 depthRenderbuffer_);
-
-    // A size the driver refuses (zero, or over its limit) leaves the renderbuffers without
-    // storage, which shows up here as an incomplete attachment.
-    const GLenum status = oes_.checkFramebufferStatus(GL_FRAMEBUFFER_OES);
-    if (status != GL_FRAMEBUFFER_COMPLETE_OES)
-    {
-        std::fprintf(stderr, "failed to make complete framebuffer object %x\n", unsigned(status));
-        return false;
-    }
-    return true;
+    return framebuffer_.CreateWithColorRenderbuffer(colorFormat, ToGLsizei(width_),
+                                                    ToGLsizei(height_));
 }
 
 } // namespace Mox

@@ -1,7 +1,7 @@
 #pragma once
+#include "app/OesFramebuffer.h"
+
 #include <EGL/egl.h>
-#include <GLES/gl.h>
-#include <GLES/glext.h>
 
 #include <array>
 #include <cstdint>
@@ -51,21 +51,6 @@ public:
     std::array<uint8_t, 4> PixelAt(unsigned x, unsigned y);
 
 private:
-    // The framebuffer-object entry points: libGLESv1_CM does not export the OES extension
-    // functions, so they are looked up through EGL once the context is current.
-    struct OesFramebufferFunctions
-    {
-        PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers;
-        PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer;
-        PFNGLGENRENDERBUFFERSOESPROC genRenderbuffers;
-        PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer;
-        PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage;
-        PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferRenderbuffer;
-        PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus;
-        PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers;
-        PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers;
-    };
-
     HeadlessGLContext(unsigned width, unsigned height);
 
     // Each prints one line and answers false on failure; the destructor frees what was made.
@@ -77,10 +62,7 @@ private:
     unsigned height_;
     EGLDisplay display_ = EGL_NO_DISPLAY; // the shared display; not ours to terminate
     EGLContext context_ = EGL_NO_CONTEXT;
-    OesFramebufferFunctions oes_ = {};
-    GLuint framebuffer_ = 0;
-    GLuint colorRenderbuffer_ = 0;
-    GLuint depthRenderbuffer_ = 0;
+    OesFramebuffer framebuffer_;
 };
 
 } // namespace Mox

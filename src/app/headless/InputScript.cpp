@@ -1,6 +1,6 @@
 #include "app/headless/InputScript.h"
+#include "app/ReadTextFile.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -199,24 +199,17 @@ std::vector<InputEvent> ParseInputScript(const std::string& text,
 
 bool LoadInputScript(const std::string& path, std::vector<InputEvent>& events)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    std::string text;
+    int error = 0;
+    const ReadTextResult result = ReadTextFile(path, text, error);
+    if (result == ReadTextResult::CannotOpen)
     {
-        std::fprintf(stderr, "cannot open input file %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "cannot open input file %s: %s\n", path.c_str(), std::strerror(error));
         return false;
     }
-    std::string text;
-    char buffer[4096];
-    size_t bytesRead = 0;
-    while ((bytesRead = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, bytesRead);
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed)
+    if (result == ReadTextResult::CannotRead)
     {
-        std::fprintf(stderr, "cannot read input file %s: %s\n", path.c_str(),
-                     std::strerror(readError));
+        std::fprintf(stderr, "cannot read input file %s: %s\n", path.c_str(), std::strerror(error));
         return false;
     }
 

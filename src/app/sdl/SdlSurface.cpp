@@ -16,14 +16,6 @@ int PowerOfTwoAtLeast(int size)
     return power;
 }
 
-template <typename Function> bool LoadFunction(Function& out, const char* name)
-{
-    out = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
-    if (out == nullptr)
-        std::fprintf(stderr, "window: the GL driver has no %s\n", name);
-    return out != nullptr;
-}
-
 } // namespace
 
 std::unique_ptr<SdlSurface> SdlSurface::Create(int width, int height, int orientation,
@@ -51,10 +43,7 @@ SdlSurface::~SdlSurface()
     if (engineContext_ != nullptr)
     {
         SDL_GL_MakeCurrent(window_, engineContext_);
-        if (framebuffer_ != 0)
-            oes_.deleteFramebuffers(1, &framebuffer_);
-        if (depthRenderbuffer_ != 0)
-            oes_.deleteRenderbuffers(1, &depthRenderbuffer_);
+        framebuffer_.Delete();
         if (colorTexture_ != 0)
             glDeleteTextures(1, &colorTexture_);
     }
@@ -77,7 +66,7 @@ bool SdlSurface::MakeCurrent()
 
 void SdlSurface::BindFramebuffer()
 {
-    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
+    framebuffer_.Bind();
 }
 
 void SdlSurface::Present(int orientation)
@@ -95,7 +84,7 @@ void SdlSurface::ReadPicture(std::vector<uint8_t>& rgba, int& width, int& height
 {
     MakeCurrent();
     std::vector<uint8_t> framebuffer(size_t(width_) * size_t(height_) * 4);
-    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
+    framebuffer_.Bind();
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, framebuffer.data());
     TurnFramebufferUpright(framebuffer, width_, height_, orientation_, rgba, width, height);
 }
@@ -195,16 +184,14 @@ bool SdlSurface::LoadOesFunctions()
         std::fprintf(stderr, "window: the GL context has no GL_OES_framebuffer_object\n");
         return false;
     }
-    return LoadFunction(oes_.genFramebuffers, "glGenFramebuffersOES") &&
-           LoadFunction(oes_.bindFramebuffer, "glBindFramebufferOES") &&
-           LoadFunction(oes_.genRenderbuffers, "glGenRenderbuffersOES") &&
-           LoadFunction(oes_.bindRenderbuffer, "glBindRenderbufferOES") &&
-           LoadFunction(oes_.renderbufferStorage, "glRenderbufferStorageOES") &&
-           LoadFunction(oes_.framebufferRenderbuffer, "glFramebufferRenderbufferOES") &&
-           LoadFunction(oes_.framebufferTexture2D, "glFramebufferTexture2DOES") &&
-           LoadFunction(oes_.checkFramebufferStatus, "glCheckFramebufferStatusOES") &&
-           LoadFunction(oes_.deleteFramebuffers, "glDeleteFramebuffersOES") &&
-           LoadFunction(oes_.deleteRenderbuffers, "glDeleteRenderbuffersOES");
+    const char* missingName = nullptr;
+    const GLProcedureLookup lookup = [](const char* name) {
+        return reinterpret_cast<GLProcedure>(SDL_GL_GetProcAddress(name));
+    };
+    if (framebuffer_.LoadFunctions(lookup, missingName))
+        return true;
+    std::fprintf(stderr, "window: the GL driver has no %s\n", missingName);
+    return false;
 }
 
 bool SdlSurface::CreateFramebuffer()
@@ -220,26 +207,9 @@ bool SdlSurface::CreateFramebuffer()
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth_, textureHeight_, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
-
-    oes_.genFramebuffers(1, &framebuffer_);
-    oes_.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
-    oes_.framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D,
-                              colorTexture_, 0);
     // Every attachment has the texture's size; the engine draws into its lower-left
     // width x height pixels through the viewport.
-    oes_.genRenderbuffers(1, &depthRenderbuffer_);
-    oes_.bindRenderbuffer(GL_RENDERBUFFER_OES, depthRenderbuffer_);
-    oes_.renderbufferStorage(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, textureWidth_,
-                             textureHeight_);
-    oes_.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES,
-                                 depthRenderbuffer_);
-    const GLenum status = oes_.checkFramebufferStatus(GL_FRAMEBUFFER_OES);
-    if (status != GL_FRAMEBUFFER_COMPLETE_OES)
-    {
-        std::fprintf(stderr, "failed to make complete framebuffer object %x\n", unsigned(status));
-        return false;
-    }
-    return true;
+    return framebuffer_.CreateWithColorTexture(colorTexture_, textureWidth_, textureHeight_);
 }
 
 SdlSurface::Placement SdlSurface::Place(float spaceWidth, float spaceHeight) const

@@ -1,8 +1,7 @@
 #pragma once
 #include "app/IHostSurface.h"
+#include "app/OesFramebuffer.h"
 
-#include <GLES/gl.h>
-#include <GLES/glext.h>
 #include <SDL.h>
 
 #include <cstdint>
@@ -49,19 +48,6 @@ public:
     void WindowSize(int& width, int& height) const;
 
 private:
-    struct OesFramebufferFunctions
-    {
-        PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers;
-        PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer;
-        PFNGLGENRENDERBUFFERSOESPROC genRenderbuffers;
-        PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer;
-        PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage;
-        PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferRenderbuffer;
-        PFNGLFRAMEBUFFERTEXTURE2DOESPROC framebufferTexture2D;
-        PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus;
-        PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers;
-        PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers;
-    };
     // Where the picture lands in a space of the given size: left, top, width, height.
     struct Placement
     {
@@ -87,11 +73,9 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext engineContext_ = nullptr;
     SDL_GLContext presentContext_ = nullptr;
-    OesFramebufferFunctions oes_ = {};
-    GLuint framebuffer_ = 0;
-    GLuint colorTexture_ = 0;
-    GLuint depthRenderbuffer_ = 0;
-    GLuint pictureTexture_ = 0; // of the present context
+    OesFramebuffer framebuffer_; // of the engine context
+    GLuint colorTexture_ = 0;    // drawn by the engine context, shown by the present one
+    GLuint pictureTexture_ = 0;  // of the present context
     bool showingPicture_ = false;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;

@@ -1,4 +1,5 @@
 #include "app/social/SocialStore.h"
+#include "app/ReadTextFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,26 +124,20 @@ void SocialStore::Load()
 {
     scores_.clear();
     achievements_.clear();
-    std::FILE* file = std::fopen(storePath_.c_str(), "rb");
-    if (!file)
+    std::string text;
+    int error = 0;
+    const ReadTextResult result = ReadTextFile(storePath_, text, error);
+    if (result == ReadTextResult::CannotOpen)
     {
-        if (errno != ENOENT)
+        if (error != ENOENT)
             std::fprintf(stderr, "social: cannot open %s: %s; starting with no scores\n",
-                         storePath_.c_str(), std::strerror(errno));
+                         storePath_.c_str(), std::strerror(error));
         return;
     }
-    std::string text;
-    char buffer[4096];
-    size_t bytesRead = 0;
-    while ((bytesRead = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, bytesRead);
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed)
+    if (result == ReadTextResult::CannotRead)
     {
         std::fprintf(stderr, "social: cannot read %s: %s; starting with no scores\n",
-                     storePath_.c_str(), std::strerror(readError));
+                     storePath_.c_str(), std::strerror(error));
         return;
     }
 

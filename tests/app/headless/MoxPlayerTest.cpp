@@ -1,7 +1,5 @@
 #include "app/TempFolder.h"
-#include "y3dwrite/Y3DNodeWriter.h"
-#include "y3dwrite/Y3DPixels.h"
-#include "y3dwrite/Y3DResourceWriter.h"
+#include "support/QuadLevel.h"
 #include "y3dwrite/Y3DWriter.h"
 
 #include <gtest/gtest.h>
@@ -53,27 +51,10 @@ PlayerRun RunPlayer(const TempFolder& folder, const std::string& arguments)
 void WriteGame(const std::string& folder)
 {
     std::string error;
-    Y3DTextureSpec texture;
-    ASSERT_TRUE(Y3DSolidTexture(2, 4, 4, false, 0x00FF00FFu, texture, error)) << error;
-    Y3DMaterialSpec material;
-    material.SetOpaque();
-    material.texture = "green";
-    Y3DMeshSpec mesh;
-    mesh.submeshes.push_back(Y3DQuadSubmesh("green material", -0.5f, -0.5f, 0.5f, 0.5f, 0));
-    Y3DNodeSpec quad;
-    quad.mesh = "quad";
-    quad.SetPosition(0, 0, -2);
-    Y3DNodeSpec camera;
-    Y3DSceneSpec scene;
-    scene.children = {"camera", "quad node"};
     Y3DFolderSpec folderPlan;
-    folderPlan.files.push_back({"level.y3d",
-                                {{25, "green", Y3DEncodeTexture(texture)},
-                                 {33, "green material", Y3DEncodeMaterial(material)},
-                                 {24, "quad", Y3DEncodeMesh(mesh)},
-                                 {19, "quad node", Y3DEncodeNode(19, quad)},
-                                 {20, "camera", Y3DEncodeNode(20, camera)},
-                                 {17, "level", Y3DEncodeScene(scene)}}});
+    folderPlan.files.emplace_back();
+    ASSERT_TRUE(TestSupport::MakeQuadLevel("green", 0x00FF00FFu, folderPlan.files.back(), error))
+        << error;
     ASSERT_TRUE(Y3DWriter().WriteFolder(folderPlan, folder, error)) << error;
     std::ofstream(folder + "/game.lua") << R"(
 frames = 0

@@ -1,7 +1,6 @@
 #include "render/gl/GLRenderManager.h"
-#include "app/GLFixedState.h"
 #include "render/IAnimationController.h"
-#include "support/HeadlessGLFixture.h"
+#include "support/GLFrameFixture.h"
 #include "support/RecordingSoundManager.h"
 #include "support/TestScene.h"
 #include <gtest/gtest.h>
@@ -16,19 +15,13 @@ constexpr GLfloat kRed[4] = {1, 0, 0, 1};
 constexpr GLfloat kGreen[4] = {0, 1, 0, 1};
 constexpr GLfloat kWhite[4] = {1, 1, 1, 1};
 
-// A frame as the host draws it: framebuffer bound, model-view identity,
-// colour and depth cleared, then the engine's frame.
-class GLFrameTest : public HeadlessGLFixture
+// Frames of a test scene that each test fills.
+class GLFrameTest : public GLFrameFixture
 {
 protected:
     void SetUp() override
     {
-        HeadlessGLFixture::SetUp();
-        IRenderManager::deviceWidth = float(width);
-        IRenderManager::deviceHeight = float(height);
-        IRenderManager::aspect = float(width) / float(height);
-        SetFixedGLState();
-        renderManager = std::make_unique<GLRenderManager>();
+        GLFrameFixture::SetUp();
         scene = std::make_unique<TestScene>();
     }
 
@@ -38,16 +31,8 @@ protected:
         renderManager->SetCamera(&scene->camera);
     }
 
-    void DrawFrame()
-    {
-        gl->BindFramebuffer();
-        ClearForFrame();
-        renderManager->Render(1.0f / 60.0f);
-    }
-
     std::array<uint8_t, 4> Centre() { return gl->PixelAt(width / 2, height / 2); }
 
-    std::unique_ptr<GLRenderManager> renderManager;
     std::unique_ptr<TestScene> scene;
 };
 

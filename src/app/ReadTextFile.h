@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+namespace Mox {
+
+// How reading a whole file went.
+enum class ReadTextResult
+{
+    Read,
+    CannotOpen,
+    CannotRead,
+};
+
+// Reads all of the file at path into text. On failure, error holds the errno that says why,
+// for the caller's own message, and text holds whatever was read before it.
+ReadTextResult ReadTextFile(const std::string& path, std::string& text, int& error);
+
+} // namespace Mox

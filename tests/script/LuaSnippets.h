@@ -1,0 +1,31 @@
+#pragma once
+#include <lua.hpp>
+
+#include <string>
+
+namespace Mox::TestSupport {
+
+// Runs `code` in `L` and answers the error message, empty when it ran.
+inline std::string RunLua(lua_State* L, const std::string& code)
+{
+    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+    {
+        std::string message = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return message;
+    }
+    return "";
+}
+
+// The global `name` of `L` through Lua's tostring, as a script would print it.
+inline std::string LuaGlobalText(lua_State* L, const char* name)
+{
+    lua_getglobal(L, "tostring");
+    lua_getglobal(L, name);
+    lua_call(L, 1, 1);
+    std::string text = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return text;
+}
+
+} // namespace Mox::TestSupport

@@ -1,0 +1,18 @@
+#pragma once
+#include "scenefile/MediaFolderFixture.h"
+
+#include <string>
+
+namespace Mox::TestSupport {
+
+// A media folder of its own per test that scripts are written into as "<name>.lua".
+class ScriptFolder : public MoxTest::MediaFolder
+{
+protected:
+    void WriteScript(const std::string& name, const std::string& text)
+    {
+        WriteBytes(name + ".lua", MoxTest::Bytes(text.begin(), text.end()));
+    }
+};
+
+} // namespace Mox::TestSupport
