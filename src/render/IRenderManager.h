@@ -74,8 +74,6 @@ public:
     // Takes ownership.
     virtual void AddAnimationController(IAnimationController* controller);
 
-    virtual void PausePhysics() = 0;
-    virtual void ResumePhysics() = 0;
     // Indexes the media folder's scene files (with its sub-folders when `recursive`) and
     // reports names defined twice.
     virtual void SetMediaPath(const CString& path, bool recursive);
@@ -83,6 +81,8 @@ public:
     // Loads the scene in one call and makes it the root, even when there is none: true
     // when there is one.
     virtual bool LoadScene(const CString& name);
+    virtual void PausePhysics() = 0;
+    virtual void ResumePhysics() = 0;
     // Frees everything of the current scene; the GUI, paths and device
     // state survive. A second call finds nothing left to free.
     virtual void ReleaseScene();

@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Mox {
 
@@ -144,8 +145,10 @@ bool MoxLua::RunScript(const char* name, Y3DFile* scenes)
     if (chunk.length > 0)
     {
         // A chunk is text up to its first NUL; one without a NUL ends with the record.
-        const size_t textLength = strnlen(chunk.data, chunk.length);
-        status = luaL_loadbuffer(luaState_, chunk.data, textLength, name);
+        // The copy ends in a NUL of its own, so Lua names the chunk by its text, as it
+        // names every string it loads, and never reads past the record.
+        const std::string text(chunk.data, strnlen(chunk.data, chunk.length));
+        status = luaL_loadstring(luaState_, text.c_str());
     }
     else
     {

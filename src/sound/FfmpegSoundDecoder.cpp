@@ -1,9 +1,12 @@
 #include "sound/FfmpegSoundDecoder.h"
 
+#include "scene/RecordLimits.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/log.h>
 #include <libswresample/swresample.h>
 }
@@ -11,7 +14,6 @@ extern "C" {
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace Mox {
 
@@ -35,6 +37,10 @@ struct DecodeSession
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int streamIndex = -1;
+    // What the converter was set up to read.
+    int channels = 0;
+    AVSampleFormat inputFormat = AV_SAMPLE_FMT_NONE;
+    int inputRate = 0;
 };
 
 // The step names are those of the clip service the engine first ran on;
@@ -51,12 +57,12 @@ const char kLengthStep[] = "ExtAudioFileGetProperty(kExtAudioFileProperty_FileLe
 const char kReadStep[] = "ExtAudioFileRead";
 
 // The length in sample frames that the file declares; 0 when unknown.
-int64_t DeclaredFrames(const AVFormatContext* file, const AVStream* stream, int sampleRate)
+int64_t DeclaredFrames(const AVStream* stream, int sampleRate)
 {
     // The CAF reader reports the header's frame count as the stream's frame
-    // count, while its duration is only estimated from the bit rate. Other
-    // readers count packets there, so for them the duration is used.
-    if (std::strcmp(file->iformat->name, "caf") == 0 && stream->nb_frames > 0)
+    // count, while its duration is only estimated from the bit rate; that
+    // estimate serves only a header without a count.
+    if (stream->nb_frames > 0)
         return stream->nb_frames;
     if (stream->duration == AV_NOPTS_VALUE)
         return 0;
@@ -68,9 +74,19 @@ int64_t DeclaredFrames(const AVFormatContext* file, const AVStream* stream, int 
 bool Convert(DecodeSession& session, uint8_t*& out, int64_t& framesLeft, int bytesPerFrame,
              int& status)
 {
-    const uint8_t** input = const_cast<const uint8_t**>(session.frame->extended_data);
+    // The converter reads the planes, format and rate it was set up for,
+    // whatever a frame holds: a decoder that follows a change part-way
+    // through the stream would send it past the frame's planes.
+    const AVFrame* frame = session.frame;
+    if (frame->ch_layout.nb_channels != session.channels || frame->format != session.inputFormat ||
+        frame->sample_rate != session.inputRate)
+    {
+        status = AVERROR_INPUT_CHANGED;
+        return false;
+    }
+    const uint8_t** input = const_cast<const uint8_t**>(frame->extended_data);
     const int converted =
-        swr_convert(session.resampler, &out, int(framesLeft), input, session.frame->nb_samples);
+        swr_convert(session.resampler, &out, int(framesLeft), input, frame->nb_samples);
     if (converted < 0)
     {
         status = converted;
@@ -143,7 +159,13 @@ SampleBlock FfmpegSoundDecoder::GetOpenALAudioData(const char* path, int& dataSi
                                                    int& sampleRate)
 {
     DecodeSession session;
-    int status = avformat_open_input(&session.file, path, nullptr, nullptr);
+    // Only a CAF file itself: FFmpeg would otherwise take a playlist in a
+    // clip's place and follow it to other files or over the network.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", "caf", 0);
+    int status = avformat_open_input(&session.file, path, nullptr, &options);
+    av_dict_free(&options);
     if (status < 0)
     {
         PrintFailure(kOpenStep, status);
@@ -186,11 +208,13 @@ SampleBlock FfmpegSoundDecoder::GetOpenALAudioData(const char* path, int& dataSi
         status = avcodec_open2(session.codec, decoder, nullptr);
     if (status >= 0)
     {
+        session.channels = channels;
+        session.inputFormat = session.codec->sample_fmt;
+        session.inputRate = session.codec->sample_rate;
         AVChannelLayout layout;
         av_channel_layout_default(&layout, channels);
-        status =
-            swr_alloc_set_opts2(&session.resampler, &layout, AV_SAMPLE_FMT_S16, rate, &layout,
-                                session.codec->sample_fmt, session.codec->sample_rate, 0, nullptr);
+        status = swr_alloc_set_opts2(&session.resampler, &layout, AV_SAMPLE_FMT_S16, rate, &layout,
+                                     session.inputFormat, session.inputRate, 0, nullptr);
         if (status >= 0)
             status = swr_init(session.resampler);
     }
@@ -201,14 +225,17 @@ SampleBlock FfmpegSoundDecoder::GetOpenALAudioData(const char* path, int& dataSi
     }
 
     const int bytesPerFrame = 2 * channels;
-    const int64_t frames = DeclaredFrames(session.file, stream, rate);
+    const int64_t frames = DeclaredFrames(stream, rate);
     if (frames <= 0)
     {
         PrintFailure(kLengthStep, AVERROR_INVALIDDATA);
         return nullptr;
     }
-    // OpenAL takes the size as an int.
-    if (frames > INT_MAX / bytesPerFrame)
+    // The same cap as any other block a file's header sizes: a few bytes of
+    // header must not buy gigabytes of silence. It also keeps the size within
+    // the int that OpenAL takes.
+    static_assert(MaxBlockBytes <= INT_MAX, "a clip's size must fit an int");
+    if (uint64_t(frames) > MaxBlockBytes / uint64_t(bytesPerFrame))
     {
         PrintFailure(kLengthStep, AVERROR(ERANGE));
         return nullptr;

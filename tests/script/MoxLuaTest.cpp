@@ -107,6 +107,18 @@ TEST_F(MoxLuaTest, AChunkEndsAtItsFirstNul)
     EXPECT_EQ(Global("source"), "chunk");
 }
 
+// Messages name a chunk by its own text, as Lua names any string it loads, and a
+// failed chunk leaves no state just as a failed file does.
+TEST_F(MoxLuaTest, AChunkIsNamedByItsTextInMessages)
+{
+    const char text[] = "x = 1\nthis is not lua\0after the end";
+    WriteChunk("game", std::string(text, sizeof text - 1));
+    std::string printed;
+    EXPECT_EQ(LoadScript("game", &printed), 1);
+    EXPECT_EQ(printed, "MoxLua-ERROR:\n[string \"x = 1...\"]:2: '=' expected near 'is'\n");
+    EXPECT_EQ(lua.GetLuaState(), nullptr);
+}
+
 TEST_F(MoxLuaTest, AFailedMainScriptLeavesNoStateAndCallsNothing)
 {
     struct Case

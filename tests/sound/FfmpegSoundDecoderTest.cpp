@@ -1,25 +1,45 @@
 #include "sound/FfmpegSoundDecoder.h"
 
 #include "SoundFixture.h"
+#include "scene/RecordLimits.h"
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/error.h>
 }
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace Mox;
 
 namespace {
 
+// The FFmpeg objects of one spliced clip, freed on any path out.
+struct SpliceSession
+{
+    ~SpliceSession()
+    {
+        av_packet_free(&packet);
+        avformat_close_input(&input);
+        if (output)
+            avio_closep(&output->pb);
+        avformat_free_context(output);
+    }
+
+    AVFormatContext* output = nullptr;
+    AVFormatContext* input = nullptr;
+    AVPacket* packet = nullptr;
+};
+
 class FfmpegSoundDecoderTest : public SoundFixture
 {
 protected:
     // Rewrites the clip file `name` through `change`.
-    void Damage(const std::string& name, void (*change)(std::string& bytes))
+    void Damage(const std::string& name, const std::function<void(std::string& bytes)>& change)
     {
         std::string bytes;
         {
@@ -28,6 +48,57 @@ protected:
         }
         change(bytes);
         std::ofstream(ClipPath(name), std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    // Makes the 16-bit PCM clip `name` declare `frames` frames of `channels`
+    // channels, whatever it holds: the frame count follows from the size of
+    // its data chunk, which also counts the chunk's 4-byte edit count.
+    void DeclareFrames(const std::string& name, uint64_t frames, int channels)
+    {
+        Damage(name, [&](std::string& bytes) {
+            const size_t chunk = bytes.find("data");
+            ASSERT_NE(chunk, std::string::npos);
+            const uint64_t size = 4 + frames * 2 * uint64_t(channels);
+            for (int index = 0; index < 8; ++index)
+                bytes[chunk + 4 + index] = char(size >> (56 - 8 * index));
+        });
+    }
+
+    // Writes the packets of the clips `parts`, in order, as the one clip
+    // `name` under the first part's header.
+    void Splice(const std::string& name, const std::vector<std::string>& parts)
+    {
+        SpliceSession session;
+        ASSERT_GE(avformat_alloc_output_context2(&session.output, nullptr, "caf", nullptr), 0);
+        AVStream* stream = avformat_new_stream(session.output, nullptr);
+        session.packet = av_packet_alloc();
+        ASSERT_TRUE(stream && session.packet);
+        int64_t written = 0;
+        for (const std::string& part : parts)
+        {
+            avformat_close_input(&session.input);
+            ASSERT_GE(avformat_open_input(&session.input, ClipPath(part).c_str(), nullptr, nullptr),
+                      0);
+            if (!session.output->pb)
+            {
+                ASSERT_GE(
+                    avcodec_parameters_copy(stream->codecpar, session.input->streams[0]->codecpar),
+                    0);
+                ASSERT_GE(avio_open(&session.output->pb, ClipPath(name).c_str(), AVIO_FLAG_WRITE),
+                          0);
+                ASSERT_GE(avformat_write_header(session.output, nullptr), 0);
+            }
+            while (av_read_frame(session.input, session.packet) >= 0)
+            {
+                // Each part counts its times from 0; the muxer wants them rising.
+                session.packet->pts = session.packet->dts = written++;
+                session.packet->stream_index = 0;
+                const int status = av_write_frame(session.output, session.packet);
+                av_packet_unref(session.packet);
+                ASSERT_GE(status, 0);
+            }
+        }
+        ASSERT_GE(av_write_trailer(session.output), 0);
     }
 
     FfmpegSoundDecoder decoder;
@@ -106,17 +177,19 @@ TEST_F(FfmpegSoundDecoderTest, RefusesWithOneLineAndLeavesTheOutputs)
     WriteTone("magic", 0.1, 440, {8000});
     Damage("magic", [](std::string& bytes) { bytes[0] = 'x'; });
     WriteTone("empty", 0, 440, {8000});
-    // A data chunk declaring 2^40 bytes: more frames than a buffer can hold.
+    // More frames than a buffer can hold, and one stereo frame more than the
+    // largest block a file may size.
     WriteTone("huge", 0.1, 440, {8000});
-    Damage("huge", [](std::string& bytes) {
-        const size_t chunk = bytes.find("data");
-        ASSERT_NE(chunk, std::string::npos);
-        const char size[8] = {0, 0, 1, 0, 0, 0, 0, 0};
-        bytes.replace(chunk + 4, 8, size, 8);
-    });
+    DeclareFrames("huge", 1ull << 39, 1);
+    WriteTone("large", 0.1, 440, {8000, 8000});
+    DeclareFrames("large", MaxBlockBytes / 4 + 1, 2);
     // Cut inside the last IMA4 packet, which the decoder then rejects.
     WriteTone("cut", 0.128, 440, {8000}, "adpcm_ima_qt");
     Damage("cut", [](std::string& bytes) { bytes.resize(bytes.size() - 20); });
+    // A playlist in a clip's clothing: it must not lead the decoder to other
+    // files, nor to the network.
+    WriteTone("tone", 0.1, 440, {8000});
+    std::ofstream(ClipPath("playlist")) << "ffconcat version 1.0\nfile tone.caf\n";
 
     struct Case
     {
@@ -129,7 +202,9 @@ TEST_F(FfmpegSoundDecoderTest, RefusesWithOneLineAndLeavesTheOutputs)
         {"three", unsupported},
         {"empty", lengthFailed + Status(AVERROR_INVALIDDATA)},
         {"huge", lengthFailed + Status(AVERROR(ERANGE))},
+        {"large", lengthFailed + Status(AVERROR(ERANGE))},
         {"cut", readFailed + Status(AVERROR_INVALIDDATA)},
+        {"playlist", openFailed + Status(AVERROR(EINVAL))},
     };
     for (const Case& c : cases)
     {
@@ -160,4 +235,68 @@ TEST_F(FfmpegSoundDecoderTest, KeepsTheDeclaredLengthOfAShortFile)
     const int16_t* decoded = static_cast<const int16_t*>(samples.get());
     EXPECT_EQ(std::memcmp(decoded, written.data(), 750 * 2), 0);
     EXPECT_EQ(std::vector<int16_t>(decoded + 750, decoded + 1000), std::vector<int16_t>(250, 0));
+}
+
+TEST_F(FfmpegSoundDecoderTest, TakesAClipOfTheLargestBlock)
+{
+    const std::vector<int16_t> written = MakeTone(kRate, 1000, 440, {8000});
+    ASSERT_TRUE(WriteCafClip(ClipPath("largest"), "pcm_s16le", kRate, 1, written));
+    DeclareFrames("largest", MaxBlockBytes / 2, 1);
+
+    int size = 0, format = 0, rate = 0;
+    SampleBlock samples =
+        decoder.GetOpenALAudioData(ClipPath("largest").c_str(), size, format, rate);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ(uint64_t(size), MaxBlockBytes);
+    EXPECT_EQ(std::memcmp(samples.get(), written.data(), written.size() * 2), 0);
+}
+
+TEST_F(FfmpegSoundDecoderTest, RefusesAClipWhoseFormatChangesPartWay)
+{
+    // Every MP2 frame names its own channel count and rate and the decoder
+    // follows them, while the converter is set up once from the header.
+    struct Case
+    {
+        const char* name;
+        int firstRate, firstChannels, secondRate, secondChannels;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"unchanged", kRate, 2, kRate, 2, false},
+        {"mono after stereo", kRate, 2, kRate, 1, true},
+        {"stereo after mono", kRate, 1, kRate, 2, true},
+        {"rate", kRate, 1, 24000, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // 4 packets of 1152 frames each.
+        const int frames = 4 * 1152;
+        ASSERT_TRUE(WriteCafClip(
+            ClipPath("first"), "mp2", c.firstRate, c.firstChannels,
+            MakeTone(c.firstRate, frames, 440, std::vector<double>(c.firstChannels, 8000))));
+        ASSERT_TRUE(WriteCafClip(
+            ClipPath("second"), "mp2", c.secondRate, c.secondChannels,
+            MakeTone(c.secondRate, frames, 440, std::vector<double>(c.secondChannels, 8000))));
+        Splice("spliced", {"first", "second"});
+
+        int size = -1, format = -1, rate = -1;
+        testing::internal::CaptureStdout();
+        SampleBlock samples =
+            decoder.GetOpenALAudioData(ClipPath("spliced").c_str(), size, format, rate);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (!c.changes)
+        {
+            EXPECT_EQ(printed, "");
+            EXPECT_NE(samples, nullptr);
+            EXPECT_EQ(size, 2 * frames * 2 * c.firstChannels);
+            continue;
+        }
+        EXPECT_EQ(printed, "GetOpenALAudioData: ExtAudioFileRead FAILED, Error = " +
+                               Status(AVERROR_INPUT_CHANGED));
+        EXPECT_EQ(samples, nullptr);
+        EXPECT_EQ(size, -1);
+        EXPECT_EQ(format, -1);
+        EXPECT_EQ(rate, -1);
+    }
 }

@@ -22,6 +22,18 @@ bool IsPvrtcTwoBitsPerPixel(uint8_t type)
     return type == 5 || type == 6;
 }
 
+bool IsPvrtcWithoutAlpha(uint8_t type)
+{
+    return type == 5 || type == 9;
+}
+
+// GL samples alpha 1 from an RGB format, whatever alpha the colour words carry.
+void MakeOpaque(std::vector<uint8_t>& rgba)
+{
+    for (size_t alpha = 3; alpha < rgba.size(); alpha += 4)
+        rgba[alpha] = 255;
+}
+
 // Bytes of one level as the record stores it, given GL's PVRTC floor of one block set.
 size_t LevelDataSize(uint8_t type, unsigned int width, unsigned int height)
 {
@@ -175,6 +187,8 @@ void GLTexture::Upload(const STexture& record)
                             level.glLevel, level.width, level.height);
                 continue;
             }
+            if (IsPvrtcWithoutAlpha(record.type))
+                MakeOpaque(rgba);
             glTexImage2D(GL_TEXTURE_2D, GLint(level.glLevel), GL_RGBA, GLsizei(level.width),
                          GLsizei(level.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         }

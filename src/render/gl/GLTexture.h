@@ -28,9 +28,10 @@ class GLTexture : public ITexture
 {
 public:
     // Uploads *record, then frees it and sets *record to null. PVRTC levels are decoded to
-    // RGBA where the context cannot sample PVRTC. A level that would reach past the pixel
-    // block is left out with one printed line; a pixel type GL is not given, or a null
-    // *record, leaves the object without an image. The texture stays bound on the active unit.
+    // RGBA, opaque for the RGB types, where the context cannot sample PVRTC. A level that would
+    // reach past the pixel block is left out with one printed line; a pixel type GL is not given,
+    // or a null *record, leaves the object without an image. The texture stays bound on the active
+    // unit.
     explicit GLTexture(STexture** record);
     ~GLTexture() override;
 

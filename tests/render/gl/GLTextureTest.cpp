@@ -363,6 +363,9 @@ TEST_F(GLTextureDrawTest, PvrtcTexturesDrawTheirDecodedColours)
         // Alpha 101 -> 170; red 1100 -> 206; green 0011 -> 49; blue 110 -> 222.
         {"4 bpp RGBA", 10, 8, 8, TranslucentColourA(5, 12, 3, 6), {206, 49, 222, 170}},
         {"2 bpp RGBA", 6, 32, 16, TranslucentColourA(5, 12, 3, 6), {206, 49, 222, 170}},
+        // An RGB format has no alpha to sample: translucent colour words still draw opaque.
+        {"4 bpp RGB alpha", 9, 8, 8, TranslucentColourA(5, 12, 3, 6), {206, 49, 222, 255}},
+        {"2 bpp RGB alpha", 5, 16, 8, TranslucentColourA(5, 12, 3, 6), {206, 49, 222, 255}},
     };
     for (const Case& c : cases)
     {
