@@ -138,8 +138,11 @@ bool Y3DFile::FindRecord(const CString& name, uint16_t firstKind, uint16_t lastK
     return false;
 }
 
-bool Y3DFile::OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHeader& header)
+bool Y3DFile::OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHeader& header,
+                         bool* headerRead)
 {
+    if (headerRead)
+        *headerRead = false;
     if (at.file >= files.length || at.record >= files.data[at.file]->kinds.length)
         return false;
     const SMediaFileInfo& entry = *files.data[at.file];
@@ -152,6 +155,8 @@ bool Y3DFile::OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHead
     file.SetPosition(offset);
     if (!header.Read(file))
         return false;
+    if (headerRead)
+        *headerRead = true;
     std::error_code error;
     const uintmax_t fileLength = std::filesystem::file_size(path.Data(), error);
     if (error || !header.HasValidSizes() || offset + header.StoredLength() > fileLength)

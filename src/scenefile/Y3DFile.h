@@ -64,8 +64,10 @@ public:
                     Y3DRecordRef& at) const;
     // Opens the record's file in `file`, seeks to the record and reads its header. A
     // header whose sizes cannot be read, or whose stored bytes pass the end of its file,
-    // is refused with one line; so after success the payload is all there.
-    bool OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHeader& header);
+    // is refused with one line; so after success the payload is all there. `headerRead`,
+    // when given, tells a refused payload from a header that is not there at all.
+    bool OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHeader& header,
+                    bool* headerRead = nullptr);
     // OpenRecord and UnCompressHelper: the payload stream, positioned at its first byte
     // and holding `header.PayloadLength()` bytes from there, or null.
     IStream* OpenPayload(const Y3DRecordRef& at, FileStream& file, MemoryStream& memory,

@@ -18,8 +18,15 @@ void Y3DFile::ResolveLuaRef(const CString& name, Array<char, false, true>& chunk
         FileStream file;
         MemoryStream memory;
         Y3DRecordHeader header;
-        if (!OpenRecord(at, file, header))
+        bool headerRead;
+        if (!OpenRecord(at, file, header, &headerRead))
+        {
+            // A chunk whose header is there but whose payload cannot be had fails to read
+            // like one that does not inflate; without a header there is no chunk at all.
+            if (headerRead)
+                std::printf("ERROR | reading lua-chunk\n");
             return;
+        }
         IStream* payload = nullptr;
         UnCompressHelper(file, memory, payload, unsigned(header.HeaderLength()), header.size,
                          header.compressedSize, true);

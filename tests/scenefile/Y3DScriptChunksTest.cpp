@@ -2,6 +2,7 @@
 
 #include "scenefile/Y3DFile.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -67,13 +68,32 @@ TEST_F(Y3DScriptChunksTest, LastReadableMatchWins)
     EXPECT_EQ(Resolve("main", "", printed), "second");
     EXPECT_EQ(printed, "");
 
-    // Scrambled with another seed, the last one cannot be inflated: the earlier chunk
-    // stays and the failure is reported.
-    WriteScene({"c.y3d", {Record(kScript, "main", "third", Y3DStorage::Scrambled)}}, nullptr,
-               Mox::kDefaultScrambleSeed + 1);
-    EXPECT_EQ(Resolve("main", "", printed), "second");
-    EXPECT_NE(printed.find("ERROR | zlib"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("ERROR | reading lua-chunk\n"), std::string::npos) << printed;
+    // When the last one cannot be read, the earlier chunk stays and the failure is reported
+    // after its cause.
+    struct Case
+    {
+        const char* what;
+        uint32_t seed;
+        size_t cut;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"scrambled with another seed", Mox::kDefaultScrambleSeed + 1, 0, "ERROR | zlib"},
+        {"cut short", Mox::kDefaultScrambleSeed, 1, "ERROR | y3d: bad sizes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const MoxTest::Bytes third = WriteScene(
+            {"c.y3d", {Record(kScript, "main", "third", Y3DStorage::Scrambled)}}, nullptr, c.seed);
+        WriteBytes("c.y3d", MoxTest::Bytes(third.begin(), third.end() - c.cut));
+        EXPECT_EQ(Resolve("main", "", printed), "second");
+        EXPECT_EQ(printed.rfind(c.cause, 0), 0u) << printed;
+        const std::string failure = "ERROR | reading lua-chunk\n";
+        EXPECT_EQ(printed.substr(printed.size() - std::min(printed.size(), failure.size())),
+                  failure)
+            << printed;
+    }
 }
 
 } // namespace

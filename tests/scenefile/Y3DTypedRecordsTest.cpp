@@ -214,6 +214,10 @@ TEST_F(Y3DTypedRecordsTest, TexturesFromPng)
 
 TEST_F(Y3DTypedRecordsTest, MalformedTypedLinesNameTheirLine)
 {
+    // One child more than a scene record's u16 count can say.
+    std::string tooManyChildren = "file a\nscene s\n  child";
+    for (int child = 0; child <= 0xFFFF; ++child)
+        tooManyChildren += " n";
     struct Case
     {
         std::string text;
@@ -239,10 +243,16 @@ TEST_F(Y3DTypedRecordsTest, MalformedTypedLinesNameTheirLine)
         {"file a\ncamera c scramble\n", "line 2: camera takes a name and optionally \"compress\""},
         {"file a\nfont f\n  glyph 65 1 1\n", "line 3: glyph takes 6 to 7 values"},
         {"scene s\n", "line 1: scene before any file line"},
+        // Values and counts wider than their fields are refused, not wrapped.
+        {"file a\nmesh m\n  submesh s\n  index-kind 0x11\n  indices 0 256\n",
+         "line 5: index 256 does not fit 8 bits"},
+        {"file a\nmesh m\n  submesh s\n  indices 65536\n  index-kind 0x12\n",
+         "line 5: index 65536 does not fit 16 bits"},
+        {tooManyChildren + "\n", "line 3: 65536 children exceed the record's limit of 65535"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 100));
         Y3DFolderSpec folder;
         std::string error;
         EXPECT_FALSE(Mox::Y3DParseDescription(c.text, Dir(), folder, error));

@@ -1,5 +1,6 @@
 #include "y3dwrite/Y3DTypedRecords.h"
 
+#include "scene/SMesh.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 #include "y3dwrite/Y3DNumbers.h"
 #include "y3dwrite/Y3DPixels.h"
@@ -81,6 +82,17 @@ bool Colour(const std::string& word, uint32_t& rgba, std::string& error)
     return true;
 }
 
+// Whether `count` items fit a count field whose largest value is `limit`: a larger list
+// would be written with a wrapped count and no longer read back as described.
+bool CountFits(size_t count, size_t limit, const std::string& what, std::string& error)
+{
+    if (count <= limit)
+        return true;
+    error = std::to_string(count) + " " + what + " exceed the record's limit of " +
+            std::to_string(limit);
+    return false;
+}
+
 bool UnknownLine(const std::vector<std::string>& words, const char* block, std::string& error)
 {
     error = "unknown line \"" + words[0] + "\" in a " + block;
@@ -103,8 +115,11 @@ public:
         return true;
     }
 
-    bool Finish(std::vector<uint8_t>& payload, std::string&) override
+    bool Finish(std::vector<uint8_t>& payload, std::string& error) override
     {
+        if (!CountFits(scene_.children.size(), 0xFFFF, "children", error) ||
+            !CountFits(scene_.physicsNodes.size(), 0xFFFF, "physics nodes", error))
+            return false;
         payload = Y3DEncodeScene(scene_);
         return true;
     }
@@ -162,8 +177,11 @@ public:
         return UnknownLine(words, "node", error);
     }
 
-    bool Finish(std::vector<uint8_t>& payload, std::string&) override
+    bool Finish(std::vector<uint8_t>& payload, std::string& error) override
     {
+        if (!CountFits(node_.children.size(), 0xFFFF, "children", error) ||
+            !CountFits(node_.attributes.size(), 0xFFFF, "attributes", error))
+            return false;
         payload = Y3DEncodeNode(kind_, node_);
         return true;
     }
@@ -286,8 +304,28 @@ public:
         return UnknownLine(words, "mesh", error);
     }
 
-    bool Finish(std::vector<uint8_t>& payload, std::string&) override
+    bool Finish(std::vector<uint8_t>& payload, std::string& error) override
     {
+        if (!CountFits(mesh_.submeshes.size(), 0xFF, "submeshes", error))
+            return false;
+        for (const Y3DSubmeshSpec& submesh : mesh_.submeshes)
+        {
+            if (!CountFits(submesh.format.size(), 0xFF, "vertex components", error))
+                return false;
+            // Checked only now: "index-kind" may follow the indices. 32-bit ones always fit,
+            // and no index bytes are written for a width of 0.
+            const unsigned int width = GetIndexSize(submesh.indexByte);
+            const uint32_t largest = width == 1 ? 0xFFu : width == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+            for (uint32_t index : submesh.indices)
+            {
+                if (index > largest)
+                {
+                    error = "index " + std::to_string(index) + " does not fit " +
+                            std::to_string(8 * width) + " bits";
+                    return false;
+                }
+            }
+        }
         payload = Y3DEncodeMesh(mesh_);
         return true;
     }
@@ -492,8 +530,10 @@ public:
         return true;
     }
 
-    bool Finish(std::vector<uint8_t>& payload, std::string&) override
+    bool Finish(std::vector<uint8_t>& payload, std::string& error) override
     {
+        if (!CountFits(font_.glyphs.size(), 0xFFFF, "glyphs", error))
+            return false;
         payload = Y3DEncodeFont(font_);
         return true;
     }
