@@ -1,7 +1,7 @@
 # Thin wrappers over CMake's presets; every target installs missing packages first.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test debug-test deps clean
+.PHONY: play test debug-test bench deps clean
 
 deps:
 	scripts/install-deps
@@ -30,6 +30,13 @@ debug-test: deps
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug
+
+# Builds the benchmarks optimised (Release) and runs them; BENCH_ARGS go to the program,
+# e.g. BENCH_ARGS=--benchmark_filter=Pvrtc.
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target mox_bench
+	build/bench/bench/mox_bench $(BENCH_ARGS)
 
 clean:
 	rm -rf build
