@@ -1,6 +1,7 @@
 #include "BenchContext.h"
 #include "render/gl/GLRenderManager.h"
 #include "scenefile/Y3DFile.h"
+#include "support/TempFolder.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 #include "y3dwrite/Y3DPixels.h"
 #include "y3dwrite/Y3DResourceWriter.h"
@@ -9,10 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace Mox {
@@ -30,12 +28,6 @@ public:
         return level;
     }
 
-    ~WrittenLevel()
-    {
-        if (!folder_.empty())
-            std::filesystem::remove_all(folder_);
-    }
-
     // Empty when the folder could not be written; Error() then says why.
     const std::string& Folder() const { return folder_; }
     const std::string& Error() const { return error_; }
@@ -48,18 +40,15 @@ private:
 
     WrittenLevel()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/mox-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
+        if (scratch_.Path().empty())
         {
-            error_ = "cannot make a folder like " + pattern;
+            error_ = "cannot make a scratch folder";
             return;
         }
         Y3DFolderSpec plan;
-        if (MakeLevel(plan.files.emplace_back()) && Y3DWriter().WriteFolder(plan, pattern, error_))
-            folder_ = pattern;
-        else
-            std::filesystem::remove_all(pattern);
+        if (MakeLevel(plan.files.emplace_back()) &&
+            Y3DWriter().WriteFolder(plan, scratch_.Path(), error_))
+            folder_ = scratch_.Path();
     }
 
     bool MakeLevel(Y3DFileSpec& file)
@@ -116,6 +105,8 @@ private:
         file.records.push_back({kind, name, std::move(payload), storage});
     }
 
+    TempFolder scratch_{"mox-bench"};
+    // The scratch folder's path once the level is all written there.
     std::string folder_;
     std::string error_;
 };

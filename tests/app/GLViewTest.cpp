@@ -2,13 +2,13 @@
 #include "app/HostClock.h"
 #include "app/MoxAppDelegate.h"
 #include "app/RotationFilter.h"
-#include "app/TempFolder.h"
 #include "app/headless/HeadlessGLContext.h"
 #include "app/headless/HeadlessSurface.h"
 #include "app/social/MoxScorely.h"
 #include "app/social/SocialClient.h"
 #include "render/gl/GLRenderManager.h"
 #include "render/gl/GLTexture.h"
+#include "support/TempFolder.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -97,6 +97,8 @@ class GLViewTest : public testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_FALSE(game.Path().empty());
+        ASSERT_FALSE(documents.Path().empty());
         setenv("ALSOFT_DRIVERS", "null", 1);
         gl = HeadlessGLContext::Create(320, 480);
         ASSERT_NE(gl, nullptr);
@@ -153,8 +155,8 @@ protected:
         return drawn;
     }
 
-    TempFolder game;
-    TempFolder documents;
+    TempFolder game{"app"};
+    TempFolder documents{"app"};
     std::unique_ptr<HeadlessGLContext> gl;
     std::unique_ptr<HeadlessSurface> surface;
     FixedStepClock clock{kTick};

@@ -1,5 +1,5 @@
-#include "app/TempFolder.h"
 #include "render/gl/GLRenderManager.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,8 @@ TEST(OpenURL, HandsTheUrlToXdgOpenAsOneArgumentWithoutAShell)
 {
     // A stand-in xdg-open first on the PATH writes what it was given into a pipe; reading
     // the pipe waits for it without any clock.
-    TempFolder folder;
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     const std::string pipe = folder.File("arguments");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     {

@@ -1,7 +1,7 @@
 #include "foundation/FileStream.h"
+#include "support/TempFolder.h"
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,27 +26,14 @@ std::vector<std::string> Names(const Listing& listing)
     return names;
 }
 
-// Each test gets its own folder under MOX_TEST_TMP (or /tmp), removed afterwards.
+// Each test gets its own folder under MOX_TEST_TMP (or the system's temporary folder),
+// removed afterwards.
 class FileStreamTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("MOX_TEST_TMP");
-        std::string root = base && *base ? base : "/tmp";
-        std::filesystem::create_directories(root);
-        std::string pattern = root + "/filestream-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-        dir_ = pattern;
-    }
+    void SetUp() override { ASSERT_FALSE(dir_.Path().empty()); }
 
-    void TearDown() override
-    {
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_);
-    }
-
-    std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+    std::string PathOf(const std::string& name) const { return dir_.File(name); }
 
     std::string WriteFile(const std::string& name, const std::string& bytes) const
     {
@@ -62,7 +49,7 @@ protected:
         return path;
     }
 
-    std::string dir_;
+    Mox::TempFolder dir_{"filestream"};
 };
 
 } // namespace

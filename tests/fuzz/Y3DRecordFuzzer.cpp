@@ -17,6 +17,8 @@
 
 namespace {
 
+std::string workFolder;
+
 struct IndexedRecord
 {
     uint16_t kind;
@@ -71,13 +73,12 @@ void ResolveOne(MoxTest::RecordingRenderManager& manager, const IndexedRecord& r
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    MoxFuzz::MakeWorkFolder("y3drecords");
+    workFolder = MoxFuzz::MakeWorkFolder("y3drecords");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& workFolder = MoxFuzz::WorkFolder();
     MoxFuzz::WriteWhole(workFolder + "/level.y3d", data, size);
     MoxTest::RecordingRenderManager manager;
     manager.SetMediaPath(Mox::CString(workFolder.c_str()), false);

@@ -2,17 +2,15 @@
 #include "foundation/FileStream.h"
 #include "foundation/MemoryStream.h"
 #include "scenefile/Y3DFile.h"
+#include "support/TempFolder.h"
 #include "y3dwrite/Y3DWriter.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -50,28 +48,14 @@ private:
     uint32_t saved_;
 };
 
-// A media folder of its own per test, under MOX_TEST_TMP (or /tmp), removed afterwards;
-// scene files in it are written with the fixture writer.
+// A media folder of its own per test, under MOX_TEST_TMP (or the system's temporary folder),
+// removed afterwards; scene files in it are written with the fixture writer.
 class MediaFolder : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("MOX_TEST_TMP");
-        std::string root = base && *base ? base : "/tmp";
-        std::filesystem::create_directories(root);
-        std::string pattern = root + "/media-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-        dir_ = pattern;
-    }
+    void SetUp() override { ASSERT_FALSE(dir_.Path().empty()); }
 
-    void TearDown() override
-    {
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_);
-    }
-
-    const std::string& Dir() const { return dir_; }
+    const std::string& Dir() const { return dir_.Path(); }
 
     // Encodes and writes one scene file; answers its bytes and fills `index` when given.
     Bytes WriteScene(const Mox::Y3DFileSpec& file, Mox::Y3DIndexEntry* index = nullptr,
@@ -86,7 +70,7 @@ protected:
     void WriteBytes(const std::string& name, const Bytes& bytes)
     {
         std::string error;
-        ASSERT_TRUE(Mox::Y3DWriter::WriteBytes(dir_ + "/" + name, bytes, error)) << error;
+        ASSERT_TRUE(Mox::Y3DWriter::WriteBytes(dir_.File(name), bytes, error)) << error;
     }
 
     void WriteIndex(const std::vector<Mox::Y3DIndexEntry>& entries)
@@ -97,7 +81,7 @@ protected:
     std::unique_ptr<Mox::Y3DFile> Load(bool recursive = false)
     {
         auto loader = std::make_unique<Mox::Y3DFile>(nullptr);
-        loader->SetMediaPath(Mox::CString(dir_.c_str()), recursive);
+        loader->SetMediaPath(Mox::CString(dir_.Path().c_str()), recursive);
         return loader;
     }
 
@@ -152,7 +136,7 @@ protected:
     }
 
 private:
-    std::string dir_;
+    Mox::TempFolder dir_{"media"};
 };
 
 } // namespace MoxTest

@@ -210,7 +210,7 @@ TEST_F(OpenALSoundManagerTest, AnEarlierOpenALErrorDoesNotFailALoad)
 
 TEST_F(OpenALSoundManagerTest, AFailedUploadDeletesItsBuffer)
 {
-    manager = std::make_unique<OpenALSoundManager>(CString(folder.c_str()),
+    manager = std::make_unique<OpenALSoundManager>(CString(folder.Path().c_str()),
                                                    std::make_unique<TornClipDecoder>());
     std::ofstream(ClipPath("torn")) << "any bytes: the decoder ignores them";
     StartLoopback();
@@ -324,7 +324,7 @@ TEST_F(OpenALSoundManagerTest, ReleaseAndDestructionFreeEverything)
     for (bool release : {true, false})
     {
         SCOPED_TRACE(release ? "Release" : "destructor only");
-        manager = std::make_unique<OpenALSoundManager>(CString(folder.c_str()));
+        manager = std::make_unique<OpenALSoundManager>(CString(folder.Path().c_str()));
         StartLoopback();
         ASSERT_TRUE(manager->LoadSound("a"));
         NameList names;

@@ -1,6 +1,7 @@
 #pragma once
 #include "sound/OpenALSoundManager.h"
 #include "support/CafWriter.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,23 +30,13 @@ protected:
     {
         // No sound card: only the null driver or the loopback output.
         setenv("ALSOFT_DRIVERS", "null", 1);
-        const char* base = std::getenv("MOX_TEST_TMP");
-        std::string root = base && *base ? base : "/tmp";
-        std::filesystem::create_directories(root);
-        std::string pattern = root + "/sound-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-        folder = pattern;
-        manager = std::make_unique<OpenALSoundManager>(CString(folder.c_str()));
+        ASSERT_FALSE(folder.Path().empty());
+        manager = std::make_unique<OpenALSoundManager>(CString(folder.Path().c_str()));
     }
 
-    void TearDown() override
-    {
-        manager.reset();
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { manager.reset(); }
 
-    std::string ClipPath(const std::string& name) const { return folder + "/" + name + ".caf"; }
+    std::string ClipPath(const std::string& name) const { return folder.File(name + ".caf"); }
 
     // A tone clip of `seconds` under `name`, one peak per channel.
     void WriteTone(const std::string& name, double seconds, double frequency,
@@ -131,7 +122,7 @@ protected:
     // stays near 1.
     static constexpr double kSilence = 50;
 
-    std::string folder;
+    TempFolder folder{"sound"};
     std::unique_ptr<OpenALSoundManager> manager;
 };
 

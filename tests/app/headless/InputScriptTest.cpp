@@ -1,5 +1,5 @@
 #include "app/headless/InputScript.h"
-#include "app/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -130,7 +130,8 @@ TEST(InputScript, OddBytesAreBadLinesNotCrashes)
 
 TEST(InputScript, LoadsAFileAndNamesItInDiagnostics)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     const std::string path = folder.File("run.txt");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);

@@ -1,5 +1,5 @@
-#include "app/TempFolder.h"
 #include "support/QuadLevel.h"
+#include "support/TempFolder.h"
 #include "y3dwrite/Y3DWriter.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,8 @@ Rgba PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned x, unsig
 
 TEST(MoxPlayer, PlaysTheInputFileHeadlessAndShowsTheScene)
 {
-    TempFolder folder;
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     const std::string game = folder.File("game");
     WriteGame(game);
     const std::string shot = folder.File("shot.png");
@@ -127,7 +128,8 @@ TEST(MoxPlayer, PlaysTheInputFileHeadlessAndShowsTheScene)
 
 TEST(MoxPlayer, RunsTheGivenFramesWithoutAnInputFile)
 {
-    TempFolder folder;
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     const std::string game = folder.File("game");
     WriteGame(game);
     const PlayerRun run = RunPlayer(folder, "--headless --frames 7 --size 64x96 --screenshot '" +
@@ -145,7 +147,8 @@ TEST(MoxPlayer, RunsTheGivenFramesWithoutAnInputFile)
 
 TEST(MoxPlayer, BadCommandLinesPrintTheUsageAndFail)
 {
-    TempFolder folder;
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     for (const char* arguments : {"--headless --frames many game", "--headless", "--bogus game"})
     {
         SCOPED_TRACE(arguments);

@@ -1,6 +1,6 @@
 #include "app/social/MoxScorely.h"
-#include "app/TempFolder.h"
 #include "app/social/SocialClient.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -17,6 +17,8 @@ namespace {
 class MoxScorelyTest : public testing::Test
 {
 protected:
+    void SetUp() override { ASSERT_FALSE(documents.Path().empty()); }
+
     void TearDown() override
     {
         if (L != nullptr)
@@ -64,7 +66,7 @@ protected:
         return text.str();
     }
 
-    TempFolder documents;
+    TempFolder documents{"app"};
     std::unique_ptr<SocialClient> client;
     lua_State* L = nullptr;
     std::shared_ptr<SocialDelegates> delegates;

@@ -1,5 +1,5 @@
 #include "app/social/SocialClient.h"
-#include "app/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -56,7 +56,8 @@ std::string Submit(SocialClient& client, int64_t score, const std::string& board
 
 TEST(SocialClient, KeepsScoresAchievementsAndPostsOnceStarted)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     RecordingDelegate delegate;
     {
         SocialClient client(folder.Path(), true);
@@ -86,7 +87,8 @@ TEST(SocialClient, KeepsScoresAchievementsAndPostsOnceStarted)
 
 TEST(SocialClient, WithoutApprovalNothingIsKeptButTheDashboardOpens)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     RecordingDelegate delegate;
     SocialClient client(folder.Path(), false);
     delegate.client = &client;
@@ -108,7 +110,8 @@ TEST(SocialClient, WithoutApprovalNothingIsKeptButTheDashboardOpens)
 
 TEST(SocialClient, RefusesRequestsWhileNotRunning)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     {
         SocialClient writer(folder.Path(), true);
         writer.Start("key", "secret", "Mox Demo", Settings(), nullptr);
@@ -141,7 +144,8 @@ TEST(SocialClient, RefusesRequestsWhileNotRunning)
 
 TEST(SocialClient, DashboardCallsBackAroundItsShowing)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     RecordingDelegate delegate;
     SocialClient client(folder.Path(), true);
     delegate.client = &client;
@@ -168,7 +172,8 @@ TEST(SocialClient, DashboardCallsBackAroundItsShowing)
 
 TEST(SocialClient, HoldsTheDelegateContainerWhileRunning)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     RecordingDelegate first;
     RecordingDelegate second;
     auto firstContainer = std::make_shared<SocialDelegates>(&first);
@@ -196,7 +201,8 @@ TEST(SocialClient, HoldsTheDelegateContainerWhileRunning)
 
 TEST(SocialClient, FollowsSettingsOrientationAndActiveState)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     SocialClient client(folder.Path(), true);
     EXPECT_TRUE(client.IsActive());
     client.SetDashboardOrientation(3);
@@ -219,7 +225,8 @@ TEST(SocialClient, NeverWritesOrPrintsTheSecret)
 {
     const std::string secret = "s3cr3t-Value";
     const std::string productKey = "pr0duct-Key";
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     {

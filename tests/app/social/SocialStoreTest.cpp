@@ -1,5 +1,5 @@
 #include "app/social/SocialStore.h"
-#include "app/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +27,8 @@ void WriteFile(const std::string& path, const std::string& text)
 
 TEST(SocialStore, WritesTheDocumentedForm)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     SocialStore store(folder.Path() + "/");
     store.AddScore("laps", 12);
     store.AddScore("laps", -3);
@@ -58,7 +59,8 @@ TEST(SocialStore, AnyIdAndScoreComesBackAsItWent)
                                "score 1 2"};
     const int64_t scores[] = {0, -7, std::numeric_limits<int64_t>::min(),
                               std::numeric_limits<int64_t>::max(), int64_t(1) << 31};
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     {
         SocialStore store(folder.Path());
         for (const std::string& id : ids)
@@ -86,7 +88,8 @@ TEST(SocialStore, AnyIdAndScoreComesBackAsItWent)
 
 TEST(SocialStore, ReadsScoresSetElsewhere)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     WriteFile(folder.File("social.txt"),
               "mox-social 1\nscore big 4294967301 -7\nscore big 2147483648 2147483648\n"
               "achievement first");
@@ -100,7 +103,8 @@ TEST(SocialStore, ReadsScoresSetElsewhere)
 
 TEST(SocialStore, AMissingFileIsAnEmptyStore)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     SocialStore store(folder.Path());
     testing::internal::CaptureStderr();
     store.Load();
@@ -139,7 +143,8 @@ TEST(SocialStore, ADamagedFileStartsEmptyAndIsReplaced)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const TempFolder folder;
+        const TempFolder folder("app");
+        ASSERT_FALSE(folder.Path().empty());
         const std::string path = folder.File("social.txt");
         WriteFile(path, c.text);
         SocialStore store(folder.Path());
@@ -161,7 +166,8 @@ TEST(SocialStore, ADamagedFileStartsEmptyAndIsReplaced)
 
 TEST(SocialStore, SaveLeavesNoTemporaryFileAndFailsCleanly)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     SocialStore store(folder.Path());
     store.AddScore("a", 1);
     ASSERT_TRUE(store.Save());
@@ -187,7 +193,8 @@ TEST(SocialStore, SaveLeavesNoTemporaryFileAndFailsCleanly)
 
 TEST(SocialStore, PostsAreAppendedOneLineEach)
 {
-    const TempFolder folder;
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
     SocialStore store(folder.Path());
     const std::string image = "shot.png";
     EXPECT_TRUE(store.AppendPost("I scored 12 points!", nullptr));
