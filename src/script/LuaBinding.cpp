@@ -3,6 +3,8 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Mox {
 
@@ -10,6 +12,125 @@ namespace {
 
 // Its address is the registry key of the main thread.
 const char kMainStateKey = 0;
+// Its address is the registry key of the state's HandleTables.
+const char kHandleTablesKey = 0;
+
+// The metatable of every registered table, remembered once per state so that checking or
+// pushing a handle compares pointers where luaL_checkudata would hash the table's name on
+// every call. Bindings pass their table's name constant, so entries are found by the
+// name's address; the text is compared too, so a name built at a reused address cannot
+// match another table. Plain data in a userdata: nothing to finalise, so it stays readable
+// while other finalisers run as the state closes.
+struct HandleTables
+{
+    struct Entry
+    {
+        const char* nameAddress; // null: a free slot
+        const char* name;        // the state's interned copy, anchored by the registry
+        const void* metatable;
+        int reference; // the metatable's reference in the registry, for pushing
+    };
+    // Room for every table and a few name constants each; a state with more still works
+    // and only looks the rest up by name.
+    static constexpr size_t kSlots = 128;
+    Entry slots[kSlots];
+    size_t used;
+
+    static size_t Home(const char* nameAddress)
+    {
+        return (reinterpret_cast<uintptr_t>(nameAddress) >> 3) % kSlots;
+    }
+
+    const Entry* Find(const char* table) const
+    {
+        for (size_t step = 0, slot = Home(table); step < kSlots; ++step, slot = (slot + 1) % kSlots)
+        {
+            const Entry& entry = slots[slot];
+            if (!entry.nameAddress)
+                return nullptr;
+            if (entry.nameAddress == table && std::strcmp(entry.name, table) == 0)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    // The entry remembering `table` as a name of an already known table, if any.
+    const Entry* FindByText(const char* table) const
+    {
+        for (const Entry& entry : slots)
+            if (entry.nameAddress && std::strcmp(entry.name, table) == 0)
+                return &entry;
+        return nullptr;
+    }
+
+    bool Full() const { return used == kSlots; }
+
+    // Remembers `entry`; false when every slot is taken.
+    bool Add(const Entry& entry)
+    {
+        if (Full())
+            return false;
+        for (size_t step = 0, slot = Home(entry.nameAddress); step < kSlots;
+             ++step, slot = (slot + 1) % kSlots)
+        {
+            if (!slots[slot].nameAddress)
+            {
+                slots[slot] = entry;
+                ++used;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+HandleTables* GetHandleTables(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kHandleTablesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* tables = static_cast<HandleTables*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (tables)
+        return tables;
+    lua_pushlightuserdata(L, const_cast<char*>(&kHandleTablesKey));
+    tables = static_cast<HandleTables*>(lua_newuserdata(L, sizeof(HandleTables)));
+    std::memset(tables, 0, sizeof(HandleTables));
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return tables;
+}
+
+// The remembered metatable of `table`, learning a new address of a known name, or a
+// table registered by other means, on first use. Null when there is no such table or no
+// room to remember it: the caller then goes by name, as Lua itself would.
+const HandleTables::Entry* FindHandleTable(lua_State* L, const char* table)
+{
+    HandleTables* tables = GetHandleTables(L);
+    if (const HandleTables::Entry* entry = tables->Find(table))
+        return entry;
+    if (const HandleTables::Entry* known = tables->FindByText(table))
+    {
+        HandleTables::Entry alias = *known;
+        alias.nameAddress = table;
+        return tables->Add(alias) ? tables->Find(table) : known;
+    }
+    if (tables->Full())
+        return nullptr;
+    lua_getfield(L, LUA_REGISTRYINDEX, table);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    HandleTables::Entry entry;
+    entry.nameAddress = table;
+    entry.metatable = lua_topointer(L, -1);
+    entry.reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, table);
+    entry.name = lua_tostring(L, -1);
+    luaL_ref(L, LUA_REGISTRYINDEX);
+    tables->Add(entry);
+    return tables->Find(table);
+}
 
 uint32_t ColorChannel(double value)
 {
@@ -63,15 +184,32 @@ void MoxLua_PushHandle(lua_State* L, void* object, const char* table)
         lua_pushnil(L);
         return;
     }
+    const HandleTables::Entry* entry = FindHandleTable(L, table);
     auto* block = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
     *block = object;
-    lua_getfield(L, LUA_REGISTRYINDEX, table);
+    if (entry)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, entry->reference);
+    else
+        lua_getfield(L, LUA_REGISTRYINDEX, table);
     lua_setmetatable(L, -2);
 }
 
 void* MoxLua_CheckHandle(lua_State* L, int index, const char* table)
 {
-    return *static_cast<void**>(luaL_checkudata(L, index, table));
+    const HandleTables::Entry* entry = FindHandleTable(L, table);
+    if (!entry)
+        return *static_cast<void**>(luaL_checkudata(L, index, table));
+    void* block = lua_touserdata(L, index);
+    if (block && lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index))
+    {
+        const bool same = lua_topointer(L, -1) == entry->metatable;
+        lua_pop(L, 1);
+        if (same)
+            return *static_cast<void**>(block);
+    }
+    // The argument error luaL_checkudata raises, word for word.
+    luaL_typerror(L, index, table);
+    return nullptr;
 }
 
 void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,
@@ -80,6 +218,9 @@ void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* metho
     luaL_openlib(L, table, methods, 0);
     luaL_newmetatable(L, table);
     luaL_openlib(L, nullptr, metamethods, 0);
+    // Remembered now, before any script runs, so that later handle checks compare with
+    // this very table whatever becomes of the registry's entry under the name.
+    FindHandleTable(L, table);
     // Methods are reached through the handle, and __metatable keeps scripts from
     // replacing a handle's metatable.
     lua_pushlstring(L, "__index", 7);

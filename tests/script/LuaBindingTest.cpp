@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Mox {
 namespace {
@@ -192,6 +193,144 @@ TEST_F(LuaBindingTest, TablesGiveHandlesTheirMethods)
     // A value of another table is refused by name.
     EXPECT_NE(Evaluate("Thing.Name(io.stdout)").find("Thing expected, got userdata"),
               std::string::npos);
+}
+
+// Handles of a second table, to show that each table accepts only its own.
+int Other_Name(lua_State* L)
+{
+    lua_pushstring(L, static_cast<const char*>(MoxLua_CheckHandle(L, 1, "Other")));
+    return 1;
+}
+
+int Other_Make(lua_State* L)
+{
+    static char name[] = "other";
+    MoxLua_PushHandle(L, name, "Other");
+    return 1;
+}
+
+TEST_F(LuaBindingTest, HandlesAreCheckedAgainstTheRegisteredMetatable)
+{
+    const luaL_Reg thingMethods[] = {{"Name", Thing_Name}, {nullptr, nullptr}};
+    const luaL_Reg otherMethods[] = {{"Name", Other_Name}, {nullptr, nullptr}};
+    const luaL_Reg metamethods[] = {{nullptr, nullptr}};
+    MoxLua_RegisterTable(L, "Thing", thingMethods, metamethods);
+    MoxLua_RegisterTable(L, "Other", otherMethods, metamethods);
+    Register("make", Thing_Make);
+    Register("makeOther", Other_Make);
+
+    struct Case
+    {
+        const char* expression;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"Thing.Name(make(true))", "first"},
+        {"Other.Name(makeOther())", "other"},
+        {"Thing.Name(makeOther())",
+         "error: [string \"result = Thing.Name(makeOther())\"]:1: bad argument #1 to 'Name' "
+         "(Thing expected, got userdata)"},
+        {"Other.Name(make(true))",
+         "error: [string \"result = Other.Name(make(true))\"]:1: bad argument #1 to 'Name' "
+         "(Other expected, got userdata)"},
+        {"Thing.Name(newproxy(true))",
+         "error: [string \"result = Thing.Name(newproxy(true))\"]:1: bad argument #1 to "
+         "'Name' (Thing expected, got userdata)"},
+        {"Thing.Name(newproxy(false))",
+         "error: [string \"result = Thing.Name(newproxy(false))\"]:1: bad argument #1 to "
+         "'Name' (Thing expected, got userdata)"},
+        {"Thing.Name(Thing)",
+         "error: [string \"result = Thing.Name(Thing)\"]:1: bad argument #1 to 'Name' "
+         "(Thing expected, got table)"},
+        {"Thing.Name()", "error: [string \"result = Thing.Name()\"]:1: bad argument #1 to 'Name' "
+                         "(Thing expected, got no value)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(Evaluate(c.expression), c.answer);
+    }
+
+    // The registry's entry under the name no longer decides: handles made and checked
+    // afterwards still hold to the table registered first, and a foreign metatable put
+    // there gains nothing.
+    ASSERT_EQ(Run("local foreign = newproxy(true)\n"
+                  "debug.getregistry().Thing = getmetatable(foreign)\n"
+                  "probe = foreign"),
+              "");
+    EXPECT_EQ(Evaluate("make(true):Name()"), "first");
+    EXPECT_NE(Evaluate("Thing.Name(probe)").find("(Thing expected, got userdata)"),
+              std::string::npos);
+}
+
+// The name constant of one binding file and a copy of it elsewhere name one table.
+TEST_F(LuaBindingTest, ANameAtAnotherAddressFindsTheSameTable)
+{
+    const luaL_Reg methods[] = {{"Name", Thing_Name}, {nullptr, nullptr}};
+    const luaL_Reg metamethods[] = {{nullptr, nullptr}};
+    MoxLua_RegisterTable(L, "Thing", methods, metamethods);
+    Register("make", Thing_Make);
+    ASSERT_EQ(Run("probe = make(true)"), "");
+
+    const std::string copy = "Thing";
+    const std::string unknown = "Nothing";
+    lua_getglobal(L, "probe");
+    EXPECT_STREQ(static_cast<const char*>(MoxLua_CheckHandle(L, -1, copy.c_str())), "first");
+    lua_pop(L, 1);
+
+    // A handle pushed under another copy of the name carries the same methods.
+    static std::string pushName;
+    pushName = "Thing";
+    Register("makeCopy", [](lua_State* state) {
+        static char name[] = "copy";
+        MoxLua_PushHandle(state, name, pushName.c_str());
+        return 1;
+    });
+    EXPECT_EQ(Evaluate("makeCopy():Name()"), "copy");
+    EXPECT_EQ(Evaluate("getmetatable(makeCopy()) == Thing"), "true");
+
+    // A table never registered refuses every value.
+    static std::string unknownName;
+    unknownName = unknown;
+    Register("checkUnknown", [](lua_State* state) {
+        MoxLua_CheckHandle(state, 1, unknownName.c_str());
+        return 0;
+    });
+    EXPECT_NE(Evaluate("checkUnknown(make(true))").find("(Nothing expected, got userdata)"),
+              std::string::npos);
+}
+
+// More tables than the remembered slots hold still each accept exactly their own handles.
+TEST_F(LuaBindingTest, ManyTablesEachKeepTheirOwnHandles)
+{
+    constexpr int kTables = 300;
+    static std::vector<std::string> names;
+    names.clear();
+    names.reserve(kTables);
+    for (int table = 0; table < kTables; ++table)
+        names.push_back("Table" + std::to_string(table));
+    const luaL_Reg methods[] = {{nullptr, nullptr}};
+    for (const std::string& name : names)
+        MoxLua_RegisterTable(L, name.c_str(), methods, methods);
+    // make(n) is a handle of table n whose object is its own name; check(n, h) asks table n.
+    Register("make", [](lua_State* state) {
+        const std::string& name = names.at(size_t(luaL_checkinteger(state, 1)));
+        MoxLua_PushHandle(state, const_cast<char*>(name.c_str()), name.c_str());
+        return 1;
+    });
+    Register("check", [](lua_State* state) {
+        const std::string& name = names.at(size_t(luaL_checkinteger(state, 1)));
+        lua_pushstring(state, static_cast<const char*>(MoxLua_CheckHandle(state, 2, name.c_str())));
+        return 1;
+    });
+    ASSERT_EQ(Run("for n = 0, 299 do\n"
+                  "  assert(check(n, make(n)) == 'Table' .. n)\n"
+                  "  assert(getmetatable(make(n)) == _G['Table' .. n])\n"
+                  "  local ok, message = pcall(check, n, make((n + 1) % 300))\n"
+                  "  assert(not ok and message:find('Table' .. n .. ' expected, got userdata'), "
+                  "message)\n"
+                  "end"),
+              "");
 }
 
 TEST_F(LuaBindingTest, MainStateOfACoroutineIsTheStateItself)
