@@ -232,6 +232,33 @@ void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* metho
     lua_pop(L, 2);
 }
 
+void MoxLua_RememberMetatable(lua_State* L, const void* key)
+{
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void MoxLua_PushMetatable(lua_State* L, const void* key)
+{
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size)
+{
+    void* block = lua_touserdata(L, index);
+    // A light userdata has no block of its own and no metatable of its own.
+    if (!block || lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != size)
+        return nullptr;
+    if (!lua_getmetatable(L, index))
+        return nullptr;
+    MoxLua_PushMetatable(L, key);
+    const bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same ? block : nullptr;
+}
+
 void MoxLua_RememberMainState(lua_State* L)
 {
     lua_pushlightuserdata(L, const_cast<char*>(&kMainStateKey));

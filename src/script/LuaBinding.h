@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct lua_State;
@@ -35,6 +36,18 @@ void* MoxLua_CheckHandle(lua_State* L, int index, const char* table);
 // Leaves the stack as it was.
 void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,
                           const luaL_Reg* metamethods);
+
+// Values that hold their numbers inside the userdata (Vector, Matrix) are recognised by a
+// metatable remembered in the registry under the address `key` of a static in their
+// table's file, and by the size of their block, so that a value given a borrowed
+// metatable is never read past its end.
+// Remembers the metatable on top of the stack under `key`; leaves the stack as it was.
+void MoxLua_RememberMetatable(lua_State* L, const void* key);
+// Pushes the metatable remembered under `key`.
+void MoxLua_PushMetatable(lua_State* L, const void* key);
+// The block of the userdata at `index` when it carries the metatable remembered under
+// `key` and holds exactly `size` bytes; null otherwise. Never raises.
+void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size);
 
 // Records `L` as its state's main thread; called once on every new state.
 void MoxLua_RememberMainState(lua_State* L);

@@ -2,6 +2,7 @@
 #include "foundation/CString.h"
 #include "render/IRenderManager.h"
 #include "script/LuaBinding.h"
+#include "script/MoxVectorTable.h"
 
 #include <lua.hpp>
 
@@ -141,6 +142,13 @@ int MoxEngine_SetClearColor(lua_State* L)
     return 0;
 }
 
+int MoxEngine_GetAccelerometerVector(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    manager->GetAccelerometerVector(MoxLua_NewVector(L));
+    return 1;
+}
+
 int MoxEngine_GetElapsedTime(lua_State* L)
 {
     lua_pushnumber(L, CheckEngine(L)->GetElapsedTime());
@@ -236,6 +244,7 @@ constexpr luaL_Reg kMethods[] = {
     {"SetFogStart", MoxEngine_SetFogStart},
     {"SetFogEnd", MoxEngine_SetFogEnd},
     {"SetClearColor", MoxEngine_SetClearColor},
+    {"GetAccelerometerVector", MoxEngine_GetAccelerometerVector},
     {"GetElapsedTime", MoxEngine_GetElapsedTime},
     {"Print", MoxEngine_Print},
     {"AddSoundResource", MoxEngine_AddSoundResource},

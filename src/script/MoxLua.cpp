@@ -5,6 +5,8 @@
 #include "scenefile/Y3DFile.h"
 #include "script/LuaBinding.h"
 #include "script/MoxEngineTable.h"
+#include "script/MoxMatrixTable.h"
+#include "script/MoxVectorTable.h"
 
 #include <lua.hpp>
 
@@ -111,6 +113,9 @@ int MoxLua::LoadLibs()
     luaopen_MoxEngine(L);
     MoxLua_PushHandle(L, renderManager_, kMoxEngineTable);
     lua_setfield(L, LUA_GLOBALSINDEX, "Mox");
+
+    luaopen_MoxVector(L);
+    luaopen_MoxMatrix(L);
     return 1;
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+struct lua_State;
+
+namespace Mox {
+
+// Name of the Vector functions table and of the metatable of every Vector value.
+constexpr char kVectorTable[] = "Vector";
+
+// A Vector is a userdata of exactly three floats, x, y and z, with the metatable
+// registered by luaopen_MoxVector. Other tables take and make Vectors only through the
+// functions below, which check both the metatable and the block's size: a handle or a
+// foreign userdata, even one given the Vector metatable through the debug library, is
+// never read as three floats.
+
+// The three floats of the Vector at `index`, or null when the value is no Vector. Never
+// raises: for tables that accept several kinds of value (saved value files).
+float* MoxLua_ToVector(lua_State* L, int index);
+// The three floats of the Vector at `index`; otherwise Lua's argument error "Vector
+// expected". Like every checking reader it long-jumps: read arguments first.
+float* MoxLua_CheckVector(lua_State* L, int index);
+// Pushes a new Vector (0, 0, 0) and answers its floats for the caller to fill.
+float* MoxLua_NewVector(lua_State* L);
+// Pushes a new Vector holding x, y, z.
+void MoxLua_PushVector(lua_State* L, float x, float y, float z);
+
+// Registers the global table `Vector` (New, Dot, Cross, Length, Normalize, Add, Sub, Mul,
+// Div) and the metatable of Vector values, whose __index and __newindex read and write
+// the elements and whose arithmetic metamethods are Add, Sub, Mul and Div. Leaves the
+// stack as it was.
+int luaopen_MoxVector(lua_State* L);
+
+} // namespace Mox

@@ -1,0 +1,74 @@
+#pragma once
+#include "LuaSnippets.h"
+#include "script/MoxLua.h"
+#include "script/RecordingRenderManager.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+
+namespace Mox::TestSupport {
+
+// A fresh script state of a recording render manager, with helpers that print values
+// the way the tests compare them: show(v) gives "x,y,z" and showm(m) the sixteen
+// elements in memory order.
+class ScriptStateFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        manager.GetMoxLua()->LoadLibs();
+        L = manager.GetMoxLua()->GetLuaState();
+        ASSERT_NE(L, nullptr);
+        ASSERT_EQ(Run("function show(v) return v.x .. ',' .. v.y .. ',' .. v.z end\n"
+                      "function showm(m)\n"
+                      "  local text = ''\n"
+                      "  for c = 0, 3 do for r = 0, 3 do\n"
+                      "    text = text .. (c + r > 0 and ',' or '') .. m['m' .. c .. r]\n"
+                      "  end end\n"
+                      "  return text\n"
+                      "end"),
+                  "");
+    }
+
+    std::string Run(const std::string& code) { return RunLua(L, code); }
+
+    // Runs "result = <expression>" and answers the result through tostring, or
+    // "error: " and the message.
+    std::string Evaluate(const std::string& expression)
+    {
+        const std::string error = Run("result = " + expression);
+        if (!error.empty())
+            return "error: " + error;
+        return LuaGlobalText(L, "result");
+    }
+
+    double Number(const std::string& expression)
+    {
+        EXPECT_EQ(Run("result = " + expression), "");
+        lua_getglobal(L, "result");
+        const double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
+    RecordingRenderManager manager;
+    lua_State* L = nullptr;
+};
+
+// Where an expected text is an error, only its start needs to match: Lua prefixes the
+// script position and the function name, which the cases do not spell.
+inline void ExpectResult(const std::string& actual, const std::string& expected)
+{
+    const std::string errorMark = "error: ";
+    if (expected.rfind(errorMark, 0) == 0)
+    {
+        EXPECT_EQ(actual.rfind(errorMark, 0), 0u) << actual;
+        EXPECT_NE(actual.find(expected.substr(errorMark.size())), std::string::npos) << actual;
+    }
+    else
+        EXPECT_EQ(actual, expected);
+}
+
+} // namespace Mox::TestSupport
