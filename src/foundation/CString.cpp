@@ -1,21 +1,51 @@
 #include "foundation/CString.h"
+#include <cstdio>
 #include <cstring>
 
 namespace Mox {
+
+namespace {
+
+// Lengths are summed in 64 bits: a 32-bit sum of two long texts wraps into a
+// short block that the copies then overrun.
+bool FitsLength(uint64_t bytes)
+{
+    if (bytes <= UINT32_MAX)
+        return true;
+    std::printf("ERROR: string of %llu bytes refused (limit %llu)\n",
+                static_cast<unsigned long long>(bytes),
+                static_cast<unsigned long long>(UINT32_MAX));
+    return false;
+}
+
+// The buffer holds the terminator too, so its size is taken wide as well.
+char* NewBuffer(uint32_t length)
+{
+    char* buffer = new char[size_t(length) + 1];
+    buffer[length] = 0;
+    return buffer;
+}
+
+} // namespace
 
 CString::CString() : length(0), data(new char[1])
 {
     data[0] = 0;
 }
 
-CString::CString(const char* text) : length(uint32_t(std::strlen(text))), data(new char[length + 1])
+CString::CString(const char* text) : length(0), data(nullptr)
 {
-    std::memcpy(data, text, length + 1);
+    // A text too long for the length field leaves the empty string.
+    const size_t textLength = std::strlen(text);
+    if (FitsLength(textLength))
+        length = uint32_t(textLength);
+    data = NewBuffer(length);
+    std::memcpy(data, text, length);
 }
 
-CString::CString(const CString& other) : length(other.length), data(new char[length + 1])
+CString::CString(const CString& other) : length(other.length), data(NewBuffer(other.length))
 {
-    std::memcpy(data, other.data, length + 1);
+    std::memcpy(data, other.data, length);
 }
 
 CString::~CString()
@@ -32,7 +62,9 @@ CString& CString::operator=(const CString& other)
 
 void CString::Set(const char* text)
 {
-    Set(text, uint32_t(std::strlen(text)));
+    const size_t textLength = std::strlen(text);
+    if (FitsLength(textLength))
+        Set(text, uint32_t(textLength));
 }
 
 void CString::Set(const char* bytes, unsigned int count)
@@ -47,7 +79,7 @@ void CString::Add(char c)
 
 void CString::Add(const char* text)
 {
-    Assign(data, length, text, uint32_t(std::strlen(text)));
+    Assign(data, length, text, std::strlen(text));
 }
 
 void CString::Add(const CString& other)
@@ -167,17 +199,20 @@ bool CString::TryParse(float& value) const
     return true;
 }
 
-void CString::Assign(const char* head, uint32_t headLength, const char* tail, uint32_t tailLength)
+void CString::Assign(const char* head, uint32_t headLength, const char* tail, size_t tailLength)
 {
-    char* joined = new char[headLength + tailLength + 1];
+    // A tail comes from strlen at most, so the 64-bit sum cannot wrap.
+    const uint64_t joinedLength = uint64_t(headLength) + tailLength;
+    if (!FitsLength(joinedLength))
+        return;
+    char* joined = NewBuffer(uint32_t(joinedLength));
     if (headLength > 0)
         std::memcpy(joined, head, headLength);
     if (tailLength > 0)
         std::memcpy(joined + headLength, tail, tailLength);
-    joined[headLength + tailLength] = 0;
     delete[] data;
     data = joined;
-    length = headLength + tailLength;
+    length = uint32_t(joinedLength);
 }
 
 } // namespace Mox

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/Array.h"
+#include <cstddef>
 #include <cstdint>
 
 namespace Mox {
@@ -52,8 +53,9 @@ public:
 
 private:
     // Replaces the text with `head` followed by `tail`, copying both before
-    // the old buffer goes, so either may point into it.
-    void Assign(const char* head, uint32_t headLength, const char* tail, uint32_t tailLength);
+    // the old buffer goes, so either may point into it. A result longer than
+    // the length field can hold is refused with a line, the text unchanged.
+    void Assign(const char* head, uint32_t headLength, const char* tail, size_t tailLength);
 };
 
 } // namespace Mox

@@ -282,4 +282,61 @@ TEST(CString, TryParseRefusesOtherBytesAndKeepsValue)
     }
 }
 
+// The length fields below claim gigabytes over a buffer of a few bytes: a
+// refused join reads and writes nothing, so none of those bytes are touched,
+// while a join whose sum wrapped in 32 bits would copy them into a tiny block.
+TEST(CString, JoinTooLongForTheLengthIsRefusedUnchanged)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t claimedLength;
+        uint32_t otherClaimedLength; // 0: append the text "tail" instead
+        bool addChar;
+    };
+    const Case cases[] = {
+        {"one byte onto a full string", UINT32_MAX, 0, true},
+        {"text just past the limit", UINT32_MAX - 3, 0, false},
+        {"two 2 GiB strings", 0x80000000u, 0x80000000u, false},
+        {"a 3 GiB and a 1 GiB string", 0xC0000000u, 0x40000000u, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CString joined("ab");
+        CString other("cd");
+        char* const buffer = joined.data;
+        joined.length = c.claimedLength;
+        if (c.otherClaimedLength != 0)
+            other.length = c.otherClaimedLength;
+
+        testing::internal::CaptureStdout();
+        if (c.addChar)
+            joined.Add('x');
+        else if (c.otherClaimedLength != 0)
+            joined.Add(other);
+        else
+            joined.Add("tail");
+        const std::string printed = testing::internal::GetCapturedStdout();
+
+        EXPECT_EQ(joined.length, c.claimedLength);
+        EXPECT_EQ(joined.data, buffer);
+        EXPECT_EQ(std::string(joined.data), "ab");
+        EXPECT_NE(printed.find("string of "), std::string::npos) << printed;
+        EXPECT_NE(printed.find(" bytes refused"), std::string::npos) << printed;
+        joined.length = 2;
+        other.length = 2;
+    }
+}
+
+TEST(CString, JoinUpToTheLimitIsNotRefused)
+{
+    CString joined("ab");
+    testing::internal::CaptureStdout();
+    joined.Add(joined);
+    joined.Add('c');
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Text(joined), "ababc");
+}
+
 } // namespace
