@@ -1,4 +1,5 @@
 #include "app/ReadTextFile.h"
+#include "foundation/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +10,10 @@ ReadTextResult ReadTextFile(const std::string& path, std::string& text, int& err
 {
     text.clear();
     error = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    bool notRegular = false;
+    std::FILE* file = OpenRegularFile(path.c_str(), notRegular);
+    if (notRegular)
+        return ReadTextResult::NotRegularFile;
     if (!file)
     {
         error = errno;

@@ -9,6 +9,8 @@ enum class ReadTextResult
     Read,
     CannotOpen,
     CannotRead,
+    // A FIFO, device or folder: never opened for reading, as it may block or never end.
+    NotRegularFile,
 };
 
 // Reads all of the file at path into text. On failure, error holds the errno that says why,

@@ -1,4 +1,5 @@
 #include "foundation/PosixFileStream.h"
+#include "foundation/RegularFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -86,7 +87,10 @@ bool PosixFileStream::SetPosition(unsigned int position)
 bool PosixFileStream::OpenRead(char const* path)
 {
     Close();
-    file = std::fopen(path, "rb");
+    bool notRegular = false;
+    file = OpenRegularFile(path, notRegular);
+    if (notRegular)
+        std::printf("ERROR: \"%s\" is not a regular file; skipped\n", path);
     return file != nullptr;
 }
 
@@ -100,10 +104,6 @@ bool PosixFileStream::OpenWrite(char const* path)
 bool PosixFileStream::ReadComplete(char const* path, CString& out)
 {
     if (!OpenRead(path))
-        return false;
-    // A folder opens as a stream too, and its end offset is a hash cookie, not a size.
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))
         return false;
     if (std::fseek(file, 0, SEEK_END) != 0)
         return false;

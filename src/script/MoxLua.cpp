@@ -1,6 +1,7 @@
 #include "script/MoxLua.h"
 #include "foundation/Array.h"
 #include "foundation/CString.h"
+#include "foundation/RegularFile.h"
 #include "render/IRenderManager.h"
 #include "scenefile/Y3DFile.h"
 #include "script/LuaBinding.h"
@@ -11,6 +12,7 @@
 #include <lua.hpp>
 
 #include <cassert>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,6 +63,46 @@ const char* ErrorText(lua_State* L)
 void PrintError(lua_State* L)
 {
     std::printf("MoxLua-ERROR:\n%s\n", ErrorText(L));
+}
+
+// luaL_loadfile opens with fopen, which blocks for good on a FIFO without a
+// writer; only a regular file is read, and the messages keep Lua's own form.
+int LoadScriptFile(lua_State* L, const char* path)
+{
+    bool notRegular = false;
+    std::FILE* file = OpenRegularFile(path, notRegular);
+    if (!file)
+    {
+        if (notRegular)
+            lua_pushfstring(L, "cannot open %s: not a regular file", path);
+        else
+            lua_pushfstring(L, "cannot open %s: %s", path, std::strerror(errno));
+        return LUA_ERRFILE;
+    }
+    std::string text;
+    char block[4096];
+    size_t bytesRead = 0;
+    while ((bytesRead = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, bytesRead);
+    const bool failed = std::ferror(file) != 0;
+    const int readError = errno;
+    std::fclose(file);
+    if (failed)
+    {
+        lua_pushfstring(L, "cannot read %s: %s", path, std::strerror(readError));
+        return LUA_ERRFILE;
+    }
+    // A first line starting with "#" is skipped, as the stand-alone interpreter
+    // does; its line end stays so line numbers in messages match the file.
+    size_t start = 0;
+    if (!text.empty() && text[0] == '#')
+    {
+        start = text.find('\n');
+        if (start == std::string::npos)
+            start = text.size();
+    }
+    const std::string chunkName = std::string("@") + path;
+    return luaL_loadbuffer(L, text.data() + start, text.size() - start, chunkName.c_str());
 }
 
 } // namespace
@@ -160,7 +202,7 @@ bool MoxLua::RunScript(const char* name, Y3DFile* scenes)
         CString path = scenes->GetMediaPath();
         path.Add(name);
         path.Add(".lua");
-        status = luaL_loadfile(luaState_, path.Data());
+        status = LoadScriptFile(luaState_, path.Data());
     }
     if (status == 0)
         status = lua_pcall(luaState_, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "foundation/FileStream.h"
 #include "support/TempFolder.h"
+#include "support/UnblockedFifo.h"
 
 #include <climits>
 #include <filesystem>
@@ -280,4 +281,29 @@ TEST_F(FileStreamListingTest, ListingsAppendAndIgnoreMissingFolders)
     stream.ListDirectories(missing.c_str(), listing);
     stream.ListFilesRecursive(missing.c_str(), listing);
     EXPECT_EQ(Names(listing), (std::vector<std::string>{"kept", "c.txt", "deeper"}));
+}
+
+// A FIFO would block a plain open until a writer came, and a device may never end:
+// neither is opened for reading, and each is named in one line.
+TEST_F(FileStreamTest, OnlyRegularFilesOpenForReading)
+{
+    const std::string fifoPath = PathOf("scene.y3d");
+    const Mox::UnblockedFifo fifo(fifoPath);
+    ASSERT_TRUE(fifo.Made());
+    const std::string linkPath = PathOf("link.y3d");
+    ASSERT_EQ(symlink(fifoPath.c_str(), linkPath.c_str()), 0);
+    for (const std::string& path : {fifoPath, linkPath, std::string("/dev/zero")})
+    {
+        SCOPED_TRACE(path);
+        FileStream stream;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(stream.OpenRead(path.c_str()));
+        CString bytes("kept");
+        EXPECT_FALSE(stream.ReadComplete(path.c_str(), bytes));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::string(bytes.data), "kept");
+        EXPECT_NE(printed.find("ERROR: \"" + path + "\" is not a regular file; skipped\n"),
+                  std::string::npos)
+            << printed;
+    }
 }

@@ -6,6 +6,7 @@
 #include "script/RecordingRenderManager.h"
 #include "support/GLFrameFixture.h"
 #include "support/TestScene.h"
+#include "support/UnblockedFifo.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -206,6 +207,32 @@ TEST_F(MoxLuaTest, ImportsRunInTheLoadedState)
     EXPECT_EQ(printed.rfind("MoxLua-ERROR:\ncannot open ", 0), 0u) << printed;
     EXPECT_EQ(lua.GetLuaState(), L);
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A FIFO named game.lua would block the start in its open for good; it is refused,
+// the way a missing file is.
+TEST_F(MoxLuaTest, AScriptThatIsNoRegularFileIsRefused)
+{
+    const UnblockedFifo fifo(Dir() + "/game.lua");
+    ASSERT_TRUE(fifo.Made());
+    std::string printed;
+    EXPECT_EQ(LoadScript("game", &printed), 1);
+    EXPECT_EQ(printed, "MoxLua-ERROR:\ncannot open " + Dir() + "/game.lua: not a regular file\n");
+    EXPECT_EQ(lua.GetLuaState(), nullptr);
+}
+
+// Read by the engine itself now, a script file still loads as the stand-alone
+// interpreter would load it: a "#" first line is skipped and line numbers hold.
+TEST_F(MoxLuaTest, AScriptFileKeepsLuaFileNamesAndLines)
+{
+    WriteScript("game", "#!/usr/bin/env lua\nsource = 'file'\n");
+    ASSERT_EQ(LoadScript("game"), 0);
+    EXPECT_EQ(Global("source"), "file");
+
+    WriteScript("game", "#!/usr/bin/env lua\nx = 1\nthis is not lua\n");
+    std::string printed;
+    EXPECT_EQ(LoadScript("game", &printed), 1);
+    EXPECT_EQ(printed, "MoxLua-ERROR:\n" + Dir() + "/game.lua:3: '=' expected near 'is'\n");
 }
 
 TEST_F(MoxLuaTest, FreshStateHasTheConstants)

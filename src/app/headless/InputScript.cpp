@@ -212,6 +212,11 @@ bool LoadInputScript(const std::string& path, std::vector<InputEvent>& events)
         std::fprintf(stderr, "cannot read input file %s: %s\n", path.c_str(), std::strerror(error));
         return false;
     }
+    if (result == ReadTextResult::NotRegularFile)
+    {
+        std::fprintf(stderr, "input file %s is not a regular file\n", path.c_str());
+        return false;
+    }
 
     std::vector<InputDiagnostic> diagnostics;
     events = ParseInputScript(text, diagnostics);

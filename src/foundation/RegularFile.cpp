@@ -1,0 +1,42 @@
+#include "foundation/RegularFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Mox {
+
+std::FILE* OpenRegularFile(const char* path, bool& notRegular)
+{
+    notRegular = false;
+    // Non-blocking, so a FIFO without a writer opens at once and can be looked at.
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info;
+    const bool statted = fstat(descriptor, &info) == 0;
+    if (!statted || !S_ISREG(info.st_mode))
+    {
+        const int statError = errno;
+        notRegular = statted;
+        close(descriptor);
+        errno = statError;
+        return nullptr;
+    }
+    // Reads of a regular file never block; the flag is dropped all the same so
+    // the stream behaves as one from fopen.
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0)
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (!file)
+    {
+        const int openError = errno;
+        close(descriptor);
+        errno = openError;
+    }
+    return file;
+}
+
+} // namespace Mox
