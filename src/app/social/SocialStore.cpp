@@ -124,20 +124,33 @@ void SocialStore::Load()
 {
     scores_.clear();
     achievements_.clear();
+    keepFile_ = false;
     std::string text;
     int error = 0;
     const ReadTextResult result = ReadTextFile(storePath_, text, error);
+    // Whatever is at the store's name and cannot be read stays there: the next Save
+    // would replace it, and with it scores this run never saw.
     if (result == ReadTextResult::CannotOpen)
     {
-        if (error != ENOENT)
-            std::fprintf(stderr, "social: cannot open %s: %s; starting with no scores\n",
-                         storePath_.c_str(), std::strerror(error));
+        if (error == ENOENT)
+            return;
+        keepFile_ = true;
+        std::fprintf(stderr, "social: cannot open %s: %s; starting with no scores\n",
+                     storePath_.c_str(), std::strerror(error));
         return;
     }
     if (result == ReadTextResult::CannotRead)
     {
+        keepFile_ = true;
         std::fprintf(stderr, "social: cannot read %s: %s; starting with no scores\n",
                      storePath_.c_str(), std::strerror(error));
+        return;
+    }
+    if (result == ReadTextResult::NotRegularFile)
+    {
+        keepFile_ = true;
+        std::fprintf(stderr, "social: %s is not a regular file; starting with no scores\n",
+                     storePath_.c_str());
         return;
     }
 
@@ -145,33 +158,85 @@ void SocialStore::Load()
     std::string reason;
     if (!Parse(text, badLine, reason))
     {
-        std::fprintf(stderr, "social: %s is damaged at line %u (%s); starting with no scores\n",
-                     storePath_.c_str(), badLine, reason.c_str());
         scores_.clear();
         achievements_.clear();
+        // An empty file holds nothing to keep.
+        if (text.empty())
+        {
+            std::fprintf(stderr, "social: %s is damaged at line %u (%s); starting with no scores\n",
+                         storePath_.c_str(), badLine, reason.c_str());
+            return;
+        }
+        const std::string keptPath = KeepDamagedCopy(text);
+        if (keptPath.empty())
+        {
+            keepFile_ = true;
+            std::fprintf(stderr,
+                         "social: %s is damaged at line %u (%s) and no copy of it could be "
+                         "made; starting with no scores, and it will not be saved over\n",
+                         storePath_.c_str(), badLine, reason.c_str());
+            return;
+        }
+        std::fprintf(stderr,
+                     "social: %s is damaged at line %u (%s); kept as %s, starting with no "
+                     "scores\n",
+                     storePath_.c_str(), badLine, reason.c_str(), keptPath.c_str());
     }
+}
+
+std::string SocialStore::KeepDamagedCopy(const std::string& text) const
+{
+    // O_EXCL: an older damaged copy is never overwritten, the next free name is taken.
+    for (unsigned attempt = 1; attempt <= kDamagedCopyNames; ++attempt)
+    {
+        std::string keptPath = storePath_ + ".damaged";
+        if (attempt > 1)
+            keptPath += "-" + std::to_string(attempt);
+        const int descriptor =
+            open(keptPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor < 0 && errno == EEXIST)
+            continue;
+        if (descriptor < 0)
+            return std::string();
+        bool kept = WriteAll(descriptor, text) && fsync(descriptor) == 0;
+        kept = close(descriptor) == 0 && kept;
+        if (kept)
+            return keptPath;
+        // Made here and incomplete: the only path this store ever removes.
+        unlink(keptPath.c_str());
+        return std::string();
+    }
+    return std::string();
 }
 
 bool SocialStore::Parse(const std::string& text, unsigned& badLine, std::string& reason)
 {
     unsigned lineNumber = 0;
+    bool headerRead = false;
     size_t lineStart = 0;
     while (lineStart < text.size())
     {
         size_t lineEnd = text.find('\n', lineStart);
         if (lineEnd == std::string::npos)
             lineEnd = text.size();
-        const std::string line = text.substr(lineStart, lineEnd - lineStart);
+        std::string line = text.substr(lineStart, lineEnd - lineStart);
         lineStart = lineEnd + 1;
         badLine = ++lineNumber;
+        // Edited by hand on another system, the file may end its lines in CRLF and
+        // gain blank lines; ids never hold a raw CR, it is always escaped.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
 
-        if (lineNumber == 1)
+        if (!headerRead)
         {
             if (line != kHeader)
             {
                 reason = "not a social store";
                 return false;
             }
+            headerRead = true;
             continue;
         }
         const std::vector<std::string> fields = SplitFields(line);
@@ -203,7 +268,7 @@ bool SocialStore::Parse(const std::string& text, unsigned& badLine, std::string&
             return false;
         }
     }
-    if (lineNumber == 0)
+    if (!headerRead)
     {
         badLine = 1;
         reason = "empty";
@@ -225,6 +290,12 @@ std::string SocialStore::Serialize() const
 
 bool SocialStore::Save() const
 {
+    if (keepFile_)
+    {
+        std::fprintf(stderr, "social: not saving over %s, which could not be read\n",
+                     storePath_.c_str());
+        return false;
+    }
     std::string temporaryPath = storePath_ + ".XXXXXX";
     const int descriptor = mkstemp(temporaryPath.data());
     if (descriptor < 0)

@@ -34,9 +34,11 @@ public:
     // The files live in folder, which the host creates.
     explicit SocialStore(const std::string& folder);
 
-    // Reads the store file. A missing file leaves the store empty; one that cannot be
-    // read or is damaged does too, after one line on standard error, and is replaced
-    // by the next Save.
+    // Reads the store file; blank lines and CRLF line ends are read. A missing file
+    // leaves the store empty. A damaged one does too, after one line on standard error
+    // naming the copy of it kept beside it ("social.txt.damaged", or "-2", "-3"...
+    // after that name), and is replaced by the next Save. One that cannot be read at
+    // all, or of which no copy could be made, is never saved over in this run.
     void Load();
     // Writes the whole store to a temporary file beside the store file, then renames
     // it over, so a crash leaves the old file or the new one, never half of one.
@@ -63,11 +65,19 @@ private:
     // it is damaged, leaving the store partly filled.
     bool Parse(const std::string& text, unsigned& badLine, std::string& reason);
     std::string Serialize() const;
+    // Writes text to the first free damaged-copy name beside the store file; its path,
+    // or empty when none could be written.
+    std::string KeepDamagedCopy(const std::string& text) const;
+
+    // Damaged-copy names tried before giving up.
+    static constexpr unsigned kDamagedCopyNames = 100;
 
     std::string storePath_;
     std::string postsPath_;
     std::map<std::string, SocialBoardScores> scores_;
     std::set<std::string> achievements_;
+    // Set by Load when the file could not be read or kept: Save then refuses.
+    bool keepFile_ = false;
 };
 
 } // namespace Mox

@@ -1,5 +1,6 @@
 #include "app/social/SocialStore.h"
 #include "support/TempFolder.h"
+#include "support/UnblockedFifo.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -126,7 +127,6 @@ TEST(SocialStore, ADamagedFileStartsEmptyAndIsReplaced)
         {"other header", "mox-social 2\n", 1},
         {"binary", std::string("\x00\x01\x02", 3), 1},
         {"unknown record", "mox-social 1\nscore a 1 1\nmedal x\n", 3},
-        {"blank line", "mox-social 1\n\nscore a 1 1\n", 2},
         {"missing score", "mox-social 1\nscore a 1\n", 2},
         {"extra field", "mox-social 1\nscore a 1 1 1\n", 2},
         {"word for a score", "mox-social 1\nscore a one 1\n", 2},
@@ -138,7 +138,6 @@ TEST(SocialStore, ADamagedFileStartsEmptyAndIsReplaced)
         {"bad escape", "mox-social 1\nachievement %G0\n", 2},
         {"tab in an id", "mox-social 1\nachievement a\tb\n", 2},
         {"double space", "mox-social 1\nachievement  a\n", 2},
-        {"carriage return", "mox-social 1\r\n", 1},
     };
     for (const Case& c : cases)
     {
@@ -162,6 +161,86 @@ TEST(SocialStore, ADamagedFileStartsEmptyAndIsReplaced)
         ASSERT_TRUE(store.Save());
         EXPECT_EQ(ReadFile(path), "mox-social 1\nscore new 5 5\n");
     }
+}
+
+TEST(SocialStore, ReadsBlankLinesAndCarriageReturns)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"trailing blank line", "mox-social 1\nscore a 9 1\nachievement x\n\n"},
+        {"blank lines between", "\nmox-social 1\n\nscore a 9 1\n\n\nachievement x"},
+        {"CRLF", "mox-social 1\r\nscore a 9 1\r\nachievement x\r\n"},
+        {"CRLF and a blank line", "mox-social 1\r\n\r\nscore a 9 1\r\nachievement x\r\n\r\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder("app");
+        ASSERT_FALSE(folder.Path().empty());
+        WriteFile(folder.File("social.txt"), c.text);
+        SocialStore store(folder.Path());
+        testing::internal::CaptureStderr();
+        store.Load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(store.BestScore("a", true), 9);
+        EXPECT_EQ(store.BestScore("a", false), 1);
+        EXPECT_EQ(store.Achievements().count("x"), 1u);
+        store.AddScore("b", 2);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(ReadFile(folder.File("social.txt")),
+                  "mox-social 1\nscore a 9 1\nscore b 2 2\nachievement x\n");
+    }
+}
+
+TEST(SocialStore, ADamagedFileIsKeptBesideItBeforeBeingReplaced)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.File("social.txt");
+    const std::string damaged[] = {"mox-social 1\nscore a 10 10\nmedal gold\n",
+                                   "mox-social 1\nscore b 20 20\nscore b x\n"};
+    const std::string keptNames[] = {"social.txt.damaged", "social.txt.damaged-2"};
+    for (size_t index = 0; index < std::size(damaged); ++index)
+    {
+        SCOPED_TRACE(keptNames[index]);
+        WriteFile(path, damaged[index]);
+        SocialStore store(folder.Path());
+        testing::internal::CaptureStderr();
+        store.Load();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("kept as " + folder.File(keptNames[index])), std::string::npos)
+            << errors;
+        store.AddScore("new", 5);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(ReadFile(path), "mox-social 1\nscore new 5 5\n");
+    }
+    // The first copy is not overwritten by the second damaged file.
+    for (size_t index = 0; index < std::size(damaged); ++index)
+        EXPECT_EQ(ReadFile(folder.File(keptNames[index])), damaged[index]);
+}
+
+TEST(SocialStore, WhatCannotBeReadIsNeverSavedOver)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.File("social.txt");
+    const UnblockedFifo fifo(path);
+    ASSERT_TRUE(fifo.Made());
+    SocialStore store(folder.Path());
+    testing::internal::CaptureStderr();
+    store.Load();
+    store.AddScore("new", 5);
+    EXPECT_FALSE(store.Save());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(path + " is not a regular file"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("not saving over " + path), std::string::npos) << errors;
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(SocialStore, SaveLeavesNoTemporaryFileAndFailsCleanly)
