@@ -25,7 +25,7 @@ constexpr unsigned kPatchCells = 4; // a side: 25 vertices, 32 triangles per mes
 // 16-bit texture coordinates over the whole texture.
 SMesh* MakePatchRecord()
 {
-    const SVtxFormat format[3] = {{0, 1}, {12, 15}, {0, 0}};
+    const SVtxFormat format[3] = {{0, kVtxPosition}, {12, kVtxUvShort}, {0, 0}};
     constexpr unsigned side = kPatchCells + 1;
     FMesh editor;
     editor.Create(format, side * side, 0x12, kPatchCells * kPatchCells * 6);

@@ -1,4 +1,5 @@
 #include "render/gl/PvrtcDecoder.h"
+#include "scene/STexture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,8 @@ void BM_PvrtcDecodeLevel(benchmark::State& state)
 {
     constexpr unsigned side = 256;
     const bool twoBitsPerPixel = state.range(0) == 2;
-    std::vector<uint8_t> data(PvrtcLevelDataSize(side, side, twoBitsPerPixel));
+    std::vector<uint8_t> data(
+        STextureLevelSize(twoBitsPerPixel ? kPixelPvrtc2RGBA : kPixelPvrtc4RGBA, side, side));
     std::minstd_rand random(1);
     for (uint8_t& byte : data)
         byte = uint8_t(random());

@@ -1,6 +1,7 @@
 #include "BenchContext.h"
 #include "render/gl/GLRenderManager.h"
 #include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DRecordKinds.h"
 #include "support/TempFolder.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 #include "y3dwrite/Y3DPixels.h"
@@ -60,23 +61,24 @@ private:
             const uint32_t colour = (0x10u + index * 0x20u) << 24 | 0xFFu; // reds, each its own
             if (!Y3DCheckerTexture(2, 64, 64, true, colour, 0xFFFFFFFFu, 8, texture, error_))
                 return false;
-            Add(file, 25, "texture " + std::to_string(index), Y3DEncodeTexture(texture),
-                Y3DStorage::Compressed);
+            Add(file, Mox::kY3DTexture, "texture " + std::to_string(index),
+                Y3DEncodeTexture(texture), Y3DStorage::Compressed);
             Y3DMaterialSpec material;
             material.SetOpaque();
             material.texture = "texture " + std::to_string(index);
-            Add(file, 33, "material " + std::to_string(index), Y3DEncodeMaterial(material));
+            Add(file, Mox::kY3DMaterial, "material " + std::to_string(index),
+                Y3DEncodeMaterial(material));
         }
         for (unsigned index = 0; index < kMeshCount; ++index)
         {
             Y3DMeshSpec mesh;
             mesh.submeshes.push_back(Y3DQuadSubmesh(
                 "material " + std::to_string(index % kTextureCount), -1, -1, 1, 1, 0));
-            Add(file, 24, "mesh " + std::to_string(index), Y3DEncodeMesh(mesh));
+            Add(file, Mox::kY3DMesh, "mesh " + std::to_string(index), Y3DEncodeMesh(mesh));
         }
         Y3DSceneSpec scene;
         scene.children.push_back("camera");
-        Add(file, 20, "camera", Y3DEncodeNode(20, Y3DNodeSpec()));
+        Add(file, Mox::kY3DCameraNode, "camera", Y3DEncodeNode(Mox::kY3DCameraNode, Y3DNodeSpec()));
         for (unsigned groupIndex = 0; groupIndex < kGroupCount; ++groupIndex)
         {
             const std::string groupName = "group " + std::to_string(groupIndex);
@@ -89,13 +91,14 @@ private:
                 Y3DNodeSpec node;
                 node.mesh = "mesh " + std::to_string((groupIndex + nodeIndex) % kMeshCount);
                 node.SetPosition(float(nodeIndex % 5) - 2, float(nodeIndex / 5) - 0.5f, 0);
-                Add(file, 19, nodeName, Y3DEncodeNode(19, node));
+                Add(file, Mox::kY3DGeometryNode, nodeName,
+                    Y3DEncodeNode(Mox::kY3DGeometryNode, node));
                 group.children.push_back(nodeName);
             }
-            Add(file, 18, groupName, Y3DEncodeNode(18, group));
+            Add(file, Mox::kY3DGroupNode, groupName, Y3DEncodeNode(Mox::kY3DGroupNode, group));
             scene.children.push_back(groupName);
         }
-        Add(file, 17, "level", Y3DEncodeScene(scene));
+        Add(file, Mox::kY3DScene, "level", Y3DEncodeScene(scene));
         return true;
     }
 

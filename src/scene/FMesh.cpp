@@ -176,20 +176,20 @@ unsigned int FMesh::GetIndxCount()
 
 void FMesh::SetPosition(unsigned int vertex, float x, float y, float z)
 {
-    if (uint8_t* target = VertexComponent(record, vertex, 1))
+    if (uint8_t* target = VertexComponent(record, vertex, kVtxPosition))
         WriteFloats(target, x, y, z);
 }
 
 void FMesh::SetNormal(unsigned int vertex, float x, float y, float z)
 {
-    if (uint8_t* target = VertexComponent(record, vertex, 2))
+    if (uint8_t* target = VertexComponent(record, vertex, kVtxNormal))
         WriteFloats(target, x, y, z);
 }
 
 void FMesh::SetColor(unsigned int vertex, unsigned char r, unsigned char g, unsigned char b,
                      unsigned char a)
 {
-    if (uint8_t* target = VertexComponent(record, vertex, 3))
+    if (uint8_t* target = VertexComponent(record, vertex, kVtxColor))
     {
         target[0] = r;
         target[1] = g;
@@ -207,8 +207,7 @@ void FMesh::SetUv(unsigned int vertex, float u, float v, unsigned char set)
     unsigned int seen = 0;
     for (; pair && GetVtxComponentSize(pair->type) != 0; ++pair)
     {
-        const bool isUv = pair->type == 7 || pair->type == 11 || pair->type == 15;
-        if (isUv && seen++ == set)
+        if (IsVtxUv(pair->type) && seen++ == set)
             break;
     }
     if (!pair || GetVtxComponentSize(pair->type) == 0)
@@ -218,12 +217,12 @@ void FMesh::SetUv(unsigned int vertex, float u, float v, unsigned char set)
         return;
 
     uint8_t* target = record->vertices + size_t(vertex) * record->stride + offset;
-    if (pair->type == 7)
+    if (pair->type == kVtxUvFloat)
     {
         const float values[2] = {u, v};
         std::memcpy(target, values, sizeof(values));
     }
-    else if (pair->type == 11)
+    else if (pair->type == kVtxUvByte)
     {
         const int8_t values[2] = {TruncateClamped<int8_t>(u * 127.0f),
                                   TruncateClamped<int8_t>(v * 127.0f)};

@@ -33,7 +33,8 @@ public:
     virtual void SetNormal(unsigned int vertex, float x, float y, float z);
     virtual void SetColor(unsigned int vertex, unsigned char r, unsigned char g, unsigned char b,
                           unsigned char a);
-    // Writes the `set`-th texture-coordinate component (types 7, 11 and 15).
+    // Writes the `set`-th texture-coordinate component, counted across the three
+    // encodings (IsVtxUv).
     virtual void SetUv(unsigned int vertex, float u, float v, unsigned char set);
     // Stores the indices truncated to the record's index width.
     virtual void SetTriangle(unsigned int triangle, unsigned int i0, unsigned int i1,

@@ -10,47 +10,9 @@ namespace Mox {
 
 namespace {
 
-unsigned int BitsPerPixel(uint8_t type)
-{
-    switch (type)
-    {
-    case 1:
-        return 24;
-    case 2:
-        return 32;
-    case 3:
-        return 16;
-    case 5:
-    case 6:
-        return 2;
-    case 9:
-    case 10:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-bool IsCompressed(uint8_t type)
-{
-    return type == 5 || type == 6 || type == 9 || type == 10;
-}
-
-uint64_t LevelBytes(uint32_t width, uint32_t height, uint8_t type)
-{
-    const uint64_t bytes = uint64_t(width) * height * BitsPerPixel(type) / 8;
-    // GL takes no PVRTC level smaller than one block set.
-    return IsCompressed(type) ? std::max<uint64_t>(bytes, 32) : bytes;
-}
-
 constexpr uint32_t NextSide(uint32_t side)
 {
     return side / 2 > 0 ? side / 2 : 1;
-}
-
-constexpr bool IsLastLevel(uint32_t width, uint32_t height)
-{
-    return width <= 1 && height <= 1;
 }
 
 // 32 bits per pixel is the widest type; the PVRTC floor is far smaller.
@@ -77,31 +39,20 @@ uint64_t DataBytes(const STexture& texture, unsigned int levels)
 {
     if (!HasMeasurableSides(texture))
         return 0;
+    // The PVRTC floor belongs to the levels of a chain; a lone image is its bits.
     if (!texture.hasMipmaps)
-        return uint64_t(texture.width) * texture.height * BitsPerPixel(texture.type) / 8;
-    uint64_t bytes = 0;
-    uint32_t width = texture.width;
-    uint32_t height = texture.height;
-    for (unsigned int level = 0; level < levels; ++level)
-    {
-        bytes += LevelBytes(width, height, texture.type);
-        if (IsLastLevel(width, height))
-            break;
-        width = NextSide(width);
-        height = NextSide(height);
-    }
-    return bytes;
+        return uint64_t(texture.width) * texture.height * GetPixelBits(texture.type) / 8;
+    const std::vector<STextureLevel> plan =
+        STextureLevelPlan(texture.type, texture.width, texture.height, true);
+    if (levels == 0)
+        return 0;
+    const STextureLevel& last = plan[std::min<size_t>(levels, plan.size()) - 1];
+    return last.offset + last.dataSize;
 }
 
-unsigned int LevelCount(uint32_t width, uint32_t height)
+unsigned int LevelCount(const STexture& texture)
 {
-    unsigned int levels = 1;
-    for (; !IsLastLevel(width, height); ++levels)
-    {
-        width = NextSide(width);
-        height = NextSide(height);
-    }
-    return levels;
+    return unsigned(STextureLevelPlan(texture.type, texture.width, texture.height, true).size());
 }
 
 } // namespace
@@ -145,18 +96,19 @@ void FTexture::Create(unsigned int width, unsigned int height, char type, bool m
 
 void FTexture::SetPixel(unsigned int x, unsigned int y, unsigned int colour)
 {
-    if (!record || record->type < 1 || record->type > 3)
+    if (!record ||
+        (record->type != kPixelRGB && record->type != kPixelRGBA && record->type != kPixelRGB565))
         return;
     const uint8_t r = colour >> 24;
     const uint8_t g = colour >> 16;
     const uint8_t b = colour >> 8;
     const uint8_t a = colour;
     const size_t pixel = size_t(x) + size_t(y) * record->width;
-    uint8_t* target = record->pixels + pixel * (BitsPerPixel(record->type) / 8);
-    if (record->type == 1 || record->type == 2)
+    uint8_t* target = record->pixels + pixel * (GetPixelBits(record->type) / 8);
+    if (record->type == kPixelRGB || record->type == kPixelRGBA)
     {
         const uint8_t bytes[4] = {r, g, b, a};
-        std::memcpy(target, bytes, record->type == 1 ? 3 : 4);
+        std::memcpy(target, bytes, record->type == kPixelRGB ? 3 : 4);
     }
     else
     {
@@ -167,7 +119,7 @@ void FTexture::SetPixel(unsigned int x, unsigned int y, unsigned int colour)
 
 unsigned int FTexture::GetPixelSize()
 {
-    return record ? BitsPerPixel(record->type) : 0;
+    return record ? GetPixelBits(record->type) : 0;
 }
 
 unsigned int FTexture::GetTextureDataSize()
@@ -205,7 +157,7 @@ unsigned int FTexture::GetMipmapCount()
 {
     if (!record)
         return 0;
-    return record->hasMipmaps ? LevelCount(record->width, record->height) : 1;
+    return record->hasMipmaps ? LevelCount(*record) : 1;
 }
 
 unsigned char* FTexture::GetMipmap(unsigned int level)
@@ -222,37 +174,33 @@ void FTexture::CreateMipmaps()
     if (!record || !HasMeasurableSides(*record) || record->width == 0 || record->height == 0)
         return;
     const uint8_t type = record->type;
-    if (type != 1 && type != 2 && type != 3)
+    if (type != kPixelRGB && type != kPixelRGBA && type != kPixelRGB565)
         return;
-    const size_t pixelBytes = BitsPerPixel(type) / 8;
+    const size_t pixelBytes = GetPixelBits(type) / 8;
 
-    STexture chain = *record;
-    chain.hasMipmaps = true;
-    uint8_t* pixels = new uint8_t[DataBytes(chain, LevelCount(chain.width, chain.height))];
-    std::memcpy(pixels, record->pixels, size_t(record->width) * record->height * pixelBytes);
+    const std::vector<STextureLevel> plan =
+        STextureLevelPlan(type, record->width, record->height, true);
+    const STextureLevel& last = plan.back();
+    uint8_t* pixels = new uint8_t[last.offset + last.dataSize];
+    std::memcpy(pixels, record->pixels, plan[0].dataSize);
 
-    uint8_t* previous = pixels;
-    uint32_t previousWidth = record->width;
-    uint32_t previousHeight = record->height;
-    while (!IsLastLevel(previousWidth, previousHeight))
+    for (size_t index = 1; index < plan.size(); ++index)
     {
-        const uint32_t width = NextSide(previousWidth);
-        const uint32_t height = NextSide(previousHeight);
-        uint8_t* level = previous + size_t(previousWidth) * previousHeight * pixelBytes;
-        for (uint32_t row = 0; row < height; ++row)
+        const STextureLevel& from = plan[index - 1];
+        const STextureLevel& to = plan[index];
+        const uint8_t* previous = pixels + from.offset;
+        uint8_t* level = pixels + to.offset;
+        for (uint32_t row = 0; row < to.height; ++row)
         {
-            const size_t sourceRow = std::min(2 * row, previousHeight - 1);
-            for (uint32_t column = 0; column < width; ++column)
+            const size_t sourceRow = std::min(2 * row, from.height - 1);
+            for (uint32_t column = 0; column < to.width; ++column)
             {
-                const size_t sourceColumn = std::min(2 * column, previousWidth - 1);
-                std::memcpy(level + (size_t(row) * width + column) * pixelBytes,
-                            previous + (sourceRow * previousWidth + sourceColumn) * pixelBytes,
+                const size_t sourceColumn = std::min(2 * column, from.width - 1);
+                std::memcpy(level + (size_t(row) * to.width + column) * pixelBytes,
+                            previous + (sourceRow * from.width + sourceColumn) * pixelBytes,
                             pixelBytes);
             }
         }
-        previous = level;
-        previousWidth = width;
-        previousHeight = height;
     }
 
     delete[] record->pixels;

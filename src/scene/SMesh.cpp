@@ -7,34 +7,35 @@ namespace Mox {
 
 unsigned int GetVtxComponentSize(char type)
 {
+    // The types without a name are carried and copied by size only.
     switch (static_cast<unsigned char>(type))
     {
     case 10:
     case 23:
         return 1;
-    case 11:
+    case kVtxUvByte:
     case 14:
     case 24:
         return 2;
     case 12:
     case 25:
         return 3;
-    case 3:
+    case kVtxColor:
+    case kVtxUvShort:
     case 6:
     case 13:
-    case 15:
     case 18:
     case 19:
     case 26:
         return 4;
     case 16:
         return 6;
-    case 7:
+    case kVtxUvFloat:
     case 17:
     case 20:
         return 8;
-    case 1:
-    case 2:
+    case kVtxPosition:
+    case kVtxNormal:
     case 4:
     case 5:
     case 8:
@@ -77,7 +78,7 @@ unsigned int GetIndexSize(uint8_t indxKind)
 int VtxComponentOffset(const SVtxFormat& pair, unsigned int stride)
 {
     const unsigned int offset = static_cast<uint8_t>(pair.offset);
-    if (offset == 0xFF || offset + GetVtxComponentSize(pair.type) > stride)
+    if (offset == kVtxNotCarried || offset + GetVtxComponentSize(pair.type) > stride)
         return -1;
     return static_cast<int>(offset);
 }
@@ -109,7 +110,7 @@ int PositionOffset(const SMesh& mesh)
 {
     if (!mesh.vertices)
         return -1;
-    return FindVtxComponent(mesh.format, mesh.stride, 1, 0);
+    return FindVtxComponent(mesh.format, mesh.stride, kVtxPosition, 0);
 }
 
 } // namespace

@@ -15,6 +15,27 @@ struct SVtxFormat
     int8_t type;
 };
 
+// The component types the engine reads. Every other type with a size in
+// GetVtxComponentSize is laid out and copied like these but read by nothing.
+enum VtxComponentType : int8_t
+{
+    kVtxPosition = 1, // three floats x, y, z
+    kVtxNormal = 2,   // three floats
+    kVtxColor = 3,    // four unsigned bytes R, G, B, A
+    kVtxUvFloat = 7,  // texture coordinates: two floats
+    kVtxUvByte = 11,  // texture coordinates: two signed bytes holding value x 127
+    kVtxUvShort = 15, // texture coordinates: two signed 16-bit values holding value x 32767
+};
+
+// The offset byte of a component the vertices do not carry.
+constexpr uint8_t kVtxNotCarried = 0xFF;
+
+// Whether `type` is one of the texture-coordinate encodings.
+constexpr bool IsVtxUv(int8_t type)
+{
+    return type == kVtxUvFloat || type == kVtxUvByte || type == kVtxUvShort;
+}
+
 // Raw geometry: one interleaved vertex block, its index block and its layout,
 // read straight from scene files and handed to GL as is. All three blocks are
 // allocated with new[] and the record with new; SMeshRelease frees them.
@@ -32,7 +53,8 @@ struct SMesh
     uint8_t* indices;
 };
 
-// Bytes of one vertex component of `type`; 0 for the types that end a layout.
+// Bytes of one vertex component of `type`, the one table of component sizes; 0
+// for the types that end a layout.
 unsigned int GetVtxComponentSize(char type);
 
 // Counts the pairs of `format` before its terminator and derives the stride

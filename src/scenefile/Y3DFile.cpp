@@ -4,7 +4,7 @@
 #include "foundation/MemoryStream.h"
 #include "scenefile/Y3DIndex.h"
 #include "scenefile/Y3DOpenedPayload.h"
-#include "scenefile/Y3DRecordReader.h"
+#include "scenefile/Y3DRecordInflater.h"
 #include "scenefile/Y3DScrambler.h"
 
 #include <cstdio>

@@ -8,6 +8,7 @@
 #include "app/social/SocialClient.h"
 #include "render/gl/GLRenderManager.h"
 #include "render/gl/GLTexture.h"
+#include "support/HostCallRenderManager.h"
 #include "support/TempFolder.h"
 
 #include <GLES/gl.h>
@@ -23,72 +24,6 @@ namespace Mox {
 namespace {
 
 constexpr double kTick = 1.0 / 60.0;
-
-// A GL render manager that logs the host's calls on it, one line each, with what the
-// statics held at the first calls, and passes every call on to the real one.
-class RecordingRenderManager : public GLRenderManager
-{
-public:
-    explicit RecordingRenderManager(std::vector<std::string>& log) : log_(log) {}
-
-    void SetDeviceName(const CString& name) override
-    {
-        log_.push_back("SetDeviceName " + std::string(name.Data()) + Statics());
-        GLRenderManager::SetDeviceName(name);
-    }
-    void SetMediaPath(const CString& path, bool recursive) override
-    {
-        log_.push_back("SetMediaPath" + std::string(recursive ? " recursive" : ""));
-        GLRenderManager::SetMediaPath(path, recursive);
-    }
-    void SetDocumentsPath(const CString& path) override
-    {
-        log_.push_back("SetDocumentsPath " + std::string(path.Data()));
-        GLRenderManager::SetDocumentsPath(path);
-    }
-    void SetSoundManager(ISoundManager* manager) override
-    {
-        log_.push_back(manager ? "SetSoundManager" : "SetSoundManager none");
-        GLRenderManager::SetSoundManager(manager);
-    }
-    int LoadLuaScript(const char* name) override
-    {
-        log_.push_back("LoadLuaScript " + std::string(name));
-        return GLRenderManager::LoadLuaScript(name);
-    }
-    void PrintToLuaOut(const CString& text) override
-    {
-        log_.push_back("script " + std::string(text.Data()));
-    }
-    void SetFilteredDeviceRotation(float radians) override
-    {
-        filtered.push_back(radians);
-        GLRenderManager::SetFilteredDeviceRotation(radians);
-    }
-    void Render(float seconds) override
-    {
-        log_.push_back("Render");
-        frameTimes.push_back(seconds);
-        GLRenderManager::Render(seconds);
-    }
-    void Release() override
-    {
-        log_.push_back(std::string("Release") + (social && social->IsStarted() ? " started" : ""));
-        GLRenderManager::Release();
-    }
-
-    std::vector<float> filtered;
-    std::vector<float> frameTimes;
-    const SocialClient* social = nullptr;
-
-private:
-    static std::string Statics()
-    {
-        return " isPad " + std::to_string(isPad) + " aspect " + std::to_string(aspect);
-    }
-
-    std::vector<std::string>& log_;
-};
 
 // A view on a headless surface with a fixed clock, a recording engine and a game folder
 // holding the test's game.lua.
@@ -133,7 +68,7 @@ protected:
                           " height " + std::to_string(int(IRenderManager::deviceHeight)) +
                           " cull " + std::to_string(int(glIsEnabled(GL_CULL_FACE))) + " isPad " +
                           std::to_string(IRenderManager::isPad));
-            auto manager = std::make_unique<RecordingRenderManager>(log);
+            auto manager = std::make_unique<TestSupport::HostCallRenderManager>(log);
             manager->social = social.get();
             rm = manager.get();
             return manager;
@@ -162,7 +97,7 @@ protected:
     FixedStepClock clock{kTick};
     std::unique_ptr<SocialClient> social;
     std::vector<std::string> log;
-    RecordingRenderManager* rm = nullptr;
+    TestSupport::HostCallRenderManager* rm = nullptr;
     std::unique_ptr<GLView> view;
     std::unique_ptr<MoxAppDelegate> app;
 };

@@ -7,6 +7,7 @@
 #include "foundation/MemoryStream.h"
 #include "scenefile/Y3DFile.h"
 #include "scenefile/Y3DIndex.h"
+#include "scenefile/Y3DRecordKinds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,7 @@ void ReadEveryRecord(Mox::Y3DFile& loader)
             Mox::FileStream file;
             Mox::MemoryStream memory;
             Mox::Y3DRecordHeader header;
-            const bool scrambled = entry.kinds.data[recordIndex] == 0x8000;
+            const bool scrambled = entry.kinds.data[recordIndex] == Mox::kY3DScriptChunk;
             Mox::IStream* stream =
                 loader.OpenPayload({fileIndex, recordIndex}, file, memory, header, scrambled);
             if (!stream)

@@ -4,7 +4,7 @@
 // fuzzed payloads. The render manager is a stand-in without GL: its meshes and textures only
 // keep their raw records.
 #include "FuzzMediaFolder.h"
-#include "scenefile/RecordingRenderManager.h"
+#include "support/RecordKeepingRenderManager.h"
 
 #include "scenefile/SFontResource.h"
 #include "scenefile/Y3DFile.h"
@@ -25,7 +25,7 @@ struct IndexedRecord
     Mox::CString name;
 };
 
-void ResolveOne(MoxTest::RecordingRenderManager& manager, const IndexedRecord& record)
+void ResolveOne(Mox::TestSupport::RecordKeepingRenderManager& manager, const IndexedRecord& record)
 {
     Mox::Y3DFile& loader = *manager.sceneLoader;
     const uint16_t kind = record.kind;
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     MoxFuzz::WriteWhole(workFolder + "/level.y3d", data, size);
-    MoxTest::RecordingRenderManager manager;
+    Mox::TestSupport::RecordKeepingRenderManager manager;
     manager.SetMediaPath(Mox::CString(workFolder.c_str()), false);
 
     std::vector<IndexedRecord> records;

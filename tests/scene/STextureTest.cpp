@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <vector>
 
 using Mox::STexture;
@@ -87,4 +88,66 @@ TEST(STexture, ReleaseFreesAndClears)
     EXPECT_EQ(texture, nullptr);
     Mox::STextureRelease(&texture);
     EXPECT_EQ(texture, nullptr);
+}
+
+TEST(STextureLevelSize, IsBitsOverEightWithThirtyTwoByteFloorForPvrtc)
+{
+    struct Case
+    {
+        uint8_t type;
+        uint32_t width;
+        uint32_t height;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {Mox::kPixelPvrtc4RGB, 256, 256, 32768},
+        {Mox::kPixelPvrtc4RGBA, 128, 128, 8192},
+        {Mox::kPixelPvrtc4RGB, 8, 8, 32},
+        {Mox::kPixelPvrtc4RGB, 4, 4, 32},
+        {Mox::kPixelPvrtc4RGBA, 1, 1, 32},
+        {Mox::kPixelPvrtc2RGB, 128, 128, 4096},
+        {Mox::kPixelPvrtc2RGBA, 16, 16, 64},
+        {Mox::kPixelPvrtc2RGB, 16, 8, 32},
+        {Mox::kPixelPvrtc2RGB, 2, 2, 32},
+        {Mox::kPixelPvrtc4RGB, 65536, 65536, 1ull << 31},
+        {Mox::kPixelRGBA, 1, 1, 4},
+        {Mox::kPixelRGB, 3, 1, 9},
+        {Mox::kPixelRGB565, 2, 2, 8},
+        {4, 8, 8, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "type " << int(c.type) << " " << c.width << "x" << c.height);
+        EXPECT_EQ(Mox::STextureLevelSize(c.type, c.width, c.height), c.bytes);
+    }
+}
+
+TEST(STextureLevelPlan, LevelsFollowOneAnotherDownToOnePixel)
+{
+    // 32 x 8 PVRTC 4 bpp: 128 bytes, then 16x4, 8x2, 4x1, 2x1, 1x1 at the 32-byte floor.
+    const std::vector<Mox::STextureLevel> chain =
+        Mox::STextureLevelPlan(Mox::kPixelPvrtc4RGB, 32, 8, true);
+    const uint32_t sides[][2] = {{32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}};
+    ASSERT_EQ(chain.size(), std::size(sides));
+    uint64_t offset = 0;
+    for (size_t level = 0; level < chain.size(); ++level)
+    {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(chain[level].width, sides[level][0]);
+        EXPECT_EQ(chain[level].height, sides[level][1]);
+        EXPECT_EQ(chain[level].offset, offset);
+        EXPECT_EQ(chain[level].dataSize, level == 0 ? 128u : 32u);
+        offset += chain[level].dataSize;
+    }
+
+    // Without mipmaps the image is the one level; a side of 0 counts as 1 on the way down.
+    const auto image = Mox::STextureLevelPlan(Mox::kPixelRGBA, 4, 4, false);
+    ASSERT_EQ(image.size(), 1u);
+    EXPECT_EQ(image[0].dataSize, 64u);
+    const auto flat = Mox::STextureLevelPlan(Mox::kPixelRGB, 0, 4, true);
+    ASSERT_EQ(flat.size(), 3u);
+    EXPECT_EQ(flat[1].width, 1u);
+    EXPECT_EQ(flat[1].height, 2u);
+    EXPECT_EQ(flat[2].offset, 6u);
 }

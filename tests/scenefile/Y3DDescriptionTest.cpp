@@ -1,4 +1,5 @@
-#include "MediaFolderFixture.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/MediaFolderFixture.h"
 
 #include "y3dwrite/Y3DDescription.h"
 
@@ -7,11 +8,11 @@
 
 using Mox::Y3DFolderSpec;
 using Mox::Y3DStorage;
-using MoxTest::Bytes;
+using Mox::TestSupport::Bytes;
 
 namespace {
 
-class Y3DDescriptionTest : public MoxTest::MediaFolder
+class Y3DDescriptionTest : public Mox::TestSupport::MediaFolder
 {};
 
 TEST_F(Y3DDescriptionTest, EveryPayloadLine)
@@ -45,14 +46,14 @@ TEST_F(Y3DDescriptionTest, EveryPayloadLine)
     EXPECT_EQ(folder.files[1].name, "sub/two.y3d");
     ASSERT_EQ(folder.files[0].records.size(), 2u);
     const Mox::Y3DRecordSpec& mesh = folder.files[0].records[0];
-    EXPECT_EQ(mesh.kind, 24u);
+    EXPECT_EQ(mesh.kind, Mox::kY3DMesh);
     EXPECT_EQ(mesh.name, "two words");
     EXPECT_EQ(mesh.storage, Y3DStorage::Compressed);
     EXPECT_EQ(mesh.payload,
               (Bytes{1,    2,    3,    'a',  '\t', 'b',  'x',  'q',  '"',  'A',  0,    0,
                      0xFF, 0x7F, 0x80, 0xEF, 0xBE, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,
                      0,    0,    0x80, 0,    0,    0xC0, 0x3F, 0xAA, 0,    0xBB}));
-    EXPECT_EQ(folder.files[0].records[1].kind, 0x8000u);
+    EXPECT_EQ(folder.files[0].records[1].kind, Mox::kY3DScriptChunk);
     EXPECT_EQ(folder.files[0].records[1].storage, Y3DStorage::Scrambled);
     EXPECT_EQ(folder.files[1].records[0].kind, 7u);
     EXPECT_EQ(folder.files[1].records[0].storage, Y3DStorage::Plain);

@@ -1,4 +1,5 @@
-#include "MediaFolderFixture.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/MediaFolderFixture.h"
 
 #include "foundation/FileStream.h"
 #include "foundation/MemoryStream.h"
@@ -11,16 +12,12 @@ using Mox::CString;
 using Mox::Y3DFile;
 using Mox::Y3DRecordRef;
 using Mox::Y3DStorage;
-using MoxTest::Bytes;
-using MoxTest::Record;
+using Mox::TestSupport::Bytes;
+using Mox::TestSupport::Record;
 
 namespace {
 
-constexpr uint16_t kMesh = 24;
-constexpr uint16_t kTexture = 25;
-constexpr uint16_t kScript = 0x8000;
-
-class Y3DFileTest : public MoxTest::MediaFolder
+class Y3DFileTest : public Mox::TestSupport::MediaFolder
 {};
 
 TEST_F(Y3DFileTest, MediaPathEndsWithOneSlash)
@@ -40,11 +37,12 @@ TEST_F(Y3DFileTest, ScanStepsByStoredLength)
     // would miss the records after it.
     const std::string big(4000, 'x');
     Mox::Y3DIndexEntry written;
-    WriteScene(
-        {"level.y3d",
-         {Record(kMesh, "packed", big, Y3DStorage::Compressed), Record(kTexture, "plain", "abc"),
-          Record(kScript, "chunk", big, Y3DStorage::Scrambled), Record(0x4242, "odd kind", "")}},
-        &written);
+    WriteScene({"level.y3d",
+                {Record(Mox::kY3DMesh, "packed", big, Y3DStorage::Compressed),
+                 Record(Mox::kY3DTexture, "plain", "abc"),
+                 Record(Mox::kY3DScriptChunk, "chunk", big, Y3DStorage::Scrambled),
+                 Record(0x4242, "odd kind", "")}},
+               &written);
 
     auto loader = Load();
     ASSERT_EQ(loader->files.length, 1u);
@@ -64,10 +62,11 @@ TEST_F(Y3DFileTest, ScanStepsByStoredLength)
 TEST_F(Y3DFileTest, StoredFormsReadBack)
 {
     const std::string text = "function update() return 42 end -- padding padding padding";
-    WriteScene(
-        {"a.y3d",
-         {Record(kMesh, "plain", text), Record(kMesh, "packed", text, Y3DStorage::Compressed),
-          Record(kScript, "chunk", text, Y3DStorage::Scrambled), Record(kMesh, "empty", "")}});
+    WriteScene({"a.y3d",
+                {Record(Mox::kY3DMesh, "plain", text),
+                 Record(Mox::kY3DMesh, "packed", text, Y3DStorage::Compressed),
+                 Record(Mox::kY3DScriptChunk, "chunk", text, Y3DStorage::Scrambled),
+                 Record(Mox::kY3DMesh, "empty", "")}});
     auto loader = Load();
 
     struct Case
@@ -77,10 +76,10 @@ TEST_F(Y3DFileTest, StoredFormsReadBack)
         bool scrambled;
         std::string expected;
     };
-    const Case cases[] = {{"plain", kMesh, false, text},
-                          {"packed", kMesh, false, text},
-                          {"chunk", kScript, true, text},
-                          {"empty", kMesh, false, ""}};
+    const Case cases[] = {{"plain", Mox::kY3DMesh, false, text},
+                          {"packed", Mox::kY3DMesh, false, text},
+                          {"chunk", Mox::kY3DScriptChunk, true, text},
+                          {"empty", Mox::kY3DMesh, false, ""}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -95,10 +94,11 @@ TEST_F(Y3DFileTest, StoredFormsReadBack)
 
 TEST_F(Y3DFileTest, PlainPayloadIsReadFromTheFileItself)
 {
-    WriteScene({"a.y3d", {Record(kMesh, "first", "12345"), Record(kMesh, "m", "payload")}});
+    WriteScene({"a.y3d",
+                {Record(Mox::kY3DMesh, "first", "12345"), Record(Mox::kY3DMesh, "m", "payload")}});
     auto loader = Load();
     Y3DRecordRef at;
-    ASSERT_TRUE(loader->FindRecord(CString("m"), kMesh, kMesh, at));
+    ASSERT_TRUE(loader->FindRecord(CString("m"), Mox::kY3DMesh, Mox::kY3DMesh, at));
     Mox::FileStream file;
     Mox::MemoryStream memory;
     Mox::Y3DRecordHeader header;
@@ -113,43 +113,51 @@ TEST_F(Y3DFileTest, PlainPayloadIsReadFromTheFileItself)
 
 TEST_F(Y3DFileTest, ScrambledChunksUseTheSeedSetting)
 {
-    MoxTest::ScrambleSeedGuard guard;
+    Mox::TestSupport::ScrambleSeedGuard guard;
     const std::string text = "print('scrambled with a seed of our own')";
-    WriteScene({"a.y3d", {Record(kScript, "main", text, Y3DStorage::Scrambled)}}, nullptr, 1234567);
+    WriteScene({"a.y3d", {Record(Mox::kY3DScriptChunk, "main", text, Y3DStorage::Scrambled)}},
+               nullptr, 1234567);
     auto loader = Load();
 
     std::string payload;
-    std::string printed = Printed(
-        [&] { EXPECT_FALSE(ReadPayload(*loader, "main", kScript, kScript, payload, true)); });
+    std::string printed = Printed([&] {
+        EXPECT_FALSE(ReadPayload(*loader, "main", Mox::kY3DScriptChunk, Mox::kY3DScriptChunk,
+                                 payload, true));
+    });
     EXPECT_EQ(printed.rfind("ERROR | zlib: ", 0), 0u) << printed;
 
     Y3DFile::SetScrambleSeed(1234567);
-    ASSERT_TRUE(ReadPayload(*loader, "main", kScript, kScript, payload, true));
+    ASSERT_TRUE(
+        ReadPayload(*loader, "main", Mox::kY3DScriptChunk, Mox::kY3DScriptChunk, payload, true));
     EXPECT_EQ(payload, text);
 }
 
 TEST_F(Y3DFileTest, FirstMatchWinsInListingOrder)
 {
     // Written in the opposite order to the listing, which is sorted by name.
-    WriteScene({"b.y3d", {Record(kMesh, "m", "from b"), Record(kScript, "s", "b chunk")}});
+    WriteScene(
+        {"b.y3d",
+         {Record(Mox::kY3DMesh, "m", "from b"), Record(Mox::kY3DScriptChunk, "s", "b chunk")}});
     WriteScene({"a.y3d",
-                {Record(kTexture, "m", "texture m"), Record(kMesh, "m", "from a"),
-                 Record(kScript, "s", "a chunk")}});
+                {Record(Mox::kY3DTexture, "m", "texture m"), Record(Mox::kY3DMesh, "m", "from a"),
+                 Record(Mox::kY3DScriptChunk, "s", "a chunk")}});
     auto loader = Load();
     EXPECT_EQ(FileNames(*loader), (std::vector<std::string>{"a.y3d", "b.y3d"}));
 
     std::string payload;
-    ASSERT_TRUE(ReadPayload(*loader, "m", kMesh, kMesh, payload));
+    ASSERT_TRUE(ReadPayload(*loader, "m", Mox::kY3DMesh, Mox::kY3DMesh, payload));
     EXPECT_EQ(payload, "from a");
-    ASSERT_TRUE(ReadPayload(*loader, "m", kTexture, kTexture, payload));
+    ASSERT_TRUE(ReadPayload(*loader, "m", Mox::kY3DTexture, Mox::kY3DTexture, payload));
     EXPECT_EQ(payload, "texture m");
-    EXPECT_FALSE(ReadPayload(*loader, "M", kMesh, kMesh, payload));
+    EXPECT_FALSE(ReadPayload(*loader, "M", Mox::kY3DMesh, Mox::kY3DMesh, payload));
     EXPECT_FALSE(ReadPayload(*loader, "m", 33, 33, payload));
 
     // Going on past a match finds the later ones in index order, as the script-chunk
     // lookup does to end with the last one.
     std::vector<std::string> chunks;
-    for (Y3DRecordRef at; loader->FindRecord(CString("s"), kScript, kScript, at); ++at.record)
+    for (Y3DRecordRef at;
+         loader->FindRecord(CString("s"), Mox::kY3DScriptChunk, Mox::kY3DScriptChunk, at);
+         ++at.record)
     {
         ASSERT_TRUE(ReadPayloadAt(*loader, at, payload, false));
         chunks.push_back(payload);
@@ -160,28 +168,28 @@ TEST_F(Y3DFileTest, FirstMatchWinsInListingOrder)
 TEST_F(Y3DFileTest, IndexFileReplacesScanning)
 {
     Mox::Y3DIndexEntry indexed;
-    WriteScene({"a.y3d", {Record(kMesh, "in a", "a")}}, &indexed);
-    WriteScene({"b.y3d", {Record(kMesh, "in b", "b")}});
+    WriteScene({"a.y3d", {Record(Mox::kY3DMesh, "in a", "a")}}, &indexed);
+    WriteScene({"b.y3d", {Record(Mox::kY3DMesh, "in b", "b")}});
     // Offsets are taken as they stand: this one points nowhere real.
-    indexed.records.push_back({kTexture, "ghost", 5000});
+    indexed.records.push_back({Mox::kY3DTexture, "ghost", 5000});
     WriteIndex({indexed});
 
     auto loader = Load();
     EXPECT_EQ(FileNames(*loader), (std::vector<std::string>{"a.y3d"}));
     EXPECT_EQ(RecordNames(*loader->files.data[0]), (std::vector<std::string>{"in a", "ghost"}));
     std::string payload;
-    EXPECT_TRUE(ReadPayload(*loader, "in a", kMesh, kMesh, payload));
+    EXPECT_TRUE(ReadPayload(*loader, "in a", Mox::kY3DMesh, Mox::kY3DMesh, payload));
     EXPECT_EQ(payload, "a");
-    EXPECT_FALSE(ReadPayload(*loader, "in b", kMesh, kMesh, payload));
+    EXPECT_FALSE(ReadPayload(*loader, "in b", Mox::kY3DMesh, Mox::kY3DMesh, payload));
     Y3DRecordRef at;
-    EXPECT_TRUE(loader->FindRecord(CString("ghost"), kTexture, kTexture, at));
+    EXPECT_TRUE(loader->FindRecord(CString("ghost"), Mox::kY3DTexture, Mox::kY3DTexture, at));
     EXPECT_FALSE(ReadPayloadAt(*loader, at, payload, false));
 }
 
 TEST_F(Y3DFileTest, SubfolderFilesGetEmptyEntriesWhenRecursive)
 {
-    WriteScene({"top.y3d", {Record(kMesh, "top", "t")}});
-    WriteScene({"sub/deep.y3d", {Record(kMesh, "deep", "d")}});
+    WriteScene({"top.y3d", {Record(Mox::kY3DMesh, "top", "t")}});
+    WriteScene({"sub/deep.y3d", {Record(Mox::kY3DMesh, "deep", "d")}});
 
     EXPECT_EQ(FileNames(*Load(false)), (std::vector<std::string>{"top.y3d"}));
     auto loader = Load(true);
@@ -194,7 +202,7 @@ TEST_F(Y3DFileTest, SubfolderFilesGetEmptyEntriesWhenRecursive)
 
 TEST_F(Y3DFileTest, SecondMediaPathReplacesTheIndex)
 {
-    WriteScene({"a.y3d", {Record(kMesh, "m", "a")}});
+    WriteScene({"a.y3d", {Record(Mox::kY3DMesh, "m", "a")}});
     Y3DFile loader(nullptr);
     loader.SetMediaPath(CString(Dir().c_str()), false);
     loader.SetMediaPath(CString(Dir().c_str()), false);
@@ -205,9 +213,9 @@ TEST_F(Y3DFileTest, SecondMediaPathReplacesTheIndex)
 TEST_F(Y3DFileTest, CollisionsArePrintedPerPair)
 {
     WriteScene({"a.y3d",
-                {Record(kMesh, "m", "1"), Record(18, "node", ""), Record(19, "node", ""),
-                 Record(kMesh, "m", "2")}});
-    WriteScene({"b.y3d", {Record(kMesh, "m", "3"), Record(kTexture, "m", "")}});
+                {Record(Mox::kY3DMesh, "m", "1"), Record(Mox::kY3DGroupNode, "node", ""),
+                 Record(Mox::kY3DGeometryNode, "node", ""), Record(Mox::kY3DMesh, "m", "2")}});
+    WriteScene({"b.y3d", {Record(Mox::kY3DMesh, "m", "3"), Record(Mox::kY3DTexture, "m", "")}});
     auto loader = Load();
     // Three records of one kind and name make three pairs; kinds never mix.
     EXPECT_EQ(Printed([&] { loader->CheckResourceCollisions(); }),

@@ -1,4 +1,5 @@
-#include "MediaFolderFixture.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/MediaFolderFixture.h"
 
 #include "scenefile/Y3DIndex.h"
 
@@ -7,26 +8,25 @@
 
 using Mox::CString;
 using Mox::Y3DIndexEntry;
-using MoxTest::Bytes;
-using MoxTest::PutU32;
-using MoxTest::Record;
+using Mox::TestSupport::Bytes;
+using Mox::TestSupport::PutU32;
+using Mox::TestSupport::Record;
 
 namespace {
 
-constexpr uint16_t kMesh = 24;
-
 // a.y3d holds three plain records, b.y3d one that must survive whatever a.y3d does.
-class Y3DIndexTest : public MoxTest::MediaFolder
+class Y3DIndexTest : public Mox::TestSupport::MediaFolder
 {
 protected:
     void SetUp() override
     {
         MediaFolder::SetUp();
-        good_ = WriteScene({"a.y3d",
-                            {Record(kMesh, "first", "111"), Record(kMesh, "second", "2222"),
-                             Record(kMesh, "third", "33")}},
-                           &aIndex_);
-        WriteScene({"b.y3d", {Record(kMesh, "survivor", "alive")}}, &bIndex_);
+        good_ = WriteScene(
+            {"a.y3d",
+             {Record(Mox::kY3DMesh, "first", "111"), Record(Mox::kY3DMesh, "second", "2222"),
+              Record(Mox::kY3DMesh, "third", "33")}},
+            &aIndex_);
+        WriteScene({"b.y3d", {Record(Mox::kY3DMesh, "survivor", "alive")}}, &bIndex_);
     }
 
     uint32_t OffsetOf(size_t record) const { return aIndex_.records.at(record).offset; }
@@ -34,7 +34,7 @@ protected:
     void ExpectSurvivor(Mox::Y3DFile& loader)
     {
         std::string payload;
-        EXPECT_TRUE(ReadPayload(loader, "survivor", kMesh, kMesh, payload));
+        EXPECT_TRUE(ReadPayload(loader, "survivor", Mox::kY3DMesh, Mox::kY3DMesh, payload));
         EXPECT_EQ(payload, "alive");
     }
 
@@ -86,10 +86,13 @@ TEST_F(Y3DIndexTest, TruncatedRecordIsIndexedButRefusedWhenRead)
               (std::vector<std::string>{"first", "second", "third"}));
 
     std::string payload;
-    EXPECT_EQ(Printed([&] { EXPECT_FALSE(ReadPayload(*loader, "third", kMesh, kMesh, payload)); }),
+    EXPECT_EQ(Printed([&] {
+                  EXPECT_FALSE(
+                      ReadPayload(*loader, "third", Mox::kY3DMesh, Mox::kY3DMesh, payload));
+              }),
               "ERROR | y3d: bad sizes in record \"third\" at " + std::to_string(OffsetOf(2)) +
                   " of \"a.y3d\"\n");
-    EXPECT_TRUE(ReadPayload(*loader, "second", kMesh, kMesh, payload));
+    EXPECT_TRUE(ReadPayload(*loader, "second", Mox::kY3DMesh, Mox::kY3DMesh, payload));
     EXPECT_EQ(payload, "2222");
 }
 
@@ -108,11 +111,14 @@ TEST_F(Y3DIndexTest, IndexedOffsetOntoABadHeaderIsRefusedWhenRead)
     Bytes bytes = good_;
     PutU32(bytes, OffsetOf(1) + 2, 3);
     WriteBytes("a.y3d", bytes);
-    WriteIndex({{"a.y3d", {{kMesh, "second", OffsetOf(1)}}}, bIndex_});
+    WriteIndex({{"a.y3d", {{Mox::kY3DMesh, "second", OffsetOf(1)}}}, bIndex_});
 
     auto loader = Load();
     std::string payload;
-    EXPECT_EQ(Printed([&] { EXPECT_FALSE(ReadPayload(*loader, "second", kMesh, kMesh, payload)); }),
+    EXPECT_EQ(Printed([&] {
+                  EXPECT_FALSE(
+                      ReadPayload(*loader, "second", Mox::kY3DMesh, Mox::kY3DMesh, payload));
+              }),
               "ERROR | y3d: bad sizes in record \"second\" at " + std::to_string(OffsetOf(1)) +
                   " of \"a.y3d\"\n");
     ExpectSurvivor(*loader);
@@ -173,7 +179,7 @@ TEST_F(Y3DIndexTest, TruncatedIndexKeepsTheEntriesReadWhole)
 TEST_F(Y3DIndexTest, IndexNamesStayInsideTheMediaFolder)
 {
     Y3DIndexEntry nested;
-    WriteScene({"sub/c.y3d", {Record(kMesh, "nested", "deep")}}, &nested);
+    WriteScene({"sub/c.y3d", {Record(Mox::kY3DMesh, "nested", "deep")}}, &nested);
     auto named = [&](const std::string& name) {
         Y3DIndexEntry entry = aIndex_;
         entry.fileName = name;
@@ -190,7 +196,7 @@ TEST_F(Y3DIndexTest, IndexNamesStayInsideTheMediaFolder)
               "ERROR | out.indx: refused file name \"..\"\n");
     EXPECT_EQ(FileNames(*loader), (std::vector<std::string>{"sub/c.y3d", "a.y3d", "b.y3d"}));
     std::string payload;
-    EXPECT_TRUE(ReadPayload(*loader, "nested", kMesh, kMesh, payload));
+    EXPECT_TRUE(ReadPayload(*loader, "nested", Mox::kY3DMesh, Mox::kY3DMesh, payload));
     EXPECT_EQ(payload, "deep");
     ExpectSurvivor(*loader);
 }

@@ -1,5 +1,6 @@
-#include "MediaFolderFixture.h"
-#include "RecordingRenderManager.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/MediaFolderFixture.h"
+#include "support/RecordKeepingRenderManager.h"
 
 #include "render/gl/GLStandardMaterial.h"
 #include "scenefile/SFontResource.h"
@@ -14,15 +15,10 @@
 
 using Mox::CString;
 using Mox::Y3DStorage;
-using MoxTest::Bytes;
-using MoxTest::RecordOf;
+using Mox::TestSupport::Bytes;
+using Mox::TestSupport::RecordOf;
 
 namespace {
-
-constexpr uint16_t kMesh = 24;
-constexpr uint16_t kTexture = 25;
-constexpr uint16_t kMaterial = 33;
-constexpr uint16_t kFont = 0x1000;
 
 Bytes SolidTexture(uint16_t width, uint16_t height, uint32_t rgba, bool mipmaps = false)
 {
@@ -48,7 +44,7 @@ Bytes QuadMesh(const std::string& material)
 }
 
 // The loader as the engine has it: owned by a render manager, here one without GL.
-class Y3DRenderResourcesTest : public MoxTest::MediaFolder
+class Y3DRenderResourcesTest : public Mox::TestSupport::MediaFolder
 {
 protected:
     Mox::Y3DFile& Loader()
@@ -57,7 +53,7 @@ protected:
         return *manager_.sceneLoader;
     }
 
-    MoxTest::RecordingRenderManager manager_;
+    Mox::TestSupport::RecordKeepingRenderManager manager_;
 };
 
 TEST_F(Y3DRenderResourcesTest, MeshSharesItsMaterialAndKeepsItsVertices)
@@ -69,9 +65,9 @@ TEST_F(Y3DRenderResourcesTest, MeshSharesItsMaterialAndKeepsItsVertices)
     // No index bytes at all: the next submesh must still be found.
     mesh.submeshes[0].indexByte = 0x10;
     WriteScene({"a.y3d",
-                {RecordOf(kMesh, "crate", Mox::Y3DEncodeMesh(mesh)),
-                 RecordOf(kMaterial, "paint", Material("wood"), Y3DStorage::Compressed),
-                 RecordOf(kTexture, "wood", SolidTexture(2, 2, 0x804020FF))}});
+                {RecordOf(Mox::kY3DMesh, "crate", Mox::Y3DEncodeMesh(mesh)),
+                 RecordOf(Mox::kY3DMaterial, "paint", Material("wood"), Y3DStorage::Compressed),
+                 RecordOf(Mox::kY3DTexture, "wood", SolidTexture(2, 2, 0x804020FF))}});
     Mox::Y3DFile& loader = Loader();
 
     Mox::Mesh* crate = loader.ResolveMeshRef("crate");
@@ -89,7 +85,7 @@ TEST_F(Y3DRenderResourcesTest, MeshSharesItsMaterialAndKeepsItsVertices)
     {
         SCOPED_TRACE(index);
         const Mox::SMesh& record =
-            *static_cast<MoxTest::RecordSubmesh*>(crate->submeshes.data[index])->record;
+            *static_cast<Mox::TestSupport::RecordSubmesh*>(crate->submeshes.data[index])->record;
         records[index] = &record;
         const Mox::Y3DSubmeshSpec& written = mesh.submeshes[index];
         EXPECT_EQ(record.stride, 16u);
@@ -124,7 +120,8 @@ TEST_F(Y3DRenderResourcesTest, MaterialBlendKindAndPass)
         {"glass", 0, 1, 1, false}, {"leaves", 1, 1, 2, false}, {"stone", 1, 0, 0, false},
         {"skybox", 0, 0, 0, true}, {"Skybox", 0, 0, 0, false},
     };
-    Mox::Y3DFileSpec file{"a.y3d", {RecordOf(kTexture, "t", SolidTexture(1, 1, 0xFFFFFFFF))}};
+    Mox::Y3DFileSpec file{"a.y3d",
+                          {RecordOf(Mox::kY3DTexture, "t", SolidTexture(1, 1, 0xFFFFFFFF))}};
     for (const Case& c : cases)
     {
         Mox::Y3DMaterialSpec material;
@@ -132,7 +129,8 @@ TEST_F(Y3DRenderResourcesTest, MaterialBlendKindAndPass)
         material.bytes[1] = c.alphaTest;
         material.bytes[2] = c.transparent;
         material.texture = "t";
-        file.records.push_back(RecordOf(kMaterial, c.name, Mox::Y3DEncodeMaterial(material)));
+        file.records.push_back(
+            RecordOf(Mox::kY3DMaterial, c.name, Mox::Y3DEncodeMaterial(material)));
     }
     WriteScene(file);
     Mox::Y3DFile& loader = Loader();
@@ -174,10 +172,11 @@ TEST_F(Y3DRenderResourcesTest, MissingTexturesAreReportedAndLeftOut)
         {"missing lightmap", "base", "gone", "ERROR reading lightmao \"gone\"\n", true, false},
     };
     Mox::Y3DFileSpec file{"a.y3d",
-                          {RecordOf(kTexture, "base", SolidTexture(1, 1, 0xFF0000FF)),
-                           RecordOf(kTexture, "light", SolidTexture(1, 1, 0x00FF00FF))}};
+                          {RecordOf(Mox::kY3DTexture, "base", SolidTexture(1, 1, 0xFF0000FF)),
+                           RecordOf(Mox::kY3DTexture, "light", SolidTexture(1, 1, 0x00FF00FF))}};
     for (const Case& c : cases)
-        file.records.push_back(RecordOf(kMaterial, c.name, Material(c.texture, c.lightmap)));
+        file.records.push_back(
+            RecordOf(Mox::kY3DMaterial, c.name, Material(c.texture, c.lightmap)));
     WriteScene(file);
     Mox::Y3DFile& loader = Loader();
 
@@ -201,15 +200,15 @@ TEST_F(Y3DRenderResourcesTest, TextureKeepsItsMipmapChain)
         << error;
     // 4×2, 2×1 and 1×1 RGBA levels.
     ASSERT_EQ(written.pixels.size(), (8u + 2 + 1) * 4);
-    WriteScene(
-        {"a.y3d",
-         {RecordOf(kTexture, "checker", Mox::Y3DEncodeTexture(written), Y3DStorage::Compressed)}});
+    WriteScene({"a.y3d",
+                {RecordOf(Mox::kY3DTexture, "checker", Mox::Y3DEncodeTexture(written),
+                          Y3DStorage::Compressed)}});
     Mox::Y3DFile& loader = Loader();
 
     Mox::ITexture* texture = loader.ResolveTextureRef("checker");
     ASSERT_NE(texture, nullptr);
     EXPECT_STREQ(texture->name.Data(), "checker");
-    const Mox::STexture& record = *static_cast<MoxTest::RecordTexture*>(texture)->record;
+    const Mox::STexture& record = *static_cast<Mox::TestSupport::RecordTexture*>(texture)->record;
     EXPECT_EQ(record.type, 2);
     EXPECT_EQ(record.width, 4u);
     EXPECT_EQ(record.height, 2u);
@@ -226,8 +225,8 @@ TEST_F(Y3DRenderResourcesTest, FontsAreReadAnewForEachCaller)
     font.glyphs = {Mox::Y3DSolidGlyph('A', 2, 3, 7, -1, 9, 0x11223344),
                    Mox::Y3DSolidGlyph(' ', 0, 0, 4, 0, 0, 0)};
     WriteScene({"a.y3d",
-                {RecordOf(kFont, "small", Mox::Y3DEncodeFont(font)),
-                 RecordOf(kFont, "empty", Mox::Y3DEncodeFont(Mox::Y3DFontSpec{30, {}}))}});
+                {RecordOf(Mox::kY3DFont, "small", Mox::Y3DEncodeFont(font)),
+                 RecordOf(Mox::kY3DFont, "empty", Mox::Y3DEncodeFont(Mox::Y3DFontSpec{30, {}}))}});
     Mox::Y3DFile& loader = Loader();
 
     Mox::SFontResource* first = manager_.LoadFontResource("small");
@@ -280,31 +279,31 @@ TEST_F(Y3DRenderResourcesTest, LyingSizesAreRefusedBeforeAllocating)
     };
     Mox::Y3DFontSpec font{10, {Mox::Y3DSolidGlyph('x', 2, 2, 3, 0, 2, 0xFFFFFFFF)}};
     const Case cases[] = {
-        {"vertex count", kMesh, QuadMesh("m"),
-         [](Bytes& bytes) { MoxTest::PutU32(bytes, kVertexCount, 0xFFFFFFFFu); },
+        {"vertex count", Mox::kY3DMesh, QuadMesh("m"),
+         [](Bytes& bytes) { Mox::TestSupport::PutU32(bytes, kVertexCount, 0xFFFFFFFFu); },
          "ERROR | y3d: record \"bad\": submesh 0: 4294967295 vertices of 16 bytes pass the end "
          "of the record\n"},
-        {"one vertex too many", kMesh, QuadMesh("m"),
-         [](Bytes& bytes) { MoxTest::PutU32(bytes, kVertexCount, 5); },
+        {"one vertex too many", Mox::kY3DMesh, QuadMesh("m"),
+         [](Bytes& bytes) { Mox::TestSupport::PutU32(bytes, kVertexCount, 5); },
          "ERROR | y3d: record \"bad\": submesh 0: 5 vertices of 16 bytes pass the end of the "
          "record\n"},
-        {"index count", kMesh, QuadMesh("m"),
-         [](Bytes& bytes) { MoxTest::PutU32(bytes, kIndexCount, 0x80000000u); },
+        {"index count", Mox::kY3DMesh, QuadMesh("m"),
+         [](Bytes& bytes) { Mox::TestSupport::PutU32(bytes, kIndexCount, 0x80000000u); },
          "ERROR | y3d: record \"bad\": submesh 0: 2147483648 indices of 2 bytes pass the end of "
          "the record\n"},
-        {"index past the vertices", kMesh, QuadMesh("m"),
+        {"index past the vertices", Mox::kY3DMesh, QuadMesh("m"),
          [](Bytes& bytes) { bytes.at(kLastIndex) = 4; },
          "ERROR | y3d: record \"bad\": submesh 0: index 5 names vertex 4 of 4\n"},
-        {"texture side", kTexture, SolidTexture(2, 2, 0xFFFFFFFF),
+        {"texture side", Mox::kY3DTexture, SolidTexture(2, 2, 0xFFFFFFFF),
          [](Bytes& bytes) { bytes.at(1) = 0x00, bytes.at(2) = 0x10; },
          "ERROR | y3d: record \"bad\": 32768 pixel bytes pass the end of the record\n"},
-        {"texture side past the limit", kTexture, SolidTexture(2, 2, 0xFFFFFFFF),
+        {"texture side past the limit", Mox::kY3DTexture, SolidTexture(2, 2, 0xFFFFFFFF),
          [](Bytes& bytes) { bytes.at(1) = 0xFF, bytes.at(2) = 0xFF; },
          "ERROR: texture of 65535 pixels per side refused (limit 4096)\n"},
-        {"glyph count", kFont, Mox::Y3DEncodeFont(font),
+        {"glyph count", Mox::kY3DFont, Mox::Y3DEncodeFont(font),
          [](Bytes& bytes) { bytes.at(2) = 0xFF, bytes.at(3) = 0xFF; },
          "ERROR | y3d: record \"bad\": 65535 glyphs pass the end of the record\n"},
-        {"glyph width", kFont, Mox::Y3DEncodeFont(font),
+        {"glyph width", Mox::kY3DFont, Mox::Y3DEncodeFont(font),
          [](Bytes& bytes) { bytes.at(6) = 0xFF, bytes.at(7) = 0xFF; },
          "ERROR | y3d: record \"bad\": glyph 0 of 65535 x 2 pixels passes the end of the "
          "record\n"},
@@ -314,24 +313,25 @@ TEST_F(Y3DRenderResourcesTest, LyingSizesAreRefusedBeforeAllocating)
         SCOPED_TRACE(c.what);
         Bytes payload = c.payload;
         c.mutate(payload);
-        WriteScene({"a.y3d",
-                    {RecordOf(c.kind, "bad", payload), RecordOf(kMesh, "good", QuadMesh("m")),
-                     RecordOf(kMaterial, "m", Material("t")),
-                     RecordOf(kTexture, "t", SolidTexture(1, 1, 0xFFFFFFFF))}});
-        MoxTest::RecordingRenderManager manager;
+        WriteScene(
+            {"a.y3d",
+             {RecordOf(c.kind, "bad", payload), RecordOf(Mox::kY3DMesh, "good", QuadMesh("m")),
+              RecordOf(Mox::kY3DMaterial, "m", Material("t")),
+              RecordOf(Mox::kY3DTexture, "t", SolidTexture(1, 1, 0xFFFFFFFF))}});
+        Mox::TestSupport::RecordKeepingRenderManager manager;
         manager.SetMediaPath(CString(Dir().c_str()), false);
         Mox::Y3DFile& loader = *manager.sceneLoader;
 
         const std::string printed = Printed([&] {
-            if (c.kind == kMesh)
+            if (c.kind == Mox::kY3DMesh)
                 EXPECT_EQ(loader.ResolveMeshRef("bad"), nullptr);
-            else if (c.kind == kTexture)
+            else if (c.kind == Mox::kY3DTexture)
                 EXPECT_EQ(loader.ResolveTextureRef("bad"), nullptr);
             else
                 EXPECT_EQ(loader.ResolveFontResourceRef("bad"), nullptr);
         });
         EXPECT_EQ(printed, c.printed);
-        EXPECT_EQ(loader.meshes.length + loader.textures.length, c.kind == kMesh ? 1u : 0u)
+        EXPECT_EQ(loader.meshes.length + loader.textures.length, c.kind == Mox::kY3DMesh ? 1u : 0u)
             << "only the material's texture of a refused mesh stays";
         Mox::Mesh* good = nullptr;
         EXPECT_EQ(Printed([&] { good = loader.ResolveMeshRef("good"); }), "");

@@ -1,5 +1,6 @@
-#include "MediaFolderFixture.h"
-#include "RecordingRenderManager.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/MediaFolderFixture.h"
+#include "support/RecordKeepingRenderManager.h"
 
 #include "render/SkyBox.h"
 #include "scene/Camera.h"
@@ -19,15 +20,10 @@ using Mox::CString;
 using Mox::Group;
 using Mox::Y3DAttributeSpec;
 using Mox::Y3DNodeSpec;
-using MoxTest::Bytes;
-using MoxTest::RecordOf;
+using Mox::TestSupport::Bytes;
+using Mox::TestSupport::RecordOf;
 
 namespace {
-
-constexpr uint16_t kScene = 17;
-constexpr uint16_t kGroup = 18;
-constexpr uint16_t kGeometry = 19;
-constexpr uint16_t kCamera = 20;
 
 Mox::Y3DRecordSpec Node(uint16_t kind, const std::string& name, const Y3DNodeSpec& node = {})
 {
@@ -44,7 +40,8 @@ Y3DNodeSpec WithChildren(std::vector<std::string> children)
 Mox::Y3DRecordSpec Scene(const std::string& name, std::vector<std::string> children,
                          std::vector<std::string> physics = {})
 {
-    return RecordOf(kScene, name, Mox::Y3DEncodeScene({std::move(children), std::move(physics)}));
+    return RecordOf(Mox::kY3DScene, name,
+                    Mox::Y3DEncodeScene({std::move(children), std::move(physics)}));
 }
 
 std::vector<std::string> ChildNames(Group* group)
@@ -56,7 +53,7 @@ std::vector<std::string> ChildNames(Group* group)
     return names;
 }
 
-class Y3DSceneLoaderTest : public MoxTest::MediaFolder
+class Y3DSceneLoaderTest : public Mox::TestSupport::MediaFolder
 {
 protected:
     Mox::Y3DFile& Loader()
@@ -65,14 +62,14 @@ protected:
         return *manager_.sceneLoader;
     }
 
-    MoxTest::RecordingRenderManager manager_;
+    Mox::TestSupport::RecordKeepingRenderManager manager_;
 };
 
 TEST_F(Y3DSceneLoaderTest, StepByStepLoadReportsProgress)
 {
     WriteScene({"level.y3d",
-                {Scene("level", {"a", "b", "c"}, {"wheel", "body"}), Node(kGroup, "a"),
-                 Node(kGroup, "b"), Node(kGroup, "c")}});
+                {Scene("level", {"a", "b", "c"}, {"wheel", "body"}), Node(Mox::kY3DGroupNode, "a"),
+                 Node(Mox::kY3DGroupNode, "b"), Node(Mox::kY3DGroupNode, "c")}});
     Mox::Y3DFile& loader = Loader();
 
     std::vector<int> progress;
@@ -117,7 +114,7 @@ TEST_F(Y3DSceneLoaderTest, SceneWithoutNodesEndsAtFirstStep)
 
 TEST_F(Y3DSceneLoaderTest, UnknownSceneFailsInsteadOfAnsweringTheLastOne)
 {
-    WriteScene({"level.y3d", {Scene("level", {"a"}), Node(kGroup, "a")}});
+    WriteScene({"level.y3d", {Scene("level", {"a"}), Node(Mox::kY3DGroupNode, "a")}});
     Mox::Y3DFile& loader = Loader();
     ASSERT_TRUE(manager_.LoadScene("level"));
     Group* level = manager_.GetRoot();
@@ -150,11 +147,12 @@ TEST_F(Y3DSceneLoaderTest, SkyBoxOnlyByItsExactName)
     Y3DNodeSpec node;
     node.mesh = "box";
     WriteScene({"level.y3d",
-                {Scene("level", {"skybox", "SkyBox", "plain"}), Node(kGeometry, "skybox", node),
-                 Node(kGeometry, "SkyBox", node), Node(kGeometry, "plain"),
-                 RecordOf(24, "box", Mox::Y3DEncodeMesh(mesh)),
-                 RecordOf(33, "skybox", Mox::Y3DEncodeMaterial(material)),
-                 RecordOf(25, "sky", Mox::Y3DEncodeTexture(texture))}});
+                {Scene("level", {"skybox", "SkyBox", "plain"}),
+                 Node(Mox::kY3DGeometryNode, "skybox", node),
+                 Node(Mox::kY3DGeometryNode, "SkyBox", node), Node(Mox::kY3DGeometryNode, "plain"),
+                 RecordOf(Mox::kY3DMesh, "box", Mox::Y3DEncodeMesh(mesh)),
+                 RecordOf(Mox::kY3DMaterial, "skybox", Mox::Y3DEncodeMaterial(material)),
+                 RecordOf(Mox::kY3DTexture, "sky", Mox::Y3DEncodeTexture(texture))}});
     Mox::Y3DFile& loader = Loader();
     ASSERT_NE(loader.LoadScene("level"), nullptr);
 
@@ -187,8 +185,9 @@ TEST_F(Y3DSceneLoaderTest, LastCameraReadWins)
     narrow.nearPlane = 2;
     narrow.farPlane = 50;
     WriteScene({"level.y3d",
-                {Scene("level", {"first", "rig"}), Node(kCamera, "first", wide),
-                 Node(kGroup, "rig", WithChildren({"second"})), Node(kCamera, "second", narrow)}});
+                {Scene("level", {"first", "rig"}), Node(Mox::kY3DCameraNode, "first", wide),
+                 Node(Mox::kY3DGroupNode, "rig", WithChildren({"second"})),
+                 Node(Mox::kY3DCameraNode, "second", narrow)}});
     Mox::Y3DFile& loader = Loader();
     ASSERT_TRUE(manager_.LoadScene("level"));
 
@@ -214,7 +213,7 @@ TEST_F(Y3DSceneLoaderTest, NodeRecordFieldsAndAttributes)
         Y3DAttributeSpec::Bool("armed", true),   Y3DAttributeSpec::String("title", "gate"),
         Y3DAttributeSpec::Blob("blob", "12345"), Y3DAttributeSpec::Other(99, "odd"),
         Y3DAttributeSpec::Int("after", 7)};
-    WriteScene({"level.y3d", {Node(kGroup, "node", node)}});
+    WriteScene({"level.y3d", {Node(Mox::kY3DGroupNode, "node", node)}});
     Mox::Y3DFile& loader = Loader();
 
     Group* read = nullptr;
@@ -245,8 +244,10 @@ TEST_F(Y3DSceneLoaderTest, NodeRecordFieldsAndAttributes)
 TEST_F(Y3DSceneLoaderTest, ChildrenMissingOrListedTwice)
 {
     WriteScene({"level.y3d",
-                {Scene("level", {"a", "b"}), Node(kGroup, "a", WithChildren({"c", "ghost", "d"})),
-                 Node(kGroup, "b", WithChildren({"c"})), Node(kGroup, "c"), Node(kGroup, "d")}});
+                {Scene("level", {"a", "b"}),
+                 Node(Mox::kY3DGroupNode, "a", WithChildren({"c", "ghost", "d"})),
+                 Node(Mox::kY3DGroupNode, "b", WithChildren({"c"})), Node(Mox::kY3DGroupNode, "c"),
+                 Node(Mox::kY3DGroupNode, "d")}});
     Mox::Y3DFile& loader = Loader();
     Group* scene = nullptr;
     EXPECT_EQ(Printed([&] { scene = loader.LoadScene("level"); }),
@@ -270,16 +271,18 @@ TEST_F(Y3DSceneLoaderTest, LoopsAreRefused)
     };
     const Case cases[] = {
         {"itself",
-         {Node(kGroup, "a", WithChildren({"a", "b"})), Node(kGroup, "b")},
+         {Node(Mox::kY3DGroupNode, "a", WithChildren({"a", "b"})), Node(Mox::kY3DGroupNode, "b")},
          "\tERROR finding child: a\n",
          {"b"}},
         {"its parent",
-         {Node(kGroup, "a", WithChildren({"b"})), Node(kGroup, "b", WithChildren({"a"}))},
+         {Node(Mox::kY3DGroupNode, "a", WithChildren({"b"})),
+          Node(Mox::kY3DGroupNode, "b", WithChildren({"a"}))},
          "\tERROR finding child: a\n",
          {"b"}},
         {"its grandparent",
-         {Node(kGroup, "a", WithChildren({"b"})), Node(kGroup, "b", WithChildren({"c"})),
-          Node(kGroup, "c", WithChildren({"a"}))},
+         {Node(Mox::kY3DGroupNode, "a", WithChildren({"b"})),
+          Node(Mox::kY3DGroupNode, "b", WithChildren({"c"})),
+          Node(Mox::kY3DGroupNode, "c", WithChildren({"a"}))},
          "\tERROR finding child: a\n",
          {"b"}},
     };
@@ -289,7 +292,7 @@ TEST_F(Y3DSceneLoaderTest, LoopsAreRefused)
         Mox::Y3DFileSpec file{"level.y3d", {Scene("level", {"a"})}};
         file.records.insert(file.records.end(), c.nodes.begin(), c.nodes.end());
         WriteScene(file);
-        MoxTest::RecordingRenderManager manager;
+        Mox::TestSupport::RecordKeepingRenderManager manager;
         manager.SetMediaPath(CString(Dir().c_str()), false);
         EXPECT_EQ(Printed([&] { EXPECT_TRUE(manager.LoadScene("level")); }), c.printed);
         Group* a = manager.sceneLoader->ResolveGroupRef("a");
@@ -304,14 +307,14 @@ TEST_F(Y3DSceneLoaderTest, LyingBlobLengthRefusesTheNode)
 {
     Y3DNodeSpec node;
     node.attributes = {Y3DAttributeSpec::Blob("data", "ABCDE")};
-    Mox::Y3DRecordSpec record = Node(kGroup, "n", node);
+    Mox::Y3DRecordSpec record = Node(Mox::kY3DGroupNode, "n", node);
     // The length sits right before the blob's bytes.
     const std::string marker = "ABCDE";
     const auto at =
         std::search(record.payload.begin(), record.payload.end(), marker.begin(), marker.end());
     ASSERT_NE(at, record.payload.end());
-    MoxTest::PutU32(record.payload, size_t(at - record.payload.begin()) - 4, 0xFFFFFFFFu);
-    WriteScene({"level.y3d", {Scene("level", {"n", "m"}), record, Node(kGroup, "m")}});
+    Mox::TestSupport::PutU32(record.payload, size_t(at - record.payload.begin()) - 4, 0xFFFFFFFFu);
+    WriteScene({"level.y3d", {Scene("level", {"n", "m"}), record, Node(Mox::kY3DGroupNode, "m")}});
     Mox::Y3DFile& loader = Loader();
 
     Group* scene = nullptr;
@@ -330,7 +333,7 @@ TEST_F(Y3DSceneLoaderTest, NestingDeeperThanAnySceneIsRefused)
     {
         const std::vector<std::string> child = {"n" + std::to_string(depth + 1)};
         file.records.push_back(
-            Node(kGroup, "n" + std::to_string(depth),
+            Node(Mox::kY3DGroupNode, "n" + std::to_string(depth),
                  WithChildren(depth + 1 < kDepth ? child : std::vector<std::string>{})));
     }
     WriteScene(file);

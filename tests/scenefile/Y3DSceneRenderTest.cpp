@@ -1,4 +1,5 @@
-#include "MediaFolderFixture.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/MediaFolderFixture.h"
 
 #include "scene/Camera.h"
 #include "support/GLFrameFixture.h"
@@ -11,7 +12,7 @@
 #include <memory>
 #include <string>
 
-using MoxTest::RecordOf;
+using Mox::TestSupport::RecordOf;
 
 namespace {
 
@@ -20,7 +21,7 @@ using Rgba = std::array<uint8_t, 4>;
 // A written scene, loaded through the render manager and drawn by the GL engine into a
 // headless framebuffer: a camera looking down -z at a large red quad, with a small green
 // quad nearer to it in the middle.
-class Y3DSceneRenderTest : public MoxTest::MediaFolder
+class Y3DSceneRenderTest : public Mox::TestSupport::MediaFolder
 {
 protected:
     static constexpr unsigned width = 320;
@@ -69,18 +70,23 @@ protected:
         badgeNode.mesh = "badge";
         badgeNode.SetPosition(0, 0, -5);
 
-        WriteScene(
-            {"level.y3d",
-             {RecordOf(17, "level", Mox::Y3DEncodeScene({{"camera", "wall", "badge"}, {}})),
-              RecordOf(20, "camera", Mox::Y3DEncodeNode(20, camera)),
-              RecordOf(19, "wall", Mox::Y3DEncodeNode(19, wallNode), Mox::Y3DStorage::Compressed),
-              RecordOf(19, "badge", Mox::Y3DEncodeNode(19, badgeNode)),
-              RecordOf(24, "wall", Mox::Y3DEncodeMesh(wallMesh)),
-              RecordOf(24, "badge", Mox::Y3DEncodeMesh(badgeMesh)),
-              RecordOf(33, "wall", Mox::Y3DEncodeMaterial(wall)),
-              RecordOf(33, "badge", Mox::Y3DEncodeMaterial(badge)),
-              RecordOf(25, "red", Mox::Y3DEncodeTexture(red), Mox::Y3DStorage::Compressed),
-              RecordOf(25, "green", Mox::Y3DEncodeTexture(green))}});
+        WriteScene({"level.y3d",
+                    {RecordOf(Mox::kY3DScene, "level",
+                              Mox::Y3DEncodeScene({{"camera", "wall", "badge"}, {}})),
+                     RecordOf(Mox::kY3DCameraNode, "camera",
+                              Mox::Y3DEncodeNode(Mox::kY3DCameraNode, camera)),
+                     RecordOf(Mox::kY3DGeometryNode, "wall",
+                              Mox::Y3DEncodeNode(Mox::kY3DGeometryNode, wallNode),
+                              Mox::Y3DStorage::Compressed),
+                     RecordOf(Mox::kY3DGeometryNode, "badge",
+                              Mox::Y3DEncodeNode(Mox::kY3DGeometryNode, badgeNode)),
+                     RecordOf(Mox::kY3DMesh, "wall", Mox::Y3DEncodeMesh(wallMesh)),
+                     RecordOf(Mox::kY3DMesh, "badge", Mox::Y3DEncodeMesh(badgeMesh)),
+                     RecordOf(Mox::kY3DMaterial, "wall", Mox::Y3DEncodeMaterial(wall)),
+                     RecordOf(Mox::kY3DMaterial, "badge", Mox::Y3DEncodeMaterial(badge)),
+                     RecordOf(Mox::kY3DTexture, "red", Mox::Y3DEncodeTexture(red),
+                              Mox::Y3DStorage::Compressed),
+                     RecordOf(Mox::kY3DTexture, "green", Mox::Y3DEncodeTexture(green))}});
     }
 
     void DrawFrame() { Mox::DrawGLFrame(*gl, *renderManager_); }

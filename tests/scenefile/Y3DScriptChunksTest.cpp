@@ -1,4 +1,5 @@
-#include "MediaFolderFixture.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/MediaFolderFixture.h"
 
 #include "scenefile/Y3DFile.h"
 
@@ -8,13 +9,11 @@
 
 using Mox::CString;
 using Mox::Y3DStorage;
-using MoxTest::Record;
+using Mox::TestSupport::Record;
 
 namespace {
 
-constexpr uint16_t kScript = 0x8000;
-
-class Y3DScriptChunksTest : public MoxTest::MediaFolder
+class Y3DScriptChunksTest : public Mox::TestSupport::MediaFolder
 {
 protected:
     // What ResolveLuaRef leaves in a chunk array that held `before`, and what it printed.
@@ -38,9 +37,10 @@ TEST_F(Y3DScriptChunksTest, StoredFormsReadBackTerminated)
 {
     const std::string source = "local speed = 3 -- a chunk long enough to be worth packing";
     WriteScene({"a.y3d",
-                {Record(kScript, "plain", source),
-                 Record(kScript, "packed", source, Y3DStorage::Scrambled),
-                 Record(kScript, "empty", "", Y3DStorage::Scrambled), Record(24, "mesh", source)}});
+                {Record(Mox::kY3DScriptChunk, "plain", source),
+                 Record(Mox::kY3DScriptChunk, "packed", source, Y3DStorage::Scrambled),
+                 Record(Mox::kY3DScriptChunk, "empty", "", Y3DStorage::Scrambled),
+                 Record(Mox::kY3DMesh, "mesh", source)}});
     struct Case
     {
         const char* name;
@@ -62,8 +62,8 @@ TEST_F(Y3DScriptChunksTest, StoredFormsReadBackTerminated)
 
 TEST_F(Y3DScriptChunksTest, LastReadableMatchWins)
 {
-    WriteScene({"a.y3d", {Record(kScript, "main", "first", Y3DStorage::Scrambled)}});
-    WriteScene({"b.y3d", {Record(kScript, "main", "second", Y3DStorage::Scrambled)}});
+    WriteScene({"a.y3d", {Record(Mox::kY3DScriptChunk, "main", "first", Y3DStorage::Scrambled)}});
+    WriteScene({"b.y3d", {Record(Mox::kY3DScriptChunk, "main", "second", Y3DStorage::Scrambled)}});
     std::string printed;
     EXPECT_EQ(Resolve("main", "", printed), "second");
     EXPECT_EQ(printed, "");
@@ -84,9 +84,10 @@ TEST_F(Y3DScriptChunksTest, LastReadableMatchWins)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const MoxTest::Bytes third = WriteScene(
-            {"c.y3d", {Record(kScript, "main", "third", Y3DStorage::Scrambled)}}, nullptr, c.seed);
-        WriteBytes("c.y3d", MoxTest::Bytes(third.begin(), third.end() - c.cut));
+        const Mox::TestSupport::Bytes third = WriteScene(
+            {"c.y3d", {Record(Mox::kY3DScriptChunk, "main", "third", Y3DStorage::Scrambled)}},
+            nullptr, c.seed);
+        WriteBytes("c.y3d", Mox::TestSupport::Bytes(third.begin(), third.end() - c.cut));
         EXPECT_EQ(Resolve("main", "", printed), "second");
         EXPECT_EQ(printed.rfind(c.cause, 0), 0u) << printed;
         const std::string failure = "ERROR | reading lua-chunk\n";

@@ -1,5 +1,6 @@
-#include "MediaFolderFixture.h"
-#include "RecordingRenderManager.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/MediaFolderFixture.h"
+#include "support/RecordKeepingRenderManager.h"
 
 #include "scene/Geometry.h"
 #include "y3dwrite/Y3DDescription.h"
@@ -13,11 +14,11 @@
 
 using Mox::Y3DFolderSpec;
 using Mox::Y3DStorage;
-using MoxTest::Bytes;
+using Mox::TestSupport::Bytes;
 
 namespace {
 
-class Y3DTypedRecordsTest : public MoxTest::MediaFolder
+class Y3DTypedRecordsTest : public Mox::TestSupport::MediaFolder
 {
 protected:
     const Mox::Y3DRecordSpec* Find(const Y3DFolderSpec& folder, const std::string& name)
@@ -149,16 +150,21 @@ TEST_F(Y3DTypedRecordsTest, TypedBlocksMatchTheEncoders)
         Y3DStorage storage;
     };
     const Case cases[] = {
-        {"level", 17, Mox::Y3DEncodeScene({{"stage", "cam"}, {"crate-body"}}), Y3DStorage::Plain},
-        {"stage", 18, Mox::Y3DEncodeNode(18, stage), Y3DStorage::Compressed},
-        {"crate", 19, Mox::Y3DEncodeNode(19, crate), Y3DStorage::Plain},
-        {"cam", 20, Mox::Y3DEncodeNode(20, cam), Y3DStorage::Plain},
+        {"level", Mox::kY3DScene, Mox::Y3DEncodeScene({{"stage", "cam"}, {"crate-body"}}),
+         Y3DStorage::Plain},
+        {"stage", Mox::kY3DGroupNode, Mox::Y3DEncodeNode(Mox::kY3DGroupNode, stage),
+         Y3DStorage::Compressed},
+        {"crate", Mox::kY3DGeometryNode, Mox::Y3DEncodeNode(Mox::kY3DGeometryNode, crate),
+         Y3DStorage::Plain},
+        {"cam", Mox::kY3DCameraNode, Mox::Y3DEncodeNode(Mox::kY3DCameraNode, cam),
+         Y3DStorage::Plain},
         {"marker", 21, Mox::Y3DEncodeNode(21, {}), Y3DStorage::Plain},
-        {"wood", 33, Mox::Y3DEncodeMaterial(material), Y3DStorage::Plain},
-        {"grain", 25, Mox::Y3DEncodeTexture(grain), Y3DStorage::Plain},
-        {"shade", 25, Mox::Y3DEncodeTexture(shade), Y3DStorage::Plain},
-        {"small", 0x1000, Mox::Y3DEncodeFont(font), Y3DStorage::Plain},
-        {"main", 0x8000, Bytes{'r', 'e', 't', 'u', 'r', 'n', ' ', '1'}, Y3DStorage::Scrambled},
+        {"wood", Mox::kY3DMaterial, Mox::Y3DEncodeMaterial(material), Y3DStorage::Plain},
+        {"grain", Mox::kY3DTexture, Mox::Y3DEncodeTexture(grain), Y3DStorage::Plain},
+        {"shade", Mox::kY3DTexture, Mox::Y3DEncodeTexture(shade), Y3DStorage::Plain},
+        {"small", Mox::kY3DFont, Mox::Y3DEncodeFont(font), Y3DStorage::Plain},
+        {"main", Mox::kY3DScriptChunk, Bytes{'r', 'e', 't', 'u', 'r', 'n', ' ', '1'},
+         Y3DStorage::Scrambled},
     };
     for (const Case& c : cases)
     {
@@ -172,7 +178,7 @@ TEST_F(Y3DTypedRecordsTest, TypedBlocksMatchTheEncoders)
     EXPECT_EQ(folder.files[0].records[5].payload, Mox::Y3DEncodeMesh(mesh)) << "mesh crate";
 
     ASSERT_TRUE(Mox::Y3DWriter().WriteFolder(folder, Dir(), error)) << error;
-    MoxTest::RecordingRenderManager manager;
+    Mox::TestSupport::RecordKeepingRenderManager manager;
     manager.SetMediaPath(Mox::CString(Dir().c_str()), false);
     std::string printed = Printed([&] { EXPECT_TRUE(manager.LoadScene("level")); });
     EXPECT_EQ(printed, "\t[stage] dynamic-attr: ERROR unsupported type[99]!\n");

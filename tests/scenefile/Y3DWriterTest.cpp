@@ -1,4 +1,5 @@
-#include "MediaFolderFixture.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/MediaFolderFixture.h"
 
 #include "scenefile/Y3DScrambler.h"
 #include "y3dwrite/Y3DWriter.h"
@@ -9,8 +10,8 @@
 
 using Mox::Y3DStorage;
 using Mox::Y3DWriter;
-using MoxTest::Bytes;
-using MoxTest::Record;
+using Mox::TestSupport::Bytes;
+using Mox::TestSupport::Record;
 
 namespace {
 
@@ -40,9 +41,10 @@ TEST(Y3DWriter, CompressedAndScrambledRecordLayout)
         Bytes packed;
         Bytes scrambled;
         Y3DWriter writer(seed);
-        ASSERT_TRUE(writer.EncodeRecord(Record(24, "m", text, Y3DStorage::Compressed), packed));
         ASSERT_TRUE(
-            writer.EncodeRecord(Record(0x8000, "m", text, Y3DStorage::Scrambled), scrambled));
+            writer.EncodeRecord(Record(Mox::kY3DMesh, "m", text, Y3DStorage::Compressed), packed));
+        ASSERT_TRUE(writer.EncodeRecord(
+            Record(Mox::kY3DScriptChunk, "m", text, Y3DStorage::Scrambled), scrambled));
         ASSERT_EQ(packed.size(), scrambled.size());
 
         const uint32_t headerLength = 12;
@@ -82,7 +84,7 @@ TEST(Y3DWriter, FileAndIndexLayout)
                      2,   0,   0,   14,  0,   0, 0}));       // kind 2 "" at 14
 }
 
-class Y3DWriterFolderTest : public MoxTest::MediaFolder
+class Y3DWriterFolderTest : public Mox::TestSupport::MediaFolder
 {};
 
 TEST_F(Y3DWriterFolderTest, RefusesNamesOutsideTheFolder)
@@ -100,7 +102,7 @@ TEST_F(Y3DWriterFolderTest, RefusesNamesOutsideTheFolder)
 
 TEST_F(Y3DWriterFolderTest, CommandWritesALoadableFolder)
 {
-    MoxTest::ScrambleSeedGuard guard;
+    Mox::TestSupport::ScrambleSeedGuard guard;
     const std::string description = Dir() + "/level.txt";
     {
         std::ofstream out(description);
@@ -119,7 +121,8 @@ TEST_F(Y3DWriterFolderTest, CommandWritesALoadableFolder)
     loader.SetMediaPath(Mox::CString((Dir() + "/out").c_str()), false);
     ASSERT_EQ(FileNames(loader), (std::vector<std::string>{"game/a.y3d"}));
     std::string payload;
-    ASSERT_TRUE(ReadPayload(loader, "main", 0x8000, 0x8000, payload, true));
+    ASSERT_TRUE(
+        ReadPayload(loader, "main", Mox::kY3DScriptChunk, Mox::kY3DScriptChunk, payload, true));
     EXPECT_EQ(payload, "print('hi')");
     ASSERT_TRUE(ReadPayload(loader, "m", 24, 24, payload));
     EXPECT_EQ(payload, std::string("\x01\x02", 2));

@@ -1,10 +1,11 @@
 #include "script/MoxEngineTable.h"
 #include "LuaSnippets.h"
 #include "ScriptFolder.h"
+#include "scenefile/Y3DRecordKinds.h"
 #include "script/MoxLua.h"
-#include "script/RecordingRenderManager.h"
 #include "support/GLFrameFixture.h"
 #include "support/QuadLevel.h"
+#include "support/ScriptCallRenderManager.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -16,7 +17,7 @@ namespace Mox {
 namespace {
 
 using Calls = std::vector<std::string>;
-using TestSupport::RecordingRenderManager;
+using TestSupport::ScriptCallRenderManager;
 
 // A fresh script state of a recording render manager, for snippets that call the
 // engine table.
@@ -38,7 +39,7 @@ protected:
 
     std::string Result() { return TestSupport::LuaGlobalText(L, "result"); }
 
-    RecordingRenderManager manager;
+    ScriptCallRenderManager manager;
     lua_State* L = nullptr;
 };
 
@@ -152,18 +153,18 @@ protected:
         return TestSupport::LuaGlobalText(manager.GetMoxLua()->GetLuaState(), name);
     }
 
-    RecordingRenderManager manager;
+    ScriptCallRenderManager manager;
 };
 
 TEST_F(RenderManagerScriptTest, ScriptsComeFromTheMediaFolder)
 {
     WriteScene({"scripts.y3d",
-                {MoxTest::Record(0x8000, "game",
-                                 "Mox:ImportScript('helper')\n"
-                                 "Mox:ImportScript('missing')\n"
-                                 "doubled = Twice(21)\n"
-                                 "mediaPath = Mox:GetMediaPath()\n"
-                                 "function release() released = true end\n")}});
+                {Mox::TestSupport::Record(Mox::kY3DScriptChunk, "game",
+                                          "Mox:ImportScript('helper')\n"
+                                          "Mox:ImportScript('missing')\n"
+                                          "doubled = Twice(21)\n"
+                                          "mediaPath = Mox:GetMediaPath()\n"
+                                          "function release() released = true end\n")}});
     WriteScript("helper", "function Twice(x) return 2 * x end");
     manager.SetMediaPath(CString(Dir().c_str()), false);
 

@@ -2,9 +2,10 @@
 #include "LuaSnippets.h"
 #include "ScriptFolder.h"
 #include "render/IAnimationController.h"
+#include "scenefile/Y3DRecordKinds.h"
 #include "script/LuaBinding.h"
-#include "script/RecordingRenderManager.h"
 #include "support/GLFrameFixture.h"
+#include "support/ScriptCallRenderManager.h"
 #include "support/TestScene.h"
 #include "support/UnblockedFifo.h"
 
@@ -19,10 +20,8 @@
 namespace Mox {
 namespace {
 
-using MoxTest::Record;
-using TestSupport::RecordingRenderManager;
-
-constexpr uint16_t kScriptChunk = 0x8000;
+using Mox::TestSupport::Record;
+using TestSupport::ScriptCallRenderManager;
 
 // A media folder for scripts and scene files, and a script state owner that talks to a
 // recording render manager.
@@ -32,7 +31,7 @@ protected:
     void WriteChunk(const std::string& name, const std::string& text,
                     Y3DStorage storage = Y3DStorage::Plain)
     {
-        WriteScene({"scripts.y3d", {Record(kScriptChunk, name, text, storage)}});
+        WriteScene({"scripts.y3d", {Record(Mox::kY3DScriptChunk, name, text, storage)}});
     }
 
     // Indexes the folder as it is now and loads the main script; answers LoadScript's result.
@@ -64,7 +63,7 @@ protected:
         return TestSupport::LuaGlobalText(L, name);
     }
 
-    RecordingRenderManager manager;
+    ScriptCallRenderManager manager;
     MoxLua lua{&manager};
     std::unique_ptr<Y3DFile> loader;
 };

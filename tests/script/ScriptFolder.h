@@ -1,17 +1,17 @@
 #pragma once
-#include "scenefile/MediaFolderFixture.h"
+#include "support/MediaFolderFixture.h"
 
 #include <string>
 
 namespace Mox::TestSupport {
 
 // A media folder of its own per test that scripts are written into as "<name>.lua".
-class ScriptFolder : public MoxTest::MediaFolder
+class ScriptFolder : public Mox::TestSupport::MediaFolder
 {
 protected:
     void WriteScript(const std::string& name, const std::string& text)
     {
-        WriteBytes(name + ".lua", MoxTest::Bytes(text.begin(), text.end()));
+        WriteBytes(name + ".lua", Mox::TestSupport::Bytes(text.begin(), text.end()));
     }
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "scenefile/Y3DRecordKinds.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 #include "y3dwrite/Y3DPixels.h"
 #include "y3dwrite/Y3DResourceWriter.h"
@@ -35,8 +36,8 @@ inline bool MakeQuadLevel(const std::string& colour, uint32_t rgba, Y3DFileSpec&
             {{25, colour, Y3DEncodeTexture(texture)},
              {33, materialName, Y3DEncodeMaterial(material)},
              {24, "quad", Y3DEncodeMesh(mesh)},
-             {19, "quad node", Y3DEncodeNode(19, quad)},
-             {20, "camera", Y3DEncodeNode(20, camera)},
+             {19, "quad node", Y3DEncodeNode(Mox::kY3DGeometryNode, quad)},
+             {20, "camera", Y3DEncodeNode(Mox::kY3DCameraNode, camera)},
              {17, "level", Y3DEncodeScene(scene)}}};
     return true;
 }

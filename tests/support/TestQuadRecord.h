@@ -16,9 +16,9 @@ constexpr int16_t kTexCoordOne = 32767;
 inline SMesh* MakeQuadRecord(float x0, float y0, float x1, float y1, float z,
                              unsigned textureSets = 1)
 {
-    SVtxFormat format[5] = {{0, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    SVtxFormat format[5] = {{0, kVtxPosition}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
     for (unsigned set = 0; set < textureSets; ++set)
-        format[1 + set] = {int8_t(12 + 4 * set), 15};
+        format[1 + set] = {int8_t(12 + 4 * set), kVtxUvShort};
     FMesh editor;
     editor.Create(format, 4, 0x12, 6);
     const float xs[2] = {x0, x1};

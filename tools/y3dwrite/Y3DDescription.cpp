@@ -1,5 +1,6 @@
 #include "y3dwrite/Y3DDescription.h"
 
+#include "scenefile/Y3DRecordKinds.h"
 #include "y3dwrite/Y3DNumbers.h"
 #include "y3dwrite/Y3DPayloadWriter.h"
 #include "y3dwrite/Y3DTypedRecords.h"
@@ -21,24 +22,24 @@ struct KindName
 };
 
 const KindName kKindNames[] = {
-    {"scene", 0x11},
-    {"group", 0x12},
-    {"geometry", 0x13},
-    {"camera", 0x14},
-    {"mesh", 0x18},
-    {"texture", 0x19},
-    {"material", 0x21},
-    {"physics-node", 0x100},
-    {"box-shape", 0x200},
-    {"sphere-shape", 0x300},
-    {"cylinder-shape", 0x400},
-    {"cone-shape", 0x500},
-    {"convex-shape", 0x600},
-    {"trimesh-shape", 0x700},
-    {"hinge", 0x800},
-    {"point", 0x900},
-    {"font", 0x1000},
-    {"script", 0x8000},
+    {"scene", kY3DScene},
+    {"group", kY3DGroupNode},
+    {"geometry", kY3DGeometryNode},
+    {"camera", kY3DCameraNode},
+    {"mesh", kY3DMesh},
+    {"texture", kY3DTexture},
+    {"material", kY3DMaterial},
+    {"physics-node", kY3DPhysicsNode},
+    {"box-shape", kY3DBoxShape},
+    {"sphere-shape", kY3DSphereShape},
+    {"cylinder-shape", kY3DCylinderShape},
+    {"cone-shape", kY3DConeShape},
+    {"convex-shape", kY3DConvexShape},
+    {"trimesh-shape", kY3DTriangleMeshShape},
+    {"hinge", kY3DHingeConstraint},
+    {"point", kY3DPointConstraint},
+    {"font", kY3DFont},
+    {"script", kY3DScriptChunk},
 };
 
 // Splits a line into words; a word in double quotes may hold blanks and the escapes
@@ -280,7 +281,7 @@ bool ParseScriptLine(const std::vector<std::string>& words, Y3DRecordSpec& recor
         error = "script needs a name";
         return false;
     }
-    record.kind = 0x8000;
+    record.kind = kY3DScriptChunk;
     record.name = words[1];
     record.storage = Y3DStorage::Scrambled;
     for (size_t index = 2; index < words.size(); ++index)

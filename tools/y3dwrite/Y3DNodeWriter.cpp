@@ -1,13 +1,12 @@
 #include "y3dwrite/Y3DNodeWriter.h"
 
+#include "scenefile/Y3DRecordKinds.h"
 #include "y3dwrite/Y3DPayloadWriter.h"
 
 namespace Mox {
 
 namespace {
 
-constexpr uint16_t kGeometryNode = 19;
-constexpr uint16_t kCameraNode = 20;
 constexpr uint16_t kBlob = 0x2000;
 
 Y3DAttributeSpec Named(uint16_t type, const std::string& name)
@@ -109,9 +108,9 @@ std::vector<uint8_t> Y3DEncodeNode(uint16_t kind, const Y3DNodeSpec& node)
             break;
         }
     }
-    if (kind == kGeometryNode)
+    if (kind == kY3DGeometryNode)
         out.String(node.mesh);
-    else if (kind == kCameraNode)
+    else if (kind == kY3DCameraNode)
     {
         out.F32(node.fieldOfView);
         out.F32(node.nearPlane);

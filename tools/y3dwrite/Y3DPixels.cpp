@@ -12,7 +12,7 @@ namespace Mox {
 bool Y3DMakeTexture(int8_t type, uint16_t width, uint16_t height, bool mipmaps,
                     const Y3DPixelSource& colour, Y3DTextureSpec& out, std::string& error)
 {
-    if (type < 1 || type > 3)
+    if (type != kPixelRGB && type != kPixelRGBA && type != kPixelRGB565)
     {
         error = "pixels can be made for types 1, 2 and 3 only, not " + std::to_string(type);
         return false;

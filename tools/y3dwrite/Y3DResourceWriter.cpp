@@ -21,9 +21,11 @@ struct ComponentLayout
     double highest;
 };
 
+// The value counts and widths multiply out to GetVtxComponentSize of each type.
 const ComponentLayout kLayouts[] = {
-    {1, 3, true, 4, 0, 0},    {2, 3, true, 4, 0, 0},        {7, 2, true, 4, 0, 0},
-    {3, 4, false, 1, 0, 255}, {11, 2, false, 1, -128, 127}, {15, 2, false, 2, -32768, 32767},
+    {kVtxPosition, 3, true, 4, 0, 0},     {kVtxNormal, 3, true, 4, 0, 0},
+    {kVtxUvFloat, 2, true, 4, 0, 0},      {kVtxColor, 4, false, 1, 0, 255},
+    {kVtxUvByte, 2, false, 1, -128, 127}, {kVtxUvShort, 2, false, 2, -32768, 32767},
 };
 
 const ComponentLayout* FindLayout(int type)
@@ -109,7 +111,7 @@ Y3DSubmeshSpec Y3DQuadSubmesh(const std::string& material, float x0, float y0, f
 {
     Y3DSubmeshSpec submesh;
     submesh.material = material;
-    submesh.format = {{0, 1}, {12, 15}};
+    submesh.format = {{0, kVtxPosition}, {12, kVtxUvShort}};
     const float xs[2] = {x0, x1};
     const float ys[2] = {y0, y1};
     std::string ignored;

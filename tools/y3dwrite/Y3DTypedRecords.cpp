@@ -1,6 +1,7 @@
 #include "y3dwrite/Y3DTypedRecords.h"
 
 #include "scene/SMesh.h"
+#include "scenefile/Y3DRecordKinds.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 #include "y3dwrite/Y3DNumbers.h"
 #include "y3dwrite/Y3DPixels.h"
@@ -11,16 +12,6 @@
 namespace Mox {
 
 namespace {
-
-constexpr uint16_t kScene = 17;
-constexpr uint16_t kGroup = 18;
-constexpr uint16_t kGeometry = 19;
-constexpr uint16_t kCamera = 20;
-constexpr uint16_t kLastNode = 23;
-constexpr uint16_t kMesh = 24;
-constexpr uint16_t kTexture = 25;
-constexpr uint16_t kMaterial = 33;
-constexpr uint16_t kFont = 0x1000;
 
 // Checks a line's word count: `least` to `most` words after the first.
 bool Arguments(const std::vector<std::string>& words, size_t least, size_t most, std::string& error)
@@ -235,12 +226,11 @@ struct ComponentName
 {
     const char* name;
     int8_t type;
-    int8_t size;
 };
 
 const ComponentName kComponentNames[] = {
-    {"position", 1, 12}, {"normal", 2, 12}, {"colour", 3, 4},
-    {"uv", 7, 8},        {"uv8", 11, 2},    {"uv16", 15, 4},
+    {"position", kVtxPosition}, {"normal", kVtxNormal}, {"colour", kVtxColor},
+    {"uv", kVtxUvFloat},        {"uv8", kVtxUvByte},    {"uv16", kVtxUvShort},
 };
 
 class MeshRecord : public Y3DTypedRecord
@@ -365,7 +355,7 @@ private:
                 return false;
             }
             submesh.format.push_back({int8_t(offset), named->type});
-            offset += named->size;
+            offset += int(GetVtxComponentSize(named->type));
         }
         return true;
     }
@@ -565,7 +555,7 @@ std::unique_ptr<Y3DTypedRecord> Y3DStartTypedRecord(const std::vector<std::strin
     if (what == "node")
     {
         long long kind;
-        if (words.size() < 2 || !Y3DParseInteger(words[1], kGroup, kLastNode, kind))
+        if (words.size() < 2 || !Y3DParseInteger(words[1], kY3DGroupNode, kY3DLastNode, kind))
         {
             error = "node needs a kind from 18 to 23";
             return nullptr;
@@ -579,9 +569,10 @@ std::unique_ptr<Y3DTypedRecord> Y3DStartTypedRecord(const std::vector<std::strin
         {
             const char* name;
             uint16_t kind;
-        } kinds[] = {{"scene", kScene},     {"group", kGroup}, {"geometry", kGeometry},
-                     {"camera", kCamera},   {"mesh", kMesh},   {"material", kMaterial},
-                     {"texture", kTexture}, {"font", kFont}};
+        } kinds[] = {
+            {"scene", kY3DScene},       {"group", kY3DGroupNode}, {"geometry", kY3DGeometryNode},
+            {"camera", kY3DCameraNode}, {"mesh", kY3DMesh},       {"material", kY3DMaterial},
+            {"texture", kY3DTexture},   {"font", kY3DFont}};
         for (const auto& named : kinds)
             if (what == named.name)
                 record.kind = named.kind;
@@ -597,15 +588,15 @@ std::unique_ptr<Y3DTypedRecord> Y3DStartTypedRecord(const std::vector<std::strin
 
     switch (record.kind)
     {
-    case kScene:
+    case kY3DScene:
         return std::make_unique<SceneRecord>();
-    case kMesh:
+    case kY3DMesh:
         return std::make_unique<MeshRecord>();
-    case kMaterial:
+    case kY3DMaterial:
         return std::make_unique<MaterialRecord>();
-    case kTexture:
+    case kY3DTexture:
         return std::make_unique<TextureRecord>(baseFolder);
-    case kFont:
+    case kY3DFont:
         return std::make_unique<FontRecord>();
     default:
         return std::make_unique<NodeRecord>(record.kind);

@@ -25,13 +25,13 @@ template <typename Visit> unsigned int ForEachDrawnComponent(const SMesh& record
         const int offset = VtxComponentOffset(*pair, record.stride);
         switch (pair->type)
         {
-        case 1:
-        case 2:
-        case 3:
+        case kVtxPosition:
+        case kVtxNormal:
+        case kVtxColor:
             visit(*pair, offset, 0u);
             break;
-        case 7:
-        case 15:
+        case kVtxUvFloat:
+        case kVtxUvShort:
             if (textureUnit < kTextureUnits)
                 visit(*pair, offset, textureUnit++);
             break;
@@ -125,7 +125,7 @@ bool GLSubmesh::CheckRecord(const SMesh* record, CString& reason)
         if (offset >= 0 || !fits)
             return;
         const unsigned int storedOffset = uint8_t(pair.offset);
-        if (storedOffset == 0xFF)
+        if (storedOffset == kVtxNotCarried)
             std::snprintf(text, sizeof(text), "component of type %d is not carried", pair.type);
         else
             std::snprintf(text, sizeof(text),
@@ -172,17 +172,17 @@ void GLSubmesh::Render()
             const uint8_t* component = mesh->vertices + offset;
             switch (pair.type)
             {
-            case 1:
+            case kVtxPosition:
                 glEnableClientState(GL_VERTEX_ARRAY);
                 glVertexPointer(3, GL_FLOAT, stride, component);
                 hasPosition = true;
                 break;
-            case 2:
+            case kVtxNormal:
                 glEnableClientState(GL_NORMAL_ARRAY);
                 glNormalPointer(GL_FLOAT, stride, component);
                 hasNormal = true;
                 break;
-            case 3:
+            case kVtxColor:
                 glEnableClientState(GL_COLOR_ARRAY);
                 glColorPointer(4, GL_UNSIGNED_BYTE, stride, component);
                 hasColour = true;
@@ -190,7 +190,8 @@ void GLSubmesh::Render()
             default:
                 glClientActiveTexture(GL_TEXTURE0 + textureUnit);
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoordPointer(2, pair.type == 7 ? GL_FLOAT : GL_SHORT, stride, component);
+                glTexCoordPointer(2, pair.type == kVtxUvFloat ? GL_FLOAT : GL_SHORT, stride,
+                                  component);
                 break;
             }
         });

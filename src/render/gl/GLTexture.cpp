@@ -12,19 +12,14 @@ namespace Mox {
 
 namespace {
 
-bool IsPvrtc(uint8_t type)
-{
-    return type == 5 || type == 6 || type == 9 || type == 10;
-}
-
 bool IsPvrtcTwoBitsPerPixel(uint8_t type)
 {
-    return type == 5 || type == 6;
+    return type == kPixelPvrtc2RGB || type == kPixelPvrtc2RGBA;
 }
 
 bool IsPvrtcWithoutAlpha(uint8_t type)
 {
-    return type == 5 || type == 9;
+    return type == kPixelPvrtc2RGB || type == kPixelPvrtc4RGB;
 }
 
 // GL samples alpha 1 from an RGB format, whatever alpha the colour words carry.
@@ -34,29 +29,15 @@ void MakeOpaque(std::vector<uint8_t>& rgba)
         rgba[alpha] = 255;
 }
 
-// Bytes of one level as the record stores it, given GL's PVRTC floor of one block set.
-size_t LevelDataSize(uint8_t type, unsigned int width, unsigned int height)
-{
-    if (IsPvrtc(type))
-        return PvrtcLevelDataSize(width, height, IsPvrtcTwoBitsPerPixel(type));
-    return size_t(width) * height * (type == 1 ? 3 : 4);
-}
-
-// A side halves down to 1 and stays there, so a non-square chain keeps its last levels.
-unsigned int NextSide(unsigned int side)
-{
-    return side > 1 ? side >> 1 : 1;
-}
-
 GLenum PvrtcFormat(uint8_t type)
 {
     switch (type)
     {
-    case 5:
+    case kPixelPvrtc2RGB:
         return GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG;
-    case 6:
+    case kPixelPvrtc2RGBA:
         return GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG;
-    case 9:
+    case kPixelPvrtc4RGB:
         return GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG;
     default:
         return GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG;
@@ -89,25 +70,20 @@ std::vector<GLTextureLevel> GLTextureLevelPlan(const STexture& record, bool skip
     std::vector<GLTextureLevel> levels;
     const uint8_t type = record.type;
     // Larger sides are refused when records are made; their sizes would not be measurable.
-    if ((type != 1 && type != 2 && !IsPvrtc(type)) || record.width > MaxTextureSide ||
-        record.height > MaxTextureSide)
+    if ((type != kPixelRGB && type != kPixelRGBA && !IsPvrtcPixelType(type)) ||
+        record.width > MaxTextureSide || record.height > MaxTextureSide)
         return levels;
-    const bool skipFirst = skipFirstMipLevel && (type == 9 || type == 10);
-
-    unsigned int width = record.width;
-    unsigned int height = record.height;
-    size_t offset = 0;
-    for (unsigned int level = 0;; ++level)
+    const bool skipFirst =
+        skipFirstMipLevel && (type == kPixelPvrtc4RGB || type == kPixelPvrtc4RGBA);
+    const std::vector<STextureLevel> stored =
+        STextureLevelPlan(type, record.width, record.height, record.hasMipmaps);
+    for (unsigned int level = skipFirst ? 1 : 0; level < stored.size(); ++level)
     {
-        const size_t dataSize = LevelDataSize(type, width, height);
-        if (!(skipFirst && level == 0))
-            levels.push_back({skipFirst ? level - 1 : level, width, height, offset, dataSize});
-        if (!record.hasMipmaps || (width <= 1 && height <= 1))
-            return levels;
-        offset += dataSize;
-        width = NextSide(width);
-        height = NextSide(height);
+        const STextureLevel& from = stored[level];
+        levels.push_back({skipFirst ? level - 1 : level, from.width, from.height,
+                          size_t(from.offset), size_t(from.dataSize)});
     }
+    return levels;
 }
 
 bool GLTexture::skipFirstMipLevel = false;
@@ -146,9 +122,9 @@ void GLTexture::Upload(const STexture& record)
         return;
     STexture measured = record;
     const size_t blockSize = record.pixels ? FTexture(&measured).GetTextureDataSize() : 0;
-    const bool pvrtc = IsPvrtc(record.type);
+    const bool pvrtc = IsPvrtcPixelType(record.type);
     const bool decode = pvrtc && !ContextOffersPvrtc();
-    const GLenum format = record.type == 1 ? GL_RGB : GL_RGBA;
+    const GLenum format = record.type == kPixelRGB ? GL_RGB : GL_RGBA;
 
     // Rows are tightly packed: an RGB row of an odd width is no multiple of GL's default 4.
     GLint oldAlignment = 4;

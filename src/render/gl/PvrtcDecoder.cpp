@@ -8,7 +8,6 @@ namespace {
 
 constexpr size_t kBlockHeight = 4;
 constexpr size_t kBytesPerBlock = 8;
-constexpr size_t kMinLevelBytes = 32;
 // Every pixel blends four block centres, so a level needs at least two blocks each way.
 constexpr uint64_t kMinBlocksPerSide = 2;
 
@@ -298,12 +297,6 @@ int Modulate(int a, int b, int weight)
 }
 
 } // namespace
-
-size_t PvrtcLevelDataSize(unsigned width, unsigned height, bool twoBitsPerPixel)
-{
-    const uint64_t bytes = (uint64_t(width) * height) >> (twoBitsPerPixel ? 2 : 1);
-    return size_t(std::max<uint64_t>(bytes, kMinLevelBytes));
-}
 
 bool PvrtcDecodeLevel(const uint8_t* data, size_t dataSize, unsigned width, unsigned height,
                       bool twoBitsPerPixel, uint8_t* rgbaOut)

@@ -6,7 +6,6 @@
 namespace {
 
 using Mox::PvrtcDecodeLevel;
-using Mox::PvrtcLevelDataSize;
 
 using Rgba = std::array<uint8_t, 4>;
 
@@ -100,30 +99,6 @@ uint8_t Widen5(unsigned value)
 Rgba Opaque(unsigned red5, unsigned green5, unsigned blue5)
 {
     return {Widen5(red5), Widen5(green5), Widen5(blue5), 255};
-}
-
-TEST(PvrtcLevelDataSize, IsBitsOverEightWithThirtyTwoByteFloor)
-{
-    struct Case
-    {
-        unsigned width;
-        unsigned height;
-        bool twoBitsPerPixel;
-        size_t bytes;
-    };
-    const Case cases[] = {
-        {256, 256, false, 32768}, {128, 128, false, 8192},
-        {8, 8, false, 32},        {4, 4, false, 32},
-        {1, 1, false, 32},        {128, 128, true, 4096},
-        {16, 16, true, 64},       {16, 8, true, 32},
-        {2, 2, true, 32},         {65536, 65536, false, size_t(1) << 31},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message()
-                     << c.width << "x" << c.height << " 2bpp " << c.twoBitsPerPixel);
-        EXPECT_EQ(PvrtcLevelDataSize(c.width, c.height, c.twoBitsPerPixel), c.bytes);
-    }
 }
 
 // Each block solid (modulation 0, so colour A only) and different: block centres show their

@@ -10,7 +10,7 @@ namespace Mox::TestSupport {
 
 // A GL render manager that logs the calls scripts make on it, one line each, and makes
 // no GL call for them; everything else behaves as the real one.
-class RecordingRenderManager : public GLRenderManager
+class ScriptCallRenderManager : public GLRenderManager
 {
 public:
     bool LoadScene(const CString& name) override

@@ -1,4 +1,4 @@
-#include "scenefile/Y3DRecordReader.h"
+#include "scenefile/Y3DRecordInflater.h"
 
 #include "foundation/IStream.h"
 #include "scene/RecordLimits.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace MoxTest {
+namespace Mox::TestSupport {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -139,4 +139,4 @@ private:
     Mox::TempFolder dir_{"media"};
 };
 
-} // namespace MoxTest
+} // namespace Mox::TestSupport

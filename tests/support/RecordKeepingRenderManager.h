@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace MoxTest {
+namespace Mox::TestSupport {
 
 // A submesh that keeps its raw record for the test to look at and draws nothing.
 class RecordSubmesh : public Mox::ISubmesh
@@ -36,7 +36,7 @@ public:
 // A render manager without GL, for the scene loader: meshes and textures keep their raw
 // records, and it notes the materials it was given (with their background flag) and every
 // camera it was handed. Shared by the loader tests and the record fuzzer.
-class RecordingRenderManager : public Mox::IRenderManager
+class RecordKeepingRenderManager : public Mox::IRenderManager
 {
 public:
     void Render(float) override {}
@@ -86,4 +86,4 @@ public:
     std::vector<Mox::Camera*> cameras;
 };
 
-} // namespace MoxTest
+} // namespace Mox::TestSupport

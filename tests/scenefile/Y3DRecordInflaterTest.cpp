@@ -1,18 +1,17 @@
-#include "MediaFolderFixture.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/MediaFolderFixture.h"
 
-#include "scenefile/Y3DRecordReader.h"
+#include "scenefile/Y3DRecordInflater.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 using Mox::Y3DStorage;
-using MoxTest::Bytes;
-using MoxTest::PutU32;
-using MoxTest::Record;
+using Mox::TestSupport::Bytes;
+using Mox::TestSupport::PutU32;
+using Mox::TestSupport::Record;
 
 namespace {
-
-constexpr uint16_t kMesh = 24;
 
 std::string Text()
 {
@@ -22,16 +21,16 @@ std::string Text()
     return text;
 }
 
-class Y3DRecordReaderTest : public MoxTest::MediaFolder
+class Y3DRecordInflaterTest : public Mox::TestSupport::MediaFolder
 {};
 
-TEST_F(Y3DRecordReaderTest, InflationFaultsAreReportedAndSurvived)
+TEST_F(Y3DRecordInflaterTest, InflationFaultsAreReportedAndSurvived)
 {
     const std::string text = Text();
     Mox::Y3DIndexEntry index;
     const Bytes good = WriteScene({"a.y3d",
-                                   {Record(kMesh, "packed", text, Y3DStorage::Compressed),
-                                    Record(kMesh, "other", "still here")}},
+                                   {Record(Mox::kY3DMesh, "packed", text, Y3DStorage::Compressed),
+                                    Record(Mox::kY3DMesh, "other", "still here")}},
                                   &index);
     const uint32_t headerLength = 11 + 6;
     const uint32_t plainSize = headerLength + uint32_t(text.size());
@@ -68,19 +67,21 @@ TEST_F(Y3DRecordReaderTest, InflationFaultsAreReportedAndSurvived)
 
         std::string payload;
         EXPECT_EQ(Printed([&] {
-                      EXPECT_EQ(ReadPayload(*loader, "packed", kMesh, kMesh, payload), c.read);
+                      EXPECT_EQ(
+                          ReadPayload(*loader, "packed", Mox::kY3DMesh, Mox::kY3DMesh, payload),
+                          c.read);
                   }),
                   c.printed);
         if (c.read)
         {
             EXPECT_EQ(payload, c.payload);
         }
-        ASSERT_TRUE(ReadPayload(*loader, "other", kMesh, kMesh, payload));
+        ASSERT_TRUE(ReadPayload(*loader, "other", Mox::kY3DMesh, Mox::kY3DMesh, payload));
         EXPECT_EQ(payload, "still here");
     }
 }
 
-TEST_F(Y3DRecordReaderTest, HelperRefusesImpossibleSizes)
+TEST_F(Y3DRecordInflaterTest, HelperRefusesImpossibleSizes)
 {
     WriteBytes("a.bin", Bytes(64, 0));
     Mox::FileStream file;
@@ -111,7 +112,7 @@ TEST_F(Y3DRecordReaderTest, HelperRefusesImpossibleSizes)
     }
 }
 
-TEST_F(Y3DRecordReaderTest, StoredBytesMissingGiveNoStream)
+TEST_F(Y3DRecordInflaterTest, StoredBytesMissingGiveNoStream)
 {
     // A stored length past the end of the file fails on the read, allocating only what
     // the file holds.
