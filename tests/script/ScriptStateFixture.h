@@ -1,7 +1,7 @@
 #pragma once
 #include "LuaSnippets.h"
 #include "script/MoxLua.h"
-#include "script/RecordingRenderManager.h"
+#include "support/ScriptCallRenderManager.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -53,7 +53,7 @@ protected:
         return value;
     }
 
-    RecordingRenderManager manager;
+    ScriptCallRenderManager manager;
     lua_State* L = nullptr;
 };
 
