@@ -30,6 +30,7 @@ void HeadlessSurface::BindFramebuffer()
 void HeadlessSurface::Present(int orientation)
 {
     presentedOrientation_ = orientation;
+    pacer_.FrameIssued();
 }
 
 void HeadlessSurface::Picture(std::vector<uint8_t>& rgba, int& width, int& height)

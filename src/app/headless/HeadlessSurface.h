@@ -1,5 +1,6 @@
 #pragma once
 #include "app/IHostSurface.h"
+#include "app/headless/FramePacer.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +22,8 @@ public:
     int BackingHeight() const override;
     bool MakeCurrent() override;
     void BindFramebuffer() override;
-    // Remembers the orientation the frame was drawn for; the picture turns by it.
+    // Remembers the orientation the frame was drawn for, which the picture turns by, and
+    // keeps the driver from falling more than two frames behind.
     void Present(int orientation) override;
 
     // The last frame as the player sees it, rows top-down.
@@ -30,6 +32,7 @@ public:
 private:
     HeadlessGLContext& gl_;
     int presentedOrientation_ = 0;
+    FramePacer pacer_;
 };
 
 } // namespace Mox

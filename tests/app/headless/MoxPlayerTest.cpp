@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -143,6 +146,68 @@ TEST(MoxPlayer, RunsTheGivenFramesWithoutAnInputFile)
     ASSERT_TRUE(ReadPng(folder.File("s.png"), rgba, width, height));
     EXPECT_EQ(width, 96u);
     EXPECT_EQ(height, 64u);
+}
+
+// The peak resident set of one headless run of `frames` frames, in KiB; -1 when the run
+// fails. Spawned directly, without a shell, so the peak is the player's own.
+long PeakMemoryOfRun(const TempFolder& folder, const std::string& game, int frames)
+{
+    const std::string framesText = std::to_string(frames);
+    const std::string documents = folder.File("docs");
+    const char* arguments[] = {MOX_PLAYER,    "--headless",      "--frames",   framesText.c_str(),
+                               "--documents", documents.c_str(), game.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Under AddressSanitizer freed memory waits in a quarantine of up to 256 MiB before it
+    // is reused, which would look like growth here; the player runs without it.
+    std::vector<std::string> environment;
+    std::string sanitizerOptions = "ASAN_OPTIONS=quarantine_size_mb=0";
+    for (char** variable = environ; *variable; ++variable)
+    {
+        const std::string text = *variable;
+        if (text.rfind("ASAN_OPTIONS=", 0) == 0)
+            sanitizerOptions = text + ":quarantine_size_mb=0";
+        else
+            environment.push_back(text);
+    }
+    environment.push_back(sanitizerOptions);
+    std::vector<char*> environmentPointers;
+    for (std::string& text : environment)
+        environmentPointers.push_back(text.data());
+    environmentPointers.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, MOX_PLAYER, &actions, nullptr, const_cast<char* const*>(arguments),
+                    environmentPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage = {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// A long headless run must not hold more than a short one: frames that the GL driver is
+// still working through are bounded, and nothing else piles up per frame.
+TEST(MoxPlayer, MemoryStaysFlatOverThousandsOfFrames)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = folder.File("game");
+    WriteGame(game);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const long shortRun = PeakMemoryOfRun(folder, game, 200);
+    const long longRun = PeakMemoryOfRun(folder, game, 4000);
+    ASSERT_GT(shortRun, 0);
+    ASSERT_GT(longRun, 0);
+    // 3,800 frames more may cost a little in allocator slack, never a share of a frame each.
+    constexpr long kMarginKiB = 40 * 1024;
+    EXPECT_LT(longRun - shortRun, kMarginKiB)
+        << "peak " << shortRun << " KiB after 200 frames, " << longRun << " KiB after 4000";
 }
 
 TEST(MoxPlayer, BadCommandLinesPrintTheUsageAndFail)
