@@ -106,6 +106,7 @@ void IRenderManager::ReleaseScene()
     if (soundManager)
         soundManager->DetachSourcesFromGroups();
     sceneLoader->ReleaseScene();
+    ++sceneReleases;
     root = nullptr;
     camera = nullptr;
     for (uint32_t index = 0; index < passes.length; ++index)

@@ -153,6 +153,9 @@ public:
     std::unique_ptr<MoxLua> moxLua;
     CString documentsPath; // ends in "/" once set
     CString deviceName;
+    // Counts the scene releases, so that script handles made before the last one can tell
+    // that their nodes and bodies are gone.
+    unsigned int sceneReleases = 0;
 
 private:
     // The rotation relative to the current orientation's upright.

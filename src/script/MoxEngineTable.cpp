@@ -2,6 +2,7 @@
 #include "foundation/CString.h"
 #include "render/IRenderManager.h"
 #include "script/LuaBinding.h"
+#include "script/MoxGameObjectTable.h"
 #include "script/MoxVectorTable.h"
 
 #include <lua.hpp>
@@ -238,6 +239,11 @@ constexpr luaL_Reg kMethods[] = {
     {"SetCanvasRotation", MoxEngine_SetCanvasRotation},
     {"SetDeviceOrientation", MoxEngine_SetDeviceOrientation},
     {"SetAllowedAutoOrientations", MoxEngine_SetAllowedAutoOrientations},
+    {"GetRoot", MoxEngine_GetRoot},
+    {"GetGameObjects", MoxEngine_GetGameObjects},
+    {"GetGameObject", MoxEngine_GetGameObject},
+    {"GetScreenCoords", MoxEngine_GetScreenCoords},
+    {"GetCurrentCamera", MoxEngine_GetCurrentCamera},
     {"EnableFog", MoxEngine_EnableFog},
     {"DisableFog", MoxEngine_DisableFog},
     {"SetFogColor", MoxEngine_SetFogColor},

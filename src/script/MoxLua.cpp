@@ -6,6 +6,7 @@
 #include "scenefile/Y3DFile.h"
 #include "script/LuaBinding.h"
 #include "script/MoxEngineTable.h"
+#include "script/MoxGameObjectTable.h"
 #include "script/MoxMatrixTable.h"
 #include "script/MoxVectorTable.h"
 
@@ -150,6 +151,7 @@ int MoxLua::LoadLibs()
     MoxLua_RememberMainState(L);
 
     SetGlobalNumbers(L, kOrientations);
+    luaopen_MoxGameObject(L);
     SetGlobalNumbers(L, kAnchors);
 
     luaopen_MoxEngine(L);

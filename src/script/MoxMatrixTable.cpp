@@ -29,8 +29,7 @@ int ElementOfKey(lua_State* L)
 {
     size_t length = 0;
     const char* key = luaL_checklstring(L, 2, &length);
-    if (length < 3 || key[0] != 'm' || key[1] < '0' || key[1] > '3' || key[2] < '0' ||
-        key[2] > '3')
+    if (length < 3 || key[0] != 'm' || key[1] < '0' || key[1] > '3' || key[2] < '0' || key[2] > '3')
         luaL_typerror(L, 2, key);
     return (key[1] - '0') * 4 + (key[2] - '0');
 }
@@ -156,12 +155,9 @@ int Matrix_NewIndex(lua_State* L)
 }
 
 constexpr luaL_Reg kFunctions[] = {
-    {"New", Matrix_New},
-    {"Mul", Matrix_Mul},
-    {"Inverse", Matrix_Inverse},
-    {"Transform", Matrix_Transform},
-    {"LookAt", Matrix_LookAt},
-    {nullptr, nullptr},
+    {"New", Matrix_New},         {"Mul", Matrix_Mul},
+    {"Inverse", Matrix_Inverse}, {"Transform", Matrix_Transform},
+    {"LookAt", Matrix_LookAt},   {nullptr, nullptr},
 };
 
 // The functions are reached through the global table only: __index reads elements.

@@ -193,17 +193,22 @@ int Vector_NewIndex(lua_State* L)
 }
 
 constexpr luaL_Reg kFunctions[] = {
-    {"New", Vector_New},       {"Dot", Vector_Dot}, {"Cross", Vector_Cross},
-    {"Length", Vector_Length}, {"Normalize", Vector_Normalize},
-    {"Add", Vector_Add},       {"Sub", Vector_Sub}, {"Mul", Vector_Mul},
-    {"Div", Vector_Div},       {nullptr, nullptr},
+    {"New", Vector_New},
+    {"Dot", Vector_Dot},
+    {"Cross", Vector_Cross},
+    {"Length", Vector_Length},
+    {"Normalize", Vector_Normalize},
+    {"Add", Vector_Add},
+    {"Sub", Vector_Sub},
+    {"Mul", Vector_Mul},
+    {"Div", Vector_Div},
+    {nullptr, nullptr},
 };
 
 // The functions are reached through the global table only: __index reads elements.
 constexpr luaL_Reg kMetamethods[] = {
-    {"__index", Vector_Index}, {"__newindex", Vector_NewIndex},
-    {"__add", Vector_Add},     {"__sub", Vector_Sub},
-    {"__mul", Vector_Mul},     {"__div", Vector_Div},
+    {"__index", Vector_Index}, {"__newindex", Vector_NewIndex}, {"__add", Vector_Add},
+    {"__sub", Vector_Sub},     {"__mul", Vector_Mul},           {"__div", Vector_Div},
     {nullptr, nullptr},
 };
 

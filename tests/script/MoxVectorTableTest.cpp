@@ -59,9 +59,20 @@ TEST_F(MoxVectorTableTest, NewReadsNumbersValuesOrNothing)
 TEST_F(MoxVectorTableTest, ElementsByLetterOrDigit)
 {
     const Case cases[] = {
-        {"v.x", "1"},   {"v[1]", "1"},  {"v['1']", "1"}, {"v.xyz", "1"}, {"v.y", "2"},
-        {"v[2]", "2"},  {"v.z", "3"},   {"v[3]", "3"},   {"v[3.5]", "3"}, {"v.w", "nil"},
-        {"v[4]", "nil"}, {"v[0]", "nil"}, {"v['']", "nil"}, {"v.X", "nil"},
+        {"v.x", "1"},
+        {"v[1]", "1"},
+        {"v['1']", "1"},
+        {"v.xyz", "1"},
+        {"v.y", "2"},
+        {"v[2]", "2"},
+        {"v.z", "3"},
+        {"v[3]", "3"},
+        {"v[3.5]", "3"},
+        {"v.w", "nil"},
+        {"v[4]", "nil"},
+        {"v[0]", "nil"},
+        {"v['']", "nil"},
+        {"v.X", "nil"},
         // The functions live in the global table, not on the values.
         {"v.Dot", "nil"},
         {"v:Length()", "error: attempt to call method 'Length' (a nil value)"},

@@ -1,0 +1,40 @@
+#pragma once
+#include "foundation/CString.h"
+
+class btRigidBody;
+
+namespace Mox {
+
+class Group;
+class IRenderManager;
+
+// What a script's scene-object handle holds: a scene node, a body of the physics world,
+// or both under one name. The handle owns this record, never the node or the body,
+// which end with the scene's release.
+struct GameObject
+{
+    // Remembers the scene the node and body belong to, and a name to report once they
+    // are gone.
+    GameObject(IRenderManager* manager, Group* node, btRigidBody* body);
+
+    // False once the scene the node and body came from has been released: from then on
+    // neither may be touched.
+    bool IsAlive() const;
+
+    // Elements 12 to 14 of the body's transform, else the node's position.
+    void GetLocalPosition(float* out) const;
+    void GetWorldPosition(float* out) const;
+    // Names the node and the body, each where present.
+    void SetName(const char* text, unsigned int length);
+    // Places the body, then the node, at the column-major matrix m.
+    void SetLocal(const float* m);
+
+    Group* node = nullptr;       // not owned; may be null
+    btRigidBody* body = nullptr; // not owned; may be null
+    bool kinematic = false;
+    IRenderManager* manager;    // not owned: it owns the script state, so it outlives us
+    unsigned int sceneReleases; // the manager's count when the record was made
+    CString name;               // the node's or body's name, kept for error messages
+};
+
+} // namespace Mox

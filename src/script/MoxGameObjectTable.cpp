@@ -1,0 +1,485 @@
+#include "script/MoxGameObjectTable.h"
+#include "foundation/CString.h"
+#include "foundation/SMatrix.h"
+#include "render/IRenderManager.h"
+#include "scene/Camera.h"
+#include "scene/Group.h"
+#include "scene/SDynamicAttribute.h"
+#include "script/GameObject.h"
+#include "script/LuaBinding.h"
+#include "script/MoxEngineTable.h"
+#include "script/MoxMatrixTable.h"
+#include "script/MoxVectorTable.h"
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <cstring>
+
+namespace Mox {
+
+namespace {
+
+enum : unsigned int
+{
+    kTypeGroup = 18,
+    kTypeGeometry = 19,
+    kTypeCamera = 20,
+};
+
+// Degrees to radians, in float arithmetic as the camera expects.
+constexpr float kRadiansPerDegree = 0.017453292f;
+
+GameObject* CheckRecord(lua_State* L, int index)
+{
+    return static_cast<GameObject*>(MoxLua_CheckHandle(L, index, kGameObjectTable));
+}
+
+void PushChild(lua_State* L, const GameObject& record, Group* node)
+{
+    MoxLua_PushGameObject(L, record.manager, node, nullptr);
+}
+
+// The first attribute of that name, compared byte for byte: the node's when there is a
+// node (even with a body), else the body's.
+SDynamicAttribute* FindAttribute(const GameObject& record, const char* name, size_t length)
+{
+    const Array<SDynamicAttribute*, false, true>* attributes = nullptr;
+    if (record.node)
+        attributes = &record.node->attributes;
+    if (!attributes)
+        return nullptr;
+    for (uint32_t index = 0; index < attributes->length; ++index)
+    {
+        SDynamicAttribute* attribute = attributes->data[index];
+        if (attribute->name.Length() == length &&
+            std::memcmp(attribute->name.Data(), name, length) == 0)
+            return attribute;
+    }
+    return nullptr;
+}
+
+bool NodeIsOfType(const GameObject& record, unsigned int type)
+{
+    return record.node && record.node->GetType() == type;
+}
+
+Camera* CameraOf(const GameObject& record)
+{
+    return NodeIsOfType(record, kTypeCamera) ? static_cast<Camera*>(record.node) : nullptr;
+}
+
+int GameObject_gc(lua_State* L)
+{
+    // Only the block's own size is trusted: a value that merely wears this metatable
+    // holds no record.
+    if (lua_objlen(L, 1) != sizeof(GameObject*))
+        return 0;
+    auto* block = static_cast<GameObject**>(lua_touserdata(L, 1));
+    delete *block;
+    *block = nullptr;
+    return 0;
+}
+
+int GameObject_GetLocal(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    float* out = MoxLua_NewMatrix(L);
+    if (record->node)
+        SMatrixSet(record->node->GetLocal(), out);
+    return 1;
+}
+
+int GameObject_GetWorld(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    float* out = MoxLua_NewMatrix(L);
+    if (record->node)
+        SMatrixSet(record->node->GetWorld(), out);
+    return 1;
+}
+
+int GameObject_SetLocal(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    record->SetLocal(MoxLua_CheckMatrix(L, 2));
+    return 0;
+}
+
+int GameObject_GetLocalPosition(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    record->GetLocalPosition(MoxLua_NewVector(L));
+    return 1;
+}
+
+int GameObject_GetWorldPosition(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    record->GetWorldPosition(MoxLua_NewVector(L));
+    return 1;
+}
+
+int GameObject_GetChildCount(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    lua_pushinteger(L, record->node ? lua_Integer(record->node->children.length) : 0);
+    return 1;
+}
+
+int GameObject_GetChild(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    const lua_Integer index = luaL_checkinteger(L, 2);
+    if (!record->node || index < 0 || index >= lua_Integer(record->node->children.length))
+    {
+        lua_pushnil(L);
+        return 1;
+    }
+    PushChild(L, *record, record->node->children.data[index]);
+    return 1;
+}
+
+int GameObject_GetParent(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    PushChild(L, *record, record->node ? record->node->GetParent() : nullptr);
+    return 1;
+}
+
+// The scene graph refuses a parent that would close a loop, so a node set under itself
+// or under one of its descendants stays where it was.
+int GameObject_SetParent(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* parent = MoxLua_CheckGameObject(L, 2);
+    if (record->node && parent->node)
+        record->node->SetParent(parent->node);
+    return 0;
+}
+
+// Upvalue 1 is the handle, which keeps its record alive for the loop; upvalue 2 the
+// index of the next child. The count is read on every step, so children added or removed
+// during the loop are seen.
+int GameObject_NextChild(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, lua_upvalueindex(1));
+    const lua_Integer index = lua_tointeger(L, lua_upvalueindex(2));
+    if (!record->node || index >= lua_Integer(record->node->children.length))
+        return 0;
+    lua_pushinteger(L, index + 1);
+    lua_replace(L, lua_upvalueindex(2));
+    PushChild(L, *record, record->node->children.data[index]);
+    return 1;
+}
+
+int GameObject_GetChildren(lua_State* L)
+{
+    MoxLua_CheckGameObject(L, 1);
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, 0);
+    lua_pushcclosure(L, GameObject_NextChild, 2);
+    return 1;
+}
+
+int GameObject_GetName(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    if (record->node)
+        lua_pushlstring(L, record->node->name.Data(), record->node->name.Length());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int GameObject_SetName(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    size_t length = 0;
+    const char* name = luaL_checklstring(L, 2, &length);
+    record->SetName(name, unsigned(length));
+    return 0;
+}
+
+int GameObject_IsVisible(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    lua_pushboolean(L, record->node && record->node->visible);
+    return 1;
+}
+
+int GameObject_SetVisible(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    const bool visible = MoxLua_ToTruth(L, 2);
+    if (record->node)
+        record->node->visible = visible;
+    return 0;
+}
+
+int GameObject_GetAttribute(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    size_t length = 0;
+    const char* name = luaL_checklstring(L, 2, &length);
+    const SDynamicAttribute* attribute = FindAttribute(*record, name, length);
+    if (!attribute)
+    {
+        lua_pushnil(L);
+        return 1;
+    }
+    switch (attribute->type)
+    {
+    case SDynamicAttribute::TypeInt:
+        lua_pushinteger(L, *static_cast<const int32_t*>(attribute->value));
+        break;
+    case SDynamicAttribute::TypeFloat:
+        lua_pushnumber(L, *static_cast<const float*>(attribute->value));
+        break;
+    case SDynamicAttribute::TypeBool:
+        lua_pushboolean(L, *static_cast<const uint8_t*>(attribute->value) != 0);
+        break;
+    case SDynamicAttribute::TypeString:
+    {
+        const CString& text = *static_cast<const CString*>(attribute->value);
+        lua_pushlstring(L, text.Data(), text.Length());
+        break;
+    }
+    default:
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+// Attributes keep their type: a value of the wrong kind is an argument error, a missing
+// attribute the script error "GameObject", and neither changes anything.
+int GameObject_SetAttribute(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    size_t length = 0;
+    const char* name = luaL_checklstring(L, 2, &length);
+    SDynamicAttribute* attribute = FindAttribute(*record, name, length);
+    if (!attribute)
+        return luaL_error(L, "%s", kGameObjectTable);
+    switch (attribute->type)
+    {
+    case SDynamicAttribute::TypeInt:
+        *static_cast<int32_t*>(attribute->value) = int32_t(luaL_checkinteger(L, 3));
+        break;
+    case SDynamicAttribute::TypeFloat:
+        *static_cast<float*>(attribute->value) = MoxLua_CheckFloat(L, 3);
+        break;
+    case SDynamicAttribute::TypeBool:
+        *static_cast<uint8_t*>(attribute->value) = MoxLua_CheckFlag(L, 3) ? 1 : 0;
+        break;
+    case SDynamicAttribute::TypeString:
+    {
+        size_t textLength = 0;
+        const char* text = luaL_checklstring(L, 3, &textLength);
+        auto* replacement = new CString();
+        replacement->Set(text, unsigned(textLength));
+        delete static_cast<CString*>(attribute->value);
+        attribute->value = replacement;
+        break;
+    }
+    default:
+        return luaL_error(L, "%s", kGameObjectTable);
+    }
+    return 0;
+}
+
+int GameObject_IsGroup(lua_State* L)
+{
+    lua_pushboolean(L, NodeIsOfType(*MoxLua_CheckGameObject(L, 1), kTypeGroup));
+    return 1;
+}
+
+int GameObject_IsCamera(lua_State* L)
+{
+    lua_pushboolean(L, NodeIsOfType(*MoxLua_CheckGameObject(L, 1), kTypeCamera));
+    return 1;
+}
+
+int GameObject_IsGeometry(lua_State* L)
+{
+    lua_pushboolean(L, NodeIsOfType(*MoxLua_CheckGameObject(L, 1), kTypeGeometry));
+    return 1;
+}
+
+int GameObject_IsRigidBody(lua_State* L)
+{
+    lua_pushboolean(L, MoxLua_CheckGameObject(L, 1)->body != nullptr);
+    return 1;
+}
+
+int GameObject_SetProjection(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    const float fov = MoxLua_CheckFloat(L, 2);
+    const float near = MoxLua_CheckFloat(L, 3);
+    const float far = MoxLua_CheckFloat(L, 4);
+    if (Camera* camera = CameraOf(*record))
+        camera->SetProjection(fov * kRadiansPerDegree, near, far);
+    return 0;
+}
+
+int GameObject_SetOffAxisProjection(lua_State* L)
+{
+    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    const float* lowerLeft = MoxLua_CheckVector(L, 2);
+    const float* lowerRight = MoxLua_CheckVector(L, 3);
+    const float* upperLeft = MoxLua_CheckVector(L, 4);
+    const float* eye = MoxLua_CheckVector(L, 5);
+    const float near = MoxLua_CheckFloat(L, 6);
+    const float far = MoxLua_CheckFloat(L, 7);
+    if (Camera* camera = CameraOf(*record))
+        camera->SetOffAxisProjection(lowerLeft, lowerRight, upperLeft, eye, near, far);
+    return 0;
+}
+
+constexpr luaL_Reg kMethods[] = {
+    {"GetLocal", GameObject_GetLocal},
+    {"GetWorld", GameObject_GetWorld},
+    {"SetLocal", GameObject_SetLocal},
+    {"GetLocalPosition", GameObject_GetLocalPosition},
+    {"GetWorldPosition", GameObject_GetWorldPosition},
+    {"GetChildCount", GameObject_GetChildCount},
+    {"GetChild", GameObject_GetChild},
+    {"GetParent", GameObject_GetParent},
+    {"SetParent", GameObject_SetParent},
+    {"GetChildren", GameObject_GetChildren},
+    {"GetName", GameObject_GetName},
+    {"SetName", GameObject_SetName},
+    {"IsVisible", GameObject_IsVisible},
+    {"SetVisible", GameObject_SetVisible},
+    {"SetAttribute", GameObject_SetAttribute},
+    {"GetAttribute", GameObject_GetAttribute},
+    {"IsGroup", GameObject_IsGroup},
+    {"IsCamera", GameObject_IsCamera},
+    {"IsGeometry", GameObject_IsGeometry},
+    {"IsRigidBody", GameObject_IsRigidBody},
+    {"SetProjection", GameObject_SetProjection},
+    {"SetOffAxisProjection", GameObject_SetOffAxisProjection},
+    {nullptr, nullptr},
+};
+
+constexpr luaL_Reg kMetamethods[] = {
+    {"__gc", GameObject_gc},
+    {nullptr, nullptr},
+};
+
+IRenderManager* CheckEngine(lua_State* L, int index)
+{
+    return static_cast<IRenderManager*>(MoxLua_CheckHandle(L, index, kMoxEngineTable));
+}
+
+// Upvalue 1 is an engine object, upvalue 2 the number of objects handed out so far.
+// Each step recounts, so the loop follows a scene that changes under it.
+int Mox_GameObjectIterator(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L, lua_upvalueindex(1));
+    const lua_Integer step = lua_tointeger(L, lua_upvalueindex(2));
+    Group* root = manager->GetRoot();
+    const lua_Integer rootChildren = root ? lua_Integer(root->children.length) : 0;
+    if (step >= rootChildren)
+        return 0;
+    lua_pushinteger(L, step + 1);
+    lua_replace(L, lua_upvalueindex(2));
+    MoxLua_PushGameObject(L, manager, root->children.data[step], nullptr);
+    return 1;
+}
+
+// A point behind the camera projects through the eye onto a mirrored spot of the screen,
+// where the object is not: only points in front of the camera have screen coordinates.
+bool InFrontOfCamera(IRenderManager* manager, Group* node)
+{
+    const Camera* camera = manager->GetCamera();
+    if (!camera)
+        return true;
+    const float* world = node->GetWorld();
+    const float* view = camera->view.m;
+    const float eyeZ = view[2] * world[12] + view[6] * world[13] + view[10] * world[14] + view[14];
+    return eyeZ < 0.0f;
+}
+
+} // namespace
+
+void MoxLua_PushGameObject(lua_State* L, IRenderManager* manager, Group* node, btRigidBody* body)
+{
+    if (!node && !body)
+    {
+        lua_pushnil(L);
+        return;
+    }
+    MoxLua_PushHandle(L, new GameObject(manager, node, body), kGameObjectTable);
+}
+
+GameObject* MoxLua_CheckGameObject(lua_State* L, int index)
+{
+    GameObject* record = CheckRecord(L, index);
+    if (!record->IsAlive())
+        luaL_error(L, "%s \"%s\" was released with its scene", kGameObjectTable,
+                   record->name.Data());
+    return record;
+}
+
+int luaopen_MoxGameObject(lua_State* L)
+{
+    MoxLua_RegisterTable(L, kGameObjectTable, kMethods, kMetamethods);
+    return 0;
+}
+
+int MoxEngine_GetRoot(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L, 1);
+    MoxLua_PushGameObject(L, manager, manager->GetRoot(), nullptr);
+    return 1;
+}
+
+int MoxEngine_GetCurrentCamera(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L, 1);
+    MoxLua_PushGameObject(L, manager, manager->GetCamera(), nullptr);
+    return 1;
+}
+
+int MoxEngine_GetGameObject(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L, 1);
+    const char* name = luaL_checklstring(L, 2, nullptr);
+    Group* node = manager->GetGroup(CString(name));
+    MoxLua_PushGameObject(L, manager, node, nullptr);
+    return 1;
+}
+
+int MoxEngine_GetGameObjects(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L, 1);
+    MoxLua_PushHandle(L, manager, kMoxEngineTable);
+    lua_pushinteger(L, 0);
+    lua_pushcclosure(L, Mox_GameObjectIterator, 2);
+    return 1;
+}
+
+int MoxEngine_GetScreenCoords(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L, 1);
+    GameObject* record = MoxLua_CheckGameObject(L, 2);
+    if (Group* root = manager->GetRoot())
+        root->Update(false);
+    float out[3];
+    if (record->node && manager->GetScreenCoords(record->node, out) &&
+        InFrontOfCamera(manager, record->node))
+    {
+        lua_pushboolean(L, 1);
+        lua_pushnumber(L, out[0]);
+        lua_pushnumber(L, out[1]);
+        return 3;
+    }
+    lua_pushboolean(L, 0);
+    lua_pushnumber(L, 0);
+    lua_pushnumber(L, 0);
+    return 3;
+}
+
+} // namespace Mox

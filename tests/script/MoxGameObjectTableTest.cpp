@@ -1,0 +1,397 @@
+#include "script/MoxGameObjectTable.h"
+#include "LuaSnippets.h"
+#include "ScriptFolder.h"
+#include "foundation/SMatrix.h"
+#include "render/gl/GLRenderManager.h"
+#include "scene/Camera.h"
+#include "script/MoxLua.h"
+#include "y3dwrite/Y3DDescription.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+
+namespace Mox {
+namespace {
+
+// A scene "level" written by the fixture writer: a camera at the origin looking down
+// -z, a stage 5 units in front of it holding a geometry node and a hidden group, and a
+// lamp above the stage. The stage carries one attribute of every kind.
+constexpr char kLevel[] = "file world.y3d\n"
+                          "scene level\n"
+                          "  child camera stage lamp\n"
+                          "camera camera\n"
+                          "group stage\n"
+                          "  position 0 0 -5\n"
+                          "  child crate floor\n"
+                          "  attr int lives 3\n"
+                          "  attr float speed -0.5\n"
+                          "  attr bool armed 1\n"
+                          "  attr string title \"the gate\"\n"
+                          "  attr blob extra xyz\n"
+                          "  attr 99 odd\n"
+                          "  attr int lives 4\n"
+                          "geometry crate\n"
+                          "  position 1 0 0\n"
+                          "group floor\n"
+                          "  hidden\n"
+                          "group lamp\n"
+                          "  position 0 1 -5\n"
+                          "group behind\n"
+                          "  position 0 0 5\n"
+                          "scene other\n"
+                          "  child behind\n";
+
+struct Case
+{
+    const char* expression;
+    const char* expected;
+};
+
+// Scripts on handles of real nodes loaded from a written scene, through the real
+// bindings of a GL render manager (whose script-side calls make no GL calls). Lua numbers
+// the arguments of a call with the colon from after the receiver.
+class MoxGameObjectTableTest : public TestSupport::ScriptFolder
+{
+protected:
+    void SetUp() override
+    {
+        ScriptFolder::SetUp();
+        IRenderManager::deviceWidth = 320;
+        IRenderManager::deviceHeight = 480;
+        IRenderManager::aspect = 320.0f / 480.0f;
+        Y3DFolderSpec folder;
+        std::string error;
+        ASSERT_TRUE(Y3DParseDescription(kLevel, Dir(), folder, error)) << error;
+        ASSERT_TRUE(Y3DWriter().WriteFolder(folder, Dir(), error)) << error;
+        manager = std::make_unique<GLRenderManager>();
+        manager->SetMediaPath(CString(Dir().c_str()), false);
+        manager->GetMoxLua()->LoadLibs();
+        L = manager->GetMoxLua()->GetLuaState();
+        ASSERT_NE(L, nullptr);
+        ASSERT_EQ(Run("function show(v) return v.x .. ',' .. v.y .. ',' .. v.z end\n"
+                      "function names(iterator)\n"
+                      "  local list = {}\n"
+                      "  for object in iterator do list[#list + 1] = object:GetName() end\n"
+                      "  return table.concat(list, ',')\n"
+                      "end\n"
+                      "assert(Mox:LoadScene('level'))\n"
+                      "root = Mox:GetRoot()\n"
+                      "stage = Mox:GetGameObject('stage')\n"
+                      "crate = Mox:GetGameObject('crate')\n"
+                      "floor = Mox:GetGameObject('floor')\n"
+                      "lamp = Mox:GetGameObject('lamp')\n"
+                      "camera = Mox:GetCurrentCamera()\n"),
+                  "");
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        ScriptFolder::TearDown();
+    }
+
+    std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
+
+    std::string Evaluate(const std::string& expression)
+    {
+        const std::string error = Run("result = " + expression);
+        if (!error.empty())
+            return "error: " + error;
+        return TestSupport::LuaGlobalText(L, "result");
+    }
+
+    void ExpectCases(const Case* begin, const Case* end)
+    {
+        for (const Case* c = begin; c != end; ++c)
+        {
+            SCOPED_TRACE(c->expression);
+            const std::string actual = Evaluate(c->expression);
+            const std::string expected = c->expected;
+            if (expected.rfind("error: ", 0) == 0)
+                EXPECT_NE(actual.find(expected.substr(7)), std::string::npos) << actual;
+            else
+                EXPECT_EQ(actual, expected);
+        }
+    }
+
+    template <size_t count> void ExpectCases(const Case (&cases)[count])
+    {
+        ExpectCases(cases, cases + count);
+    }
+
+    std::unique_ptr<GLRenderManager> manager;
+    lua_State* L = nullptr;
+};
+
+TEST_F(MoxGameObjectTableTest, TheEngineMakesHandlesOnNodes)
+{
+    const Case cases[] = {
+        {"root:GetName()", "level"},
+        {"stage:GetName()", "stage"},
+        {"camera:GetName()", "camera"},
+        {"Mox:GetGameObject('nothing')", "nil"},
+        {"Mox:GetGameObject(7)", "nil"},
+        // Every call makes a new handle.
+        {"Mox:GetRoot() == root", "false"},
+        {"getmetatable(stage) == GameObject", "true"},
+        {"names(Mox:GetGameObjects())", "camera,stage,lamp"},
+        {"GameObject.GetName(Mox)",
+         "error: bad argument #1 to 'GetName' (GameObject expected, got userdata)"},
+        {"stage.GetName()", "error: (GameObject expected, got no value)"},
+        {"Mox.GetRoot(stage)", "error: (MoxEngine expected, got userdata)"},
+        {"Mox:GetGameObject()", "error: (string expected, got no value)"},
+        {"getmetatable(stage).GetName == GameObject.GetName", "true"},
+    };
+    ExpectCases(cases);
+}
+
+TEST_F(MoxGameObjectTableTest, ParentsAndChildren)
+{
+    const Case cases[] = {
+        {"root:GetChildCount()", "3"},
+        {"stage:GetChildCount()", "2"},
+        {"crate:GetChildCount()", "0"},
+        {"root:GetChild(0):GetName()", "camera"},
+        {"root:GetChild(2):GetName()", "lamp"},
+        {"root:GetChild(-1)", "nil"},
+        {"root:GetChild(3)", "nil"},
+        {"root:GetChild(root:GetChildCount())", "nil"},
+        {"root:GetChild(1.9):GetName()", "stage"},
+        {"root:GetChild('x')",
+         "error: bad argument #1 to 'GetChild' (number expected, got string)"},
+        {"crate:GetParent():GetName()", "stage"},
+        {"root:GetParent()", "nil"},
+        {"names(stage:GetChildren())", "crate,floor"},
+        {"names(crate:GetChildren())", ""},
+        // The loop's handle stays usable after the loop.
+        {"(function() local loop = stage:GetChildren() names(loop) return loop() end)()", "nil"},
+    };
+    ExpectCases(cases);
+}
+
+TEST_F(MoxGameObjectTableTest, SetParentMovesNodesButNeverIntoALoop)
+{
+    ASSERT_EQ(Run("crate:SetParent(lamp)"), "");
+    EXPECT_EQ(Evaluate("names(lamp:GetChildren()) .. '/' .. names(stage:GetChildren())"),
+              "crate/floor");
+    EXPECT_EQ(Evaluate("crate:GetParent():GetName()"), "lamp");
+
+    // Onto itself or a descendant: refused by the scene graph, which says so, and the node
+    // stays where it was.
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Run("stage:SetParent(stage) stage:SetParent(floor) lamp:SetParent(crate)"), "");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(printed.empty());
+    EXPECT_EQ(Evaluate("stage:GetParent():GetName() .. '/' .. lamp:GetParent():GetName()"),
+              "level/level");
+    // The tree is still a tree: an update and the scene walk come back.
+    EXPECT_EQ(Evaluate("select(1, Mox:GetScreenCoords(stage))"), "true");
+    EXPECT_EQ(Evaluate("names(Mox:GetGameObjects())"), "camera,stage,lamp");
+
+    const Case errors[] = {
+        {"stage:SetParent(nil)",
+         "error: bad argument #1 to 'SetParent' (GameObject expected, got nil)"},
+        {"stage:SetParent(Vector.New())", "error: (GameObject expected, got userdata)"},
+    };
+    ExpectCases(errors);
+}
+
+TEST_F(MoxGameObjectTableTest, NamesTypesAndVisibility)
+{
+    const Case cases[] = {
+        {"stage:IsGroup()", "true"},
+        {"stage:IsGeometry()", "false"},
+        {"crate:IsGeometry()", "true"},
+        {"crate:IsGroup()", "false"},
+        {"camera:IsCamera()", "true"},
+        {"stage:IsCamera()", "false"},
+        {"stage:IsRigidBody()", "false"},
+        {"stage:IsVisible()", "true"},
+        {"floor:IsVisible()", "false"},
+        {"(function() floor:SetVisible(1) return floor:IsVisible() end)()", "true"},
+        {"(function() floor:SetVisible(nil) return floor:IsVisible() end)()", "false"},
+        {"(function() floor:SetVisible(0) return floor:IsVisible() end)()", "true"},
+        {"(function() floor:SetVisible(false) return floor:IsVisible() end)()", "false"},
+        {"(function() crate:SetName('box') return crate:GetName() end)()", "box"},
+        {"crate:SetName({})", "error: bad argument #1 to 'SetName' (string expected, got table)"},
+    };
+    ExpectCases(cases);
+    // The name reached the node itself, not a copy in the handle.
+    EXPECT_EQ(Evaluate("stage:GetChild(0):GetName()"), "box");
+}
+
+TEST_F(MoxGameObjectTableTest, AttributesKeepTheirTypes)
+{
+    const Case cases[] = {
+        // The first of two attributes of one name.
+        {"stage:GetAttribute('lives')", "3"},
+        {"stage:GetAttribute('speed')", "-0.5"},
+        {"stage:GetAttribute('armed')", "true"},
+        {"stage:GetAttribute('title')", "the gate"},
+        {"stage:GetAttribute('extra')", "nil"},
+        {"stage:GetAttribute('odd')", "nil"},
+        {"stage:GetAttribute('missing')", "nil"},
+        {"stage:GetAttribute('live')", "nil"},
+        {"crate:GetAttribute('lives')", "nil"},
+        {"(function() stage:SetAttribute('lives', 7.9) return stage:GetAttribute('lives') end)()",
+         "7"},
+        {"(function() stage:SetAttribute('speed', 0.1) return stage:GetAttribute('speed') end)()",
+         "0.10000000149012"},
+        {"(function() stage:SetAttribute('armed', 0) return stage:GetAttribute('armed') end)()",
+         "false"},
+        {"(function() stage:SetAttribute('armed', 1) return stage:GetAttribute('armed') end)()",
+         "true"},
+        {"(function() stage:SetAttribute('title', 'open') return stage:GetAttribute('title') "
+         "end)()",
+         "open"},
+        {"(function() stage:SetAttribute('title', 42) return stage:GetAttribute('title') end)()",
+         "42"},
+        {"stage:SetAttribute('armed', true)",
+         "error: bad argument #2 to 'SetAttribute' (number expected, got boolean)"},
+        {"stage:SetAttribute('lives', 'many')", "error: bad argument #2 to 'SetAttribute'"},
+        {"stage:SetAttribute('title', {})", "error: (string expected, got table)"},
+        {"stage:SetAttribute('missing', 1)", "error: GameObject"},
+        {"stage:SetAttribute('extra', 'abc')", "error: GameObject"},
+        {"crate:SetAttribute('lives', 1)", "error: GameObject"},
+        {"stage:GetAttribute()", "error: bad argument #1 to 'GetAttribute' (string expected"},
+    };
+    ExpectCases(cases);
+    // Refused writes changed nothing.
+    EXPECT_EQ(Evaluate("stage:GetAttribute('armed')"), "true");
+    EXPECT_EQ(Evaluate("stage:GetAttribute('lives')"), "7");
+}
+
+TEST_F(MoxGameObjectTableTest, MatricesAndPositionsOfNodes)
+{
+    ASSERT_EQ(Run("Mox:GetScreenCoords(root)"), ""); // brings the world matrices up to date
+    const Case cases[] = {
+        {"show(crate:GetLocalPosition())", "1,0,0"},
+        {"show(crate:GetWorldPosition())", "1,0,-5"},
+        {"crate:GetLocal().m30 .. ',' .. crate:GetLocal().m32", "1,0"},
+        {"crate:GetWorld().m30 .. ',' .. crate:GetWorld().m32", "1,-5"},
+        {"crate:GetWorld().m33", "1"},
+        {"crate:SetLocal(Vector.New())", "error: bad argument #1 to 'SetLocal' (Matrix expected"},
+    };
+    ExpectCases(cases);
+
+    // SetLocal marks the node, so the next update moves its world matrix.
+    ASSERT_EQ(Run("crate:SetLocal(Matrix.New(0,1,0, -1,0,0, 0,0,1, 2,3,4))"), "");
+    EXPECT_EQ(Evaluate("show(crate:GetLocalPosition())"), "2,3,4");
+    EXPECT_EQ(Evaluate("crate:GetLocal().m01 .. ',' .. crate:GetLocal().m10"), "1,-1");
+    ASSERT_EQ(Run("Mox:GetScreenCoords(root)"), "");
+    EXPECT_EQ(Evaluate("show(crate:GetWorldPosition())"), "2,3,-1");
+}
+
+TEST_F(MoxGameObjectTableTest, ProjectionsReachOnlyCameras)
+{
+    Camera expected;
+    expected.SetProjection(90.0f * 0.017453292f, 1.0f, 1000.0f);
+    ASSERT_EQ(Run("camera:SetProjection(90, 1, 1000) stage:SetProjection(10, 2, 3)"), "");
+    const Camera* sceneCamera = manager->GetCamera();
+    ASSERT_NE(sceneCamera, nullptr);
+    for (int element = 0; element < 16; ++element)
+        EXPECT_EQ(sceneCamera->projection.m[element], expected.projection.m[element]) << element;
+    EXPECT_FLOAT_EQ(90.0f * 0.017453292f, 1.5707963f);
+
+    const float lowerLeft[3] = {-1, -1, -1};
+    const float lowerRight[3] = {1, -1, -1};
+    const float upperLeft[3] = {-1, 1, -1};
+    const float eye[3] = {0, 0, 0};
+    expected.SetOffAxisProjection(lowerLeft, lowerRight, upperLeft, eye, 0.5f, 50.0f);
+    ASSERT_EQ(Run("camera:SetOffAxisProjection(Vector.New(-1, -1, -1), Vector.New(1, -1, -1),\n"
+                  "    Vector.New(-1, 1, -1), Vector.New(), 0.5, 50)"),
+              "");
+    for (int element = 0; element < 16; ++element)
+        EXPECT_EQ(sceneCamera->projection.m[element], expected.projection.m[element]) << element;
+
+    const Case errors[] = {
+        {"camera:SetProjection(90, 1)",
+         "error: bad argument #3 to 'SetProjection' (number expected"},
+        {"camera:SetOffAxisProjection(Vector.New(), Vector.New(), Vector.New(), Matrix.New(), 1, "
+         "2)",
+         "error: bad argument #4 to 'SetOffAxisProjection' (Vector expected"},
+    };
+    ExpectCases(errors);
+    for (int element = 0; element < 16; ++element)
+        EXPECT_EQ(sceneCamera->projection.m[element], expected.projection.m[element]) << element;
+}
+
+TEST_F(MoxGameObjectTableTest, ScreenCoordinatesInTwoOrientations)
+{
+    struct ScreenCase
+    {
+        int orientation;
+        const char* object;
+        const char* expected;
+    };
+    // The stage is straight ahead: the centre of the screen whichever way it is held. The
+    // lamp is above it in the camera's view, which the rolled projection puts towards
+    // the portrait framebuffer's left edge.
+    const ScreenCase cases[] = {
+        {kOrientationLandscape, "stage", "true 240 160"},
+        {kOrientationPortrait, "stage", "true 160 240"},
+        {kOrientationLandscape, "lamp", "true 240 <160"},
+        {kOrientationPortrait, "lamp", "true <160 240"},
+        {kOrientationLandscape, "Mox:GetGameObject('behind')", "false 0 0"},
+        {kOrientationPortrait, "Mox:GetGameObject('behind')", "false 0 0"},
+    };
+    ASSERT_EQ(Run("function coords(object)\n"
+                  "  local on, x, y = Mox:GetScreenCoords(object)\n"
+                  "  x, y = math.floor(x + 0.5), math.floor(y + 0.5)\n"
+                  "  if x > 0 and x < 160 then x = '<160' end\n"
+                  "  if y > 0 and y < 160 then y = '<160' end\n"
+                  "  return tostring(on) .. ' ' .. x .. ' ' .. y\n"
+                  "end\n"
+                  "behindNode = Mox:GetGameObject('behind')\n"
+                  "behindNode:SetParent(root)\n"),
+              "");
+    for (const ScreenCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.object << " in orientation " << c.orientation);
+        manager->deviceOrientation = c.orientation;
+        EXPECT_EQ(Evaluate(std::string("coords(") + c.object + ")"), c.expected);
+    }
+}
+
+// Handles kept in globals across a scene change: every use raises a script error that
+// names the object, and nothing freed is read (the sanitizer build watches).
+TEST_F(MoxGameObjectTableTest, HandlesOfAReleasedSceneRaiseErrors)
+{
+    ASSERT_EQ(Run("children = stage:GetChildren()\n"
+                  "scene = Mox:GetGameObjects()\n"
+                  "crate:SetName('box')\n"
+                  "Mox:ReleaseScene()\n"),
+              "");
+    const Case released[] = {
+        {"stage:GetName()", "error: GameObject \"stage\" was released with its scene"},
+        {"crate:GetWorldPosition()", "error: GameObject \"box\" was released with its scene"},
+        {"root:GetChildCount()", "error: GameObject \"level\" was released with its scene"},
+        {"camera:SetProjection(90, 1, 100)", "error: GameObject \"camera\" was released"},
+        {"children()", "error: GameObject \"stage\" was released"},
+        {"stage:SetAttribute('lives', 1)", "error: GameObject \"stage\" was released"},
+        {"Mox:GetRoot()", "nil"},
+        {"Mox:GetCurrentCamera()", "nil"},
+        {"scene()", "nil"},
+    };
+    ExpectCases(released);
+
+    // A new scene: new handles work, the old ones stay refused, even as arguments.
+    ASSERT_EQ(Run("assert(Mox:LoadScene('level'))"), "");
+    const Case reloaded[] = {
+        {"Mox:GetGameObject('stage'):GetAttribute('lives')", "3"},
+        {"names(Mox:GetGameObjects())", "camera,stage,lamp"},
+        {"stage:GetChildCount()", "error: GameObject \"stage\" was released with its scene"},
+        {"Mox:GetScreenCoords(lamp)", "error: GameObject \"lamp\" was released"},
+        {"Mox:GetGameObject('crate'):SetParent(floor)", "error: GameObject \"floor\" was released"},
+        {"Mox:GetGameObject('crate'):GetParent():GetName()", "stage"},
+    };
+    ExpectCases(reloaded);
+    // Collecting the stale handles frees only their records.
+    ASSERT_EQ(Run("stage, crate, floor, lamp, root, camera, children = nil collectgarbage()"), "");
+}
+
+} // namespace
+} // namespace Mox
