@@ -87,10 +87,12 @@ int InterfaceOrientationForFlag(int flag)
 
 int DeviceMotion::OnAccelerometer(IRenderManager& rm, double x, double y, double z)
 {
+    // Scripts read the reading as it came, whatever it is; only the angle and the
+    // orientation choice need a length to divide by.
+    rm.SetAccelerometerVector(float(x), float(y), float(z));
     const AccelerometerChoice choice = ChooseFromAccelerometer(x, y, z, rm.GetDeviceOrientation());
     if (!choice.usable)
         return 0;
-    rm.SetAccelerometerVector(float(x), float(y), float(z));
     if (choice.hasRotation)
     {
         rm.SetDeviceRotation(choice.rotation);

@@ -5,6 +5,7 @@
 #include "scenefile/Y3DFile.h"
 #include "script/MoxLua.h"
 #include "sound/ISoundManager.h"
+#include <cstdio>
 
 namespace Mox {
 
@@ -269,7 +270,17 @@ int IRenderManager::ImportLuaScript(const char* name)
 
 void IRenderManager::SetSoundManager(ISoundManager* manager)
 {
-    soundManager.reset(manager);
+    if (!soundManager)
+    {
+        soundManager.reset(manager);
+        return;
+    }
+    if (manager == soundManager.get())
+        return;
+    // Scripts may hold sources and queues of the first manager: freeing it would leave them
+    // dangling. The second one has handed out nothing yet, and is ours to free.
+    std::printf("SetSoundManager: a sound manager is set already; the new one is refused\n");
+    delete manager;
 }
 
 void IRenderManager::AddSoundResource(const CString& name)

@@ -124,7 +124,8 @@ public:
     // The scene loader's font of that name, owned by the caller; null when there is none.
     virtual SFontResource* LoadFontResource(const CString& name);
 
-    // Takes ownership of the host's sound manager.
+    // Takes ownership of the host's sound manager. Once one is set it stays for the render
+    // manager's life: a later one is refused with a line and freed.
     virtual void SetSoundManager(ISoundManager* manager);
     // The sound calls do nothing, or answer null, without a sound manager.
     virtual void AddSoundResource(const CString& name);

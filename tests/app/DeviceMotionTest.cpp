@@ -124,11 +124,18 @@ TEST(DeviceMotion, ReadingsWithoutALengthAreDropped)
         EXPECT_EQ(motion.a, a);
         EXPECT_EQ(rm.GetDeviceRotation(), a);
         EXPECT_EQ(rm.GetDeviceOrientation(), 2);
+        // Only the angle and the orientation skip such a reading: the raw vector is stored.
         float vector[3];
         rm.GetAccelerometerVector(vector);
-        EXPECT_EQ(vector[0], 0.6f);
-        EXPECT_EQ(vector[1], 0.3f);
-        EXPECT_EQ(vector[2], 0.0f);
+        const float expected[3] = {float(c.x), float(c.y), float(c.z)};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            SCOPED_TRACE(axis);
+            if (std::isnan(expected[axis]))
+                EXPECT_TRUE(std::isnan(vector[axis]));
+            else
+                EXPECT_EQ(vector[axis], expected[axis]);
+        }
     }
 }
 

@@ -213,6 +213,28 @@ TEST(RenderManagerSound, ForwardsToTheSoundManagerItOwns)
                                              "detach", "detach", "deleted"}));
 }
 
+TEST(RenderManagerSound, ASecondSoundManagerIsRefusedAndTheFirstKept)
+{
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    {
+        GLRenderManager renderManager;
+        renderManager.SetSoundManager(new TestSupport::RecordingSoundManager(first));
+        // What scripts hold of the first manager must outlive a second call.
+        testing::internal::CaptureStdout();
+        renderManager.SetSoundManager(new TestSupport::RecordingSoundManager(second));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "SetSoundManager: a sound manager is set already; the new one is refused\n");
+        EXPECT_EQ(first, std::vector<std::string>{});
+        EXPECT_EQ(second, std::vector<std::string>{"deleted"});
+        renderManager.AddSoundResource("engine");
+        // Handing over the same manager again changes nothing.
+        renderManager.SetSoundManager(renderManager.soundManager.get());
+        EXPECT_EQ(first, std::vector<std::string>{"load engine"});
+    }
+    EXPECT_EQ(first, (std::vector<std::string>{"load engine", "detach", "deleted"}));
+}
+
 TEST(RenderManagerPaths, DocumentsPathEndsInASlash)
 {
     struct Case

@@ -109,6 +109,10 @@ TEST_F(Y3DWriterFolderTest, CommandWritesALoadableFolder)
         out << "file game/a.y3d\n"
                "record script main scramble\n"
                "text \"print('hi')\"\n"
+               "script packed compress\n"
+               "text \"return 2\"\n"
+               "record script raw compress\n"
+               "text \"return 3\"\n"
                "record mesh m\n"
                "u8 1 2\n";
     }
@@ -124,6 +128,13 @@ TEST_F(Y3DWriterFolderTest, CommandWritesALoadableFolder)
     ASSERT_TRUE(
         ReadPayload(loader, "main", Mox::kY3DScriptChunk, Mox::kY3DScriptChunk, payload, true));
     EXPECT_EQ(payload, "print('hi')");
+    // Asked only to compress, script chunks are scrambled all the same: the player
+    // descrambles every compressed one.
+    Mox::Array<char, false, true> chunk;
+    loader.ResolveLuaRef(Mox::CString("packed"), chunk);
+    EXPECT_EQ(std::string(chunk.data, chunk.length), "return 2");
+    loader.ResolveLuaRef(Mox::CString("raw"), chunk);
+    EXPECT_EQ(std::string(chunk.data, chunk.length), "return 3");
     ASSERT_TRUE(ReadPayload(loader, "m", 24, 24, payload));
     EXPECT_EQ(payload, std::string("\x01\x02", 2));
 

@@ -271,8 +271,8 @@ bool ParseRecordLine(const std::vector<std::string>& words, Y3DRecordSpec& recor
     return true;
 }
 
-// "script NAME [plain] [compress]": a script chunk, scrambled unless told otherwise, whose
-// source follows as payload lines.
+// "script NAME [plain] [compress]": a script chunk, compressed and scrambled unless "plain",
+// whose source follows as payload lines. "compress" scrambles as well (Y3DWriter).
 bool ParseScriptLine(const std::vector<std::string>& words, Y3DRecordSpec& record,
                      std::string& error)
 {

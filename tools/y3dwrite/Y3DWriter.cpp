@@ -1,5 +1,6 @@
 #include "y3dwrite/Y3DWriter.h"
 
+#include "scenefile/Y3DRecordKinds.h"
 #include "y3dwrite/Y3DPayloadWriter.h"
 
 #include <cstdint>
@@ -37,6 +38,11 @@ bool Y3DWriter::EncodeRecord(const Y3DRecordSpec& record, std::vector<uint8_t>& 
     const uint64_t size = headerLength + record.payload.size();
     if (size > UINT32_MAX)
         return false;
+    // The loader descrambles every compressed script chunk: one compressed but left
+    // unscrambled could never be read back.
+    const bool scramble =
+        record.storage == Y3DStorage::Scrambled ||
+        (record.storage == Y3DStorage::Compressed && record.kind == kY3DScriptChunk);
     std::vector<uint8_t> stored;
     if (record.storage != Y3DStorage::Plain)
     {
@@ -46,7 +52,7 @@ bool Y3DWriter::EncodeRecord(const Y3DRecordSpec& record, std::vector<uint8_t>& 
                       uLong(record.payload.size()), Z_BEST_COMPRESSION) != Z_OK)
             return false;
         stored.resize(packedLength);
-        if (record.storage == Y3DStorage::Scrambled)
+        if (scramble)
             Y3DScrambler(scrambleSeed_).Apply(stored.data(), stored.size());
     }
     const uint64_t compressedSize =

@@ -8,7 +8,8 @@
 namespace Mox {
 
 // How a record's payload is stored: as is, zlib-compressed, or compressed and then
-// scrambled (the form of script chunks).
+// scrambled (the form of script chunks). A compressed script chunk is always scrambled
+// too, since the loader descrambles every one.
 enum class Y3DStorage
 {
     Plain,
