@@ -98,6 +98,35 @@ int FindVtxComponent(const SVtxFormat* format, unsigned int stride, char type, u
     return -1;
 }
 
+bool SMeshIndicesNameVertices(const SMesh& mesh, uint32_t& position, uint32_t& vertex)
+{
+    const unsigned int width = GetIndexSize(mesh.indxKind);
+    if (width == 0 || !mesh.indices)
+        return true;
+    for (uint32_t at = 0; at < mesh.indxCount; ++at)
+    {
+        const uint8_t* index = mesh.indices + uint64_t(at) * width;
+        uint32_t value = 0;
+        if (width == 1)
+            value = index[0];
+        else if (width == 2)
+        {
+            uint16_t wide;
+            std::memcpy(&wide, index, sizeof(wide));
+            value = wide;
+        }
+        else
+            std::memcpy(&value, index, sizeof(value));
+        if (value >= mesh.vtxCount)
+        {
+            position = at;
+            vertex = value;
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 // Positions are three floats at an unaligned offset: copy, don't cast.

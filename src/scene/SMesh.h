@@ -73,6 +73,11 @@ int VtxComponentOffset(const SVtxFormat& pair, unsigned int stride);
 // or -1 when there is none or VtxComponentOffset refuses it.
 int FindVtxComponent(const SVtxFormat* format, unsigned int stride, char type, unsigned int nth);
 
+// Whether every index of `mesh` names one of its vertices, as a draw of it needs; a
+// record without index bytes passes. On false, `position` and `vertex` tell the first
+// index that does not.
+bool SMeshIndicesNameVertices(const SMesh& mesh, uint32_t& position, uint32_t& vertex);
+
 // Axis-aligned bounds of the positions. A mesh without vertices or without a
 // position component leaves the outputs untouched.
 void SMeshGetABB(const SMesh* mesh, float& minX, float& minY, float& minZ, float& maxX, float& maxY,

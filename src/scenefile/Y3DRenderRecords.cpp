@@ -17,35 +17,6 @@ namespace Mox {
 
 namespace {
 
-// True when every index names a vertex of the record; else false, with the first that
-// does not.
-bool IndicesNameVertices(const SMesh& record, uint32_t& badPosition, uint32_t& badValue)
-{
-    const unsigned int width = GetIndexSize(record.indxKind);
-    for (uint32_t position = 0; width != 0 && position < record.indxCount; ++position)
-    {
-        const uint8_t* at = record.indices + uint64_t(position) * width;
-        uint32_t value = 0;
-        if (width == 1)
-            value = at[0];
-        else if (width == 2)
-        {
-            uint16_t wide;
-            std::memcpy(&wide, at, sizeof(wide));
-            value = wide;
-        }
-        else
-            std::memcpy(&value, at, sizeof(value));
-        if (value >= record.vtxCount)
-        {
-            badPosition = position;
-            badValue = value;
-            return false;
-        }
-    }
-    return true;
-}
-
 // One submesh after its material name: layout, counts, then the vertex and index blocks.
 SMesh* ReadSubmesh(Y3DPayload& payload, const CString& name, unsigned int submesh)
 {
@@ -97,7 +68,7 @@ SMesh* ReadSubmesh(Y3DPayload& payload, const CString& name, unsigned int submes
     // GL would read past the vertex block at such an index.
     uint32_t badPosition;
     uint32_t badValue;
-    if (!IndicesNameVertices(*record, badPosition, badValue))
+    if (!SMeshIndicesNameVertices(*record, badPosition, badValue))
     {
         Y3DRecordError(name, "submesh %u: index %u names vertex %u of %u", submesh, badPosition,
                        badValue, vertexCount);

@@ -13,53 +13,36 @@ namespace {
 constexpr unsigned int kTextureUnits = 2;
 
 // Calls visit(pair, offset, textureUnit) for each component the draw feeds to GL, in layout
-// order, and answers how many texture units got coordinates. The offset is read as an
-// unsigned byte and is -1 when the component does not fit the stride.
-template <typename Visit> unsigned int ForEachDrawnComponent(const SMesh& record, Visit visit)
+// order; each texture-coordinate set keeps the unit of its place among the sets, also when an
+// earlier set is not carried. A component the vertices do not carry (offset byte
+// kVtxNotCarried) is passed over: its array stays off. The offset is -1 for a carried
+// component that does not fit the stride.
+template <typename Visit> void ForEachDrawnComponent(const SMesh& record, Visit visit)
 {
     unsigned int textureUnit = 0;
     if (!record.format)
-        return textureUnit;
+        return;
     for (const SVtxFormat* pair = record.format; GetVtxComponentSize(pair->type) != 0; ++pair)
     {
+        const bool carried = uint8_t(pair->offset) != kVtxNotCarried;
         const int offset = VtxComponentOffset(*pair, record.stride);
         switch (pair->type)
         {
         case kVtxPosition:
         case kVtxNormal:
         case kVtxColor:
-            visit(*pair, offset, 0u);
+            if (carried)
+                visit(*pair, offset, 0u);
             break;
         case kVtxUvFloat:
         case kVtxUvShort:
-            if (textureUnit < kTextureUnits)
-                visit(*pair, offset, textureUnit++);
+            if (textureUnit < kTextureUnits && carried)
+                visit(*pair, offset, textureUnit);
+            ++textureUnit;
             break;
         default:
             break;
         }
-    }
-    return textureUnit;
-}
-
-uint32_t ReadIndex(const uint8_t* indices, uint32_t position, unsigned int indexSize)
-{
-    switch (indexSize)
-    {
-    case 1:
-        return indices[position];
-    case 2:
-    {
-        uint16_t value;
-        std::memcpy(&value, indices + size_t(position) * 2, sizeof(value));
-        return value;
-    }
-    default:
-    {
-        uint32_t value;
-        std::memcpy(&value, indices + size_t(position) * 4, sizeof(value));
-        return value;
-    }
     }
 }
 
@@ -124,13 +107,9 @@ bool GLSubmesh::CheckRecord(const SMesh* record, CString& reason)
     ForEachDrawnComponent(*record, [&](const SVtxFormat& pair, int offset, unsigned int) {
         if (offset >= 0 || !fits)
             return;
-        const unsigned int storedOffset = uint8_t(pair.offset);
-        if (storedOffset == kVtxNotCarried)
-            std::snprintf(text, sizeof(text), "component of type %d is not carried", pair.type);
-        else
-            std::snprintf(text, sizeof(text),
-                          "component of type %d at offset %u does not fit the stride of %u",
-                          pair.type, storedOffset, record->stride);
+        std::snprintf(text, sizeof(text),
+                      "component of type %d at offset %u does not fit the stride of %u", pair.type,
+                      unsigned(uint8_t(pair.offset)), record->stride);
         fits = false;
     });
     if (!fits)
@@ -139,24 +118,19 @@ bool GLSubmesh::CheckRecord(const SMesh* record, CString& reason)
         return false;
     }
 
-    const unsigned int indexSize = GetIndexSize(record->indxKind);
-    if (indexSize == 0 || record->indxCount == 0)
-        return true;
-    if (!record->indices)
+    if (GetIndexSize(record->indxKind) != 0 && record->indxCount != 0 && !record->indices)
     {
         reason.Set("no index block");
         return false;
     }
-    for (uint32_t position = 0; position < record->indxCount; ++position)
+    uint32_t position = 0;
+    uint32_t vertex = 0;
+    if (!SMeshIndicesNameVertices(*record, position, vertex))
     {
-        const uint32_t vertex = ReadIndex(record->indices, position, indexSize);
-        if (vertex >= record->vtxCount)
-        {
-            std::snprintf(text, sizeof(text), "index %u names vertex %u of %u", position, vertex,
-                          record->vtxCount);
-            reason.Set(text);
-            return false;
-        }
+        std::snprintf(text, sizeof(text), "index %u names vertex %u of %u", position, vertex,
+                      record->vtxCount);
+        reason.Set(text);
+        return false;
     }
     return true;
 }
@@ -167,34 +141,34 @@ void GLSubmesh::Render()
     bool hasPosition = false;
     bool hasNormal = false;
     bool hasColour = false;
-    const unsigned int textureUnits = ForEachDrawnComponent(
-        *mesh, [&](const SVtxFormat& pair, int offset, unsigned int textureUnit) {
-            const uint8_t* component = mesh->vertices + offset;
-            switch (pair.type)
-            {
-            case kVtxPosition:
-                glEnableClientState(GL_VERTEX_ARRAY);
-                glVertexPointer(3, GL_FLOAT, stride, component);
-                hasPosition = true;
-                break;
-            case kVtxNormal:
-                glEnableClientState(GL_NORMAL_ARRAY);
-                glNormalPointer(GL_FLOAT, stride, component);
-                hasNormal = true;
-                break;
-            case kVtxColor:
-                glEnableClientState(GL_COLOR_ARRAY);
-                glColorPointer(4, GL_UNSIGNED_BYTE, stride, component);
-                hasColour = true;
-                break;
-            default:
-                glClientActiveTexture(GL_TEXTURE0 + textureUnit);
-                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoordPointer(2, pair.type == kVtxUvFloat ? GL_FLOAT : GL_SHORT, stride,
-                                  component);
-                break;
-            }
-        });
+    bool hasCoordinates[kTextureUnits] = {false, false};
+    ForEachDrawnComponent(*mesh, [&](const SVtxFormat& pair, int offset, unsigned int textureUnit) {
+        const uint8_t* component = mesh->vertices + offset;
+        switch (pair.type)
+        {
+        case kVtxPosition:
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, stride, component);
+            hasPosition = true;
+            break;
+        case kVtxNormal:
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, stride, component);
+            hasNormal = true;
+            break;
+        case kVtxColor:
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(4, GL_UNSIGNED_BYTE, stride, component);
+            hasColour = true;
+            break;
+        default:
+            glClientActiveTexture(GL_TEXTURE0 + textureUnit);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            hasCoordinates[textureUnit] = true;
+            glTexCoordPointer(2, pair.type == kVtxUvFloat ? GL_FLOAT : GL_SHORT, stride, component);
+            break;
+        }
+    });
 
     // Arrays a submesh drawn before this one left on would be read past this record's ends.
     if (!hasPosition)
@@ -203,8 +177,10 @@ void GLSubmesh::Render()
         glDisableClientState(GL_NORMAL_ARRAY);
     if (!hasColour)
         glDisableClientState(GL_COLOR_ARRAY);
-    for (unsigned int unit = textureUnits; unit < kTextureUnits; ++unit)
+    for (unsigned int unit = 0; unit < kTextureUnits; ++unit)
     {
+        if (hasCoordinates[unit])
+            continue;
         glClientActiveTexture(GL_TEXTURE0 + unit);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }

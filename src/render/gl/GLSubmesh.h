@@ -22,8 +22,9 @@ public:
     unsigned int GetTriangleCount() const override;
 
     // True when drawing `record` reads only inside its blocks: every index names one of its
-    // vertices and every component the draw uses lies inside the stride. Otherwise false,
-    // with the reason in `reason`.
+    // vertices (SMeshIndicesNameVertices) and every component the draw uses lies inside the
+    // stride. A component the vertices do not carry is no fault: its array stays off.
+    // Otherwise false, with the reason in `reason`.
     static bool CheckRecord(const SMesh* record, CString& reason);
 
     // The GL primitive and index type of an index kind byte (high four bits 1 triangles,

@@ -155,11 +155,13 @@ TEST(GLSubmesh, RecordsThatWouldBeReadOutOfBoundsAreRefused)
          0x12,
          kTriangles,
          "component of type 3 at offset 14 does not fit the stride of 16"},
-        {"position the vertices do not carry",
-         {{-1, 1}, {0, 15}},
+        // Components the vertices do not carry are left out of the draw, not refused.
+        {"position the vertices do not carry", {{-1, 1}, {0, 15}}, 0x12, kTriangles, nullptr},
+        {"no normals and no colours",
+         {{0, 1}, {-1, 2}, {-1, 3}, {12, 15}},
          0x12,
          kTriangles,
-         "component of type 1 is not carried"},
+         nullptr},
         // A third texture set is never drawn, nor is a type without a client array.
         {"broken third texture set",
          {{0, 1}, {12, 15}, {16, 15}, {-1, 15}},
@@ -320,6 +322,47 @@ TEST_F(GLSubmeshDrawTest, LayoutsFeedTheirArraysWhereverTheComponentsSit)
         EXPECT_EQ(gl->PixelAt(10, height / 2), (Rgba{255, 0, 0, 255}));
         EXPECT_EQ(gl->PixelAt(width - 10, height / 2), (Rgba{0, 255, 0, 255}));
     }
+}
+
+TEST_F(GLSubmeshDrawTest, ComponentsNotCarriedAreSkippedAndTheRestDrawn)
+{
+    // Left texel red, right texel green.
+    FTexture editor;
+    editor.Create(2, 1, kPixelRGBA, false);
+    editor.SetPixel(0, 0, 0xFF0000FFu);
+    editor.SetPixel(1, 0, 0x00FF00FFu);
+    STexture* textureRecord = editor.GetData();
+    GLTexture texture(&textureRecord);
+
+    GLRenderManager renderManager;
+    const GLfloat white[4] = {1, 1, 1, 1};
+    TestSupport::TestMaterial material("m", kPassDepth, white);
+    IMaterial* materials[1] = {&material};
+    SMesh* records[1] = {MakeRecord({{0, kVtxPosition},
+                                     {-1, kVtxNormal},
+                                     {-1, kVtxColor},
+                                     {12, kVtxUvShort},
+                                     {-1, kVtxUvShort}},
+                                    0x12, kTriangles)};
+    testing::internal::CaptureStdout();
+    std::unique_ptr<Mesh> mesh(renderManager.CreateMesh(records, materials, 1, false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->submeshes.length, 1u);
+    mesh->submeshes.data[0]->Render();
+    EXPECT_EQ(gl->PixelAt(10, height / 2), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(gl->PixelAt(width - 10, height / 2), (Rgba{0, 255, 0, 255}));
+    EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+
+    // A first texture set not carried leaves unit 0 without coordinates; the second set
+    // still feeds unit 1.
+    Draw(MakeRecord({{0, kVtxPosition}, {-1, kVtxUvShort}, {12, kVtxUvShort}}, 0x12, kTriangles));
+    glClientActiveTexture(GL_TEXTURE0);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    glClientActiveTexture(GL_TEXTURE1);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    glClientActiveTexture(GL_TEXTURE0);
 }
 
 TEST_F(GLSubmeshDrawTest, ArraysTheLayoutLacksAreSwitchedOff)
