@@ -150,6 +150,10 @@ TEST_F(FileStreamTest, OpenWriteTruncates)
 
 TEST_F(FileStreamTest, CloseReportsAFailedFlush)
 {
+    // Only the device refuses writes: a plain file left at that path by accident takes them.
+    struct stat device;
+    if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode))
+        GTEST_SKIP() << "no /dev/full device";
     FileStream stream;
     if (!stream.OpenWrite("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
