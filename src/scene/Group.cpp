@@ -38,12 +38,36 @@ void Group::AddChild(Group* child)
         child->parent->RemoveChild(child);
     child->parent = this;
     children.Add(child);
+    // Each ancestor one level higher than the last; stops where it already is.
+    uint32_t needed = child->height_ + 1;
+    for (Group* ancestor = this; ancestor && ancestor->height_ < needed;
+         ancestor = ancestor->parent, ++needed)
+        ancestor->height_ = needed;
 }
 
 void Group::RemoveChild(Group* child)
 {
     child->parent = nullptr;
+    const uint32_t childCount = children.length;
     children.Remove(child);
+    if (children.length != childCount && child->height_ + 1 == height_)
+        RecomputeHeights();
+}
+
+void Group::RecomputeHeights()
+{
+    for (Group* node = this; node; node = node->parent)
+    {
+        uint32_t height = 1;
+        for (uint32_t index = 0; index < node->children.length; ++index)
+        {
+            if (node->children.data[index]->height_ + 1 > height)
+                height = node->children.data[index]->height_ + 1;
+        }
+        if (height == node->height_)
+            return;
+        node->height_ = height;
+    }
 }
 
 void Group::Unparent()
@@ -141,6 +165,8 @@ unsigned int Group::GetType() const
 
 bool Group::CanAdopt(const Group* child) const
 {
+    // Levels from the root down to this node, this node included.
+    uint32_t levelsAbove = 0;
     for (const Group* ancestor = this; ancestor; ancestor = ancestor->parent)
     {
         if (ancestor == child)
@@ -148,6 +174,15 @@ bool Group::CanAdopt(const Group* child) const
             std::printf("ERROR: node \"%s\" cannot be a child of itself or of its own descendant "
                         "\"%s\"\n",
                         child->name.Data(), name.Data());
+            return false;
+        }
+        // Every tree built here keeps within the bound, so this walk ends within
+        // kMaxDepth steps however deep a file tries to chain its nodes.
+        if (++levelsAbove + child->height_ > kMaxDepth)
+        {
+            std::printf("ERROR: node \"%s\" cannot be a child of \"%s\": the tree would be "
+                        "deeper than %u levels\n",
+                        child->name.Data(), name.Data(), unsigned(kMaxDepth));
             return false;
         }
     }

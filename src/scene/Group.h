@@ -15,6 +15,11 @@ struct SDynamicAttribute;
 class Group
 {
 public:
+    // Levels a tree may have, the root counting as one. Update and cull recurse
+    // once per level, so a file that chains nodes deeper would end in a stack
+    // overflow; every scene the loader can nest fits well within it.
+    static constexpr uint32_t kMaxDepth = 256;
+
     Group();
     // Deletes the attributes; leaves children and parent alone, since the
     // whole tree goes at once.
@@ -25,7 +30,9 @@ public:
     // Moves this node under `newParent`; null only detaches it.
     virtual void SetParent(Group* newParent);
     // Takes the child from whatever parent it has and appends it. Marks
-    // nothing: the child's world follows only once its path is marked.
+    // nothing: the child's world follows only once its path is marked. Refused
+    // with a line when it would close a loop or make the tree deeper than
+    // kMaxDepth.
     virtual void AddChild(Group* child);
     // Clears the child's parent even when it is not among the children.
     virtual void RemoveChild(Group* child);
@@ -62,8 +69,16 @@ public:
 
 private:
     // False, with one printed line, when adopting `child` would close a loop
-    // in the tree, which update and cull would then follow without end.
+    // in the tree, which update and cull would then follow without end, or
+    // make it deeper than kMaxDepth. Walks up from this node only: the depth
+    // bound keeps that walk short.
     bool CanAdopt(const Group* child) const;
+    // Recomputes `height_` from the children, up the ancestors while it changes.
+    void RecomputeHeights();
+
+    // Levels in this node's subtree, itself counting as one; kept by AddChild
+    // and RemoveChild so a subtree's height is known without walking it.
+    uint32_t height_ = 1;
 };
 
 } // namespace Mox

@@ -2,6 +2,7 @@
 #include "foundation/SMatrix.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -256,6 +257,94 @@ TEST(Group, RefusesToBecomeItsOwnAncestor)
         EXPECT_EQ(tree.leaf.children.length, 0u);
         EXPECT_TRUE(tree.root.Update(false)); // and the tree still updates
     }
+}
+
+// Levels of the tree below and including `node`, walked without recursion.
+uint32_t TreeDepth(Group& node)
+{
+    uint32_t deepest = 0;
+    std::vector<std::pair<Group*, uint32_t>> open = {{&node, 1u}};
+    while (!open.empty())
+    {
+        const auto [group, level] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, level);
+        for (Group* child : Children(*group))
+            open.push_back({child, level + 1});
+    }
+    return deepest;
+}
+
+// A chain built the way a scene file can build one: each new node adopts the chain so
+// far, one level at a time, so no single adoption looks deep.
+TEST(Group, AdoptionCannotChainNodesDeeperThanTheBound)
+{
+    const uint32_t nodeCount = Group::kMaxDepth + 40;
+    std::vector<Group> nodes(nodeCount);
+    for (uint32_t index = 0; index < nodeCount; ++index)
+        nodes[index].name.Set(("n" + std::to_string(index)).c_str());
+    std::string printed;
+    for (uint32_t index = 1; index < nodeCount; ++index)
+    {
+        testing::internal::CaptureStdout();
+        nodes[index].AddChild(&nodes[index - 1]);
+        printed += testing::internal::GetCapturedStdout();
+    }
+    // n0 .. n255 make 256 levels; n256 and each later node is refused its child.
+    EXPECT_EQ(TreeDepth(nodes[Group::kMaxDepth - 1]), Group::kMaxDepth);
+    EXPECT_EQ(nodes[Group::kMaxDepth - 1].GetParent(), nullptr);
+    EXPECT_EQ(nodes[Group::kMaxDepth].children.length, 0u);
+    EXPECT_EQ(printed.rfind("ERROR: node \"n255\" cannot be a child of \"n256\": the tree "
+                            "would be deeper than 256 levels\n",
+                            0),
+              0u)
+        << printed;
+    for (uint32_t index = 0; index < nodeCount; ++index)
+        EXPECT_LE(TreeDepth(nodes[index]), Group::kMaxDepth);
+    EXPECT_TRUE(nodes[Group::kMaxDepth - 1].Update(true));
+}
+
+// The bound weighs the levels above the new parent and below the child, and follows
+// the tree as it changes: a subtree that loses its deep branch may be adopted again.
+TEST(Group, DepthBoundCountsBothSidesAndFollowsRemovals)
+{
+    const uint32_t upper = 200;
+    const uint32_t lower = Group::kMaxDepth - upper;
+    std::vector<Group> top(upper), bottom(lower + 1);
+    for (uint32_t index = 1; index < upper; ++index)
+        top[index - 1].AddChild(&top[index]);
+    for (uint32_t index = 1; index < lower; ++index)
+        bottom[index - 1].AddChild(&bottom[index]);
+    Group& deepestTop = top[upper - 1];
+    // Exactly the bound: taken.
+    deepestTop.AddChild(&bottom[0]);
+    EXPECT_EQ(bottom[0].GetParent(), &deepestTop);
+    EXPECT_EQ(TreeDepth(top[0]), Group::kMaxDepth);
+
+    // One level more below, on a new branch of the adopted subtree: refused.
+    testing::internal::CaptureStdout();
+    bottom[lower - 1].AddChild(&bottom[lower]);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("deeper than 256 levels"),
+              std::string::npos);
+    EXPECT_EQ(bottom[lower].GetParent(), nullptr);
+
+    // Cut the lower chain in half: what stays is half as deep, and a chain that leaves
+    // room for exactly that many levels may take it.
+    const uint32_t half = lower / 2;
+    bottom[half - 1].RemoveChild(&bottom[half]);
+    std::vector<Group> other(Group::kMaxDepth - half);
+    for (uint32_t index = 1; index < other.size(); ++index)
+        other[index - 1].AddChild(&other[index]);
+    testing::internal::CaptureStdout();
+    other.back().AddChild(&bottom[0]);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(bottom[0].GetParent(), &other.back());
+    EXPECT_EQ(TreeDepth(other[0]), Group::kMaxDepth);
+    // Moved away from the top chain, it leaves room there as well.
+    testing::internal::CaptureStdout();
+    deepestTop.AddChild(&bottom[half]);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(bottom[half].GetParent(), &deepestTop);
 }
 
 TEST(Group, TypesAndDescriptions)

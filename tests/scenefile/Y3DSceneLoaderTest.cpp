@@ -346,4 +346,51 @@ TEST_F(Y3DSceneLoaderTest, NestingDeeperThanAnySceneIsRefused)
     EXPECT_EQ(loader.nodes.length, 128u);
 }
 
+// Node k lists node k-1 as its child and the scene lists them all in order: each node
+// adopts the chain read so far, which no nesting limit of the reader sees. The tree's
+// own depth bound stops the chain, and the loaded scene updates and culls.
+TEST_F(Y3DSceneLoaderTest, AdoptionChainsStayWithinTheDepthBound)
+{
+    const int nodeCount = int(Group::kMaxDepth) + 100;
+    std::vector<std::string> listed;
+    Mox::Y3DFileSpec file{"level.y3d", {}};
+    for (int index = 0; index < nodeCount; ++index)
+    {
+        const std::string name = "n" + std::to_string(index);
+        listed.push_back(name);
+        file.records.push_back(
+            Node(kGroup, name,
+                 WithChildren(index > 0 ? std::vector<std::string>{"n" + std::to_string(index - 1)}
+                                        : std::vector<std::string>{})));
+    }
+    file.records.insert(file.records.begin(), Scene("level", listed));
+    WriteScene(file);
+    Mox::Y3DFile& loader = Loader();
+    Group* scene = nullptr;
+    const std::string printed = Printed([&] { scene = loader.LoadScene("level"); });
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(printed.find("the tree would be deeper than 256 levels"), std::string::npos);
+
+    uint32_t deepest = 0;
+    std::vector<std::pair<Group*, uint32_t>> open = {{scene, 1u}};
+    for (Group* top = scene; top->GetParent(); top = top->GetParent())
+        ++open.back().second;
+    while (!open.empty())
+    {
+        const auto [group, level] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, level);
+        Mox::Array<Group*, false, false>& children = *group->GetChildren();
+        for (uint32_t index = 0; index < children.length; ++index)
+            open.push_back({children.data[index], level + 1});
+    }
+    EXPECT_LE(deepest, Group::kMaxDepth);
+    Group* root = scene;
+    while (root->GetParent())
+        root = root->GetParent();
+    EXPECT_TRUE(root->Update(true));
+    Mox::Camera camera;
+    root->Cull(&camera);
+}
+
 } // namespace
