@@ -2,8 +2,12 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Mox {
 
@@ -41,9 +45,28 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
         std::fprintf(stderr, "screenshot %s: no picture to write\n", path.c_str());
         return false;
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
+    // A device, FIFO or folder at the target is never written to nor replaced.
+    struct stat target;
+    if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+    {
+        std::fprintf(stderr, "screenshot %s: not a regular file\n", path.c_str());
+        return false;
+    }
+    // Written beside the target and renamed over it once complete, so a failed write
+    // leaves whatever the target held, and the only file removed is our own.
+    std::string temporaryPath = path + ".XXXXXX";
+    const int descriptor = mkstemp(temporaryPath.data());
+    if (descriptor < 0)
+    {
+        std::fprintf(stderr, "screenshot %s: cannot open for writing: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    FILE* file = fdopen(descriptor, "wb");
     if (file == nullptr)
     {
+        close(descriptor);
+        unlink(temporaryPath.c_str());
         std::fprintf(stderr, "screenshot %s: cannot open for writing\n", path.c_str());
         return false;
     }
@@ -51,11 +74,16 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
     for (int row = 0; row < height; ++row)
         rows[size_t(row)] = const_cast<png_bytep>(&rgba[size_t(row) * size_t(width) * 4]);
     bool written = WriteRows(file, rows.data(), width, height);
+    written = std::fflush(file) == 0 && written;
+    written = fsync(fileno(file)) == 0 && written;
     written = std::fclose(file) == 0 && written;
+    // mkstemp makes the file readable by its owner only; a picture is for everyone.
+    written = written && chmod(temporaryPath.c_str(), 0644) == 0;
+    written = written && std::rename(temporaryPath.c_str(), path.c_str()) == 0;
     if (!written)
     {
+        unlink(temporaryPath.c_str());
         std::fprintf(stderr, "screenshot %s: cannot write the PNG\n", path.c_str());
-        std::remove(path.c_str());
     }
     return written;
 }

@@ -5,8 +5,9 @@
 
 namespace Mox {
 
-// Writes RGBA pixels, rows top-down, as an 8-bit RGBA PNG file. False after one line on
-// standard error; a file that could not be finished is removed.
+// Writes RGBA pixels, rows top-down, as an 8-bit RGBA PNG file: to a new file beside
+// `path`, renamed over it when complete. False after one line on standard error, with
+// `path` as it was; a target that is not a regular file is refused.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);
 
 } // namespace Mox

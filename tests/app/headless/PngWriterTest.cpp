@@ -1,0 +1,103 @@
+#include "app/headless/PngWriter.h"
+#include "support/TempFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Mox {
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<uint8_t> kPixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40};
+
+TEST(PngWriter, WritesANewFileAndReplacesAnOldOneWhole)
+{
+    const TempFolder folder("png");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.File("shot.png");
+    for (const char* before : {"", "an older picture that is longer than the new one ........"})
+    {
+        SCOPED_TRACE(before);
+        if (*before)
+            std::ofstream(path, std::ios::binary) << before;
+        ASSERT_TRUE(WritePng(path, kPixels, 2, 2));
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> read(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));
+        EXPECT_EQ(read, kPixels);
+        EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"shot.png"});
+    }
+}
+
+// The target of a failed write is left as it was, whatever it is: the writer removes
+// only the temporary file it made itself.
+TEST(PngWriter, ATargetThatIsNoRegularFileIsRefusedAndKept)
+{
+    const TempFolder folder("png");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string toDevice = folder.File("full.png");
+    ASSERT_EQ(symlink("/dev/full", toDevice.c_str()), 0);
+    const std::string aFolder = folder.File("folder.png");
+    ASSERT_EQ(mkdir(aFolder.c_str(), 0755), 0);
+    for (const std::string& path : {toDevice, aFolder, std::string("/dev/full")})
+    {
+        SCOPED_TRACE(path);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(WritePng(path, kPixels, 2, 2));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "screenshot " + path + ": not a regular file\n");
+    }
+    struct stat info;
+    ASSERT_EQ(lstat(toDevice.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(lstat(aFolder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"folder.png", "full.png"}));
+}
+
+TEST(PngWriter, AFailedWriteLeavesTheTargetAndNoTemporaryFile)
+{
+    const TempFolder folder("png");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.File("shot.png");
+    std::ofstream(path, std::ios::binary) << "kept";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WritePng(path, kPixels, 3, 2));
+    EXPECT_FALSE(WritePng(folder.File("missing/shot.png"), kPixels, 2, 2));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("screenshot " + path + ": no picture to write\n"), std::string::npos);
+    EXPECT_NE(errors.find("screenshot " + folder.File("missing/shot.png") +
+                          ": cannot open for writing"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(ReadFile(path), "kept");
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"shot.png"});
+}
+
+} // namespace
+} // namespace Mox
