@@ -359,7 +359,7 @@ TEST_F(Y3DSceneLoaderTest, AdoptionChainsStayWithinTheDepthBound)
         const std::string name = "n" + std::to_string(index);
         listed.push_back(name);
         file.records.push_back(
-            Node(kGroup, name,
+            Node(Mox::kY3DGroupNode, name,
                  WithChildren(index > 0 ? std::vector<std::string>{"n" + std::to_string(index - 1)}
                                         : std::vector<std::string>{})));
     }
