@@ -64,7 +64,9 @@ TEST(PngWriter, ATargetThatIsNoRegularFileIsRefusedAndKept)
     ASSERT_EQ(symlink("/dev/full", toDevice.c_str()), 0);
     const std::string aFolder = folder.File("folder.png");
     ASSERT_EQ(mkdir(aFolder.c_str(), 0755), 0);
-    for (const std::string& path : {toDevice, aFolder, std::string("/dev/full")})
+    // Only links and folders of its own: a writer that removes what it failed to
+    // write would take a device node itself away when run as root.
+    for (const std::string& path : {toDevice, aFolder})
     {
         SCOPED_TRACE(path);
         testing::internal::CaptureStderr();
