@@ -1,4 +1,6 @@
 #include "render/IRenderManager.h"
+#include "physics/ICollisionTrigger.h"
+#include "physics/PhysicsWorld.h"
 #include "render/IAnimationController.h"
 #include "render/IRenderPass.h"
 #include "scene/Camera.h"
@@ -24,6 +26,8 @@ IRenderManager::~IRenderManager()
     // the release below cannot reach them.
     ReleaseScene();
     soundManager.reset();
+    physicsWorld.reset();
+    retiredPhysicsWorld_.reset();
     // Every scene object is gone by now; the loader still frees what it indexed.
     sceneLoader.reset();
     // The script state goes last: its handles own nothing of what went before.
@@ -108,11 +112,39 @@ void IRenderManager::ReleaseScene()
         soundManager->DetachSourcesFromGroups();
     sceneLoader->ReleaseScene();
     ++sceneReleases;
+    if (physicsWorld && physicsWorld->IsUpdating())
+    {
+        // A trigger's script function is running inside the world's update: deleting the
+        // world now would pull it from under the code that called the script.
+        physicsWorld->Abandon();
+        retiredPhysicsWorld_ = std::move(physicsWorld);
+    }
+    physicsWorld.reset();
     root = nullptr;
     camera = nullptr;
     for (uint32_t index = 0; index < passes.length; ++index)
         passes.data[index]->RemoveAllMaterials();
     DeleteAnimationControllers();
+}
+
+PhysicsWorld* IRenderManager::GetPhysicsWorld()
+{
+    if (!physicsWorld)
+    {
+        physicsWorld = std::make_unique<PhysicsWorld>();
+        physicsWorld->Initialize();
+    }
+    return physicsWorld.get();
+}
+
+void IRenderManager::AdoptCollisionTrigger(std::unique_ptr<ICollisionTrigger> trigger)
+{
+    collisionTriggers.push_back(std::move(trigger));
+}
+
+void IRenderManager::DeleteRetiredPhysicsWorld()
+{
+    retiredPhysicsWorld_.reset();
 }
 
 void IRenderManager::Release()

@@ -3,12 +3,14 @@
 #include "foundation/CString.h"
 #include "scene/DeviceMetrics.h"
 #include <memory>
+#include <vector>
 
 namespace Mox {
 
 class Camera;
 class Group;
 class IAnimationController;
+class ICollisionTrigger;
 class IMaterial;
 class IRenderPass;
 class ISoundManager;
@@ -17,6 +19,7 @@ class ISoundSource;
 class ITexture;
 class Mesh;
 class MoxLua;
+class PhysicsWorld;
 class Y3DFile;
 struct SFontResource;
 struct SMesh;
@@ -83,8 +86,16 @@ public:
     virtual bool LoadScene(const CString& name);
     virtual void PausePhysics() = 0;
     virtual void ResumePhysics() = 0;
+    // The physics world, made and initialised on first request; the scene's release
+    // deletes it and the next request makes a fresh one.
+    virtual PhysicsWorld* GetPhysicsWorld();
+    // Keeps a trigger that a script made until the render manager goes: triggers outlive
+    // the worlds they were added to, and script handles refer to them.
+    void AdoptCollisionTrigger(std::unique_ptr<ICollisionTrigger> trigger);
     // Frees everything of the current scene; the GUI, paths and device
-    // state survive. A second call finds nothing left to free.
+    // state survive. A second call finds nothing left to free. Called from a collision
+    // trigger while the world steps, the world itself is only set aside: it ends its
+    // trigger pass and is deleted once its update has returned.
     virtual void ReleaseScene();
     // Runs the script's global release.
     virtual void Release();
@@ -139,6 +150,8 @@ public:
     virtual CString GetDeviceName();
 
     std::unique_ptr<Y3DFile> sceneLoader;
+    std::unique_ptr<PhysicsWorld> physicsWorld;
+    std::vector<std::unique_ptr<ICollisionTrigger>> collisionTriggers;
     Group* root = nullptr;                    // not owned: the scene loader owns every node
     Array<IRenderPass*, false, false> passes; // filled and owned by the GL backend
     Camera* camera = nullptr;                 // not owned
@@ -158,10 +171,17 @@ public:
     // that their nodes and bodies are gone.
     unsigned int sceneReleases = 0;
 
+protected:
+    // Deletes a world set aside by a release during its update; the frame calls it once
+    // the world's Update has returned.
+    void DeleteRetiredPhysicsWorld();
+
 private:
     // The rotation relative to the current orientation's upright.
     float OrientRotation(float radians) const;
     void DeleteAnimationControllers();
+
+    std::unique_ptr<PhysicsWorld> retiredPhysicsWorld_;
 };
 
 } // namespace Mox

@@ -1,11 +1,17 @@
 #include "script/MoxEngineTable.h"
 #include "foundation/CString.h"
+#include "physics/OneOnOneCollisionTrigger.h"
+#include "physics/PhysicsWorld.h"
 #include "render/IRenderManager.h"
+#include "script/CollisionTriggerTable.h"
 #include "script/LuaBinding.h"
 #include "script/MoxGameObjectTable.h"
 #include "script/MoxVectorTable.h"
 
 #include <lua.hpp>
+
+#include <cmath>
+#include <memory>
 
 namespace Mox {
 
@@ -191,6 +197,55 @@ int MoxEngine_ResumePhysics(lua_State* L)
     return 0;
 }
 
+// Name of the registry metatable of vector values: three floats, x, y, z.
+constexpr char kVectorTable[] = "Vector";
+
+int MoxEngine_SetPhysicsGravity(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    auto* gravity = static_cast<const float*>(luaL_checkudata(L, 2, kVectorTable));
+    // The metatable alone does not prove the size of the block behind it.
+    luaL_argcheck(L, lua_objlen(L, 2) >= 3 * sizeof(float), 2, "Vector expected");
+    manager->GetPhysicsWorld()->SetGravity(gravity[0], gravity[1], gravity[2]);
+    return 0;
+}
+
+int MoxEngine_SetPhysicsFixedTimeStep(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    const float step = MoxLua_CheckFloat(L, 2);
+    // A step of zero, below zero or not a number would make the world's count of due
+    // steps divide by it.
+    luaL_argcheck(L, std::isfinite(step) && step > 0.0f, 2, "positive number of seconds expected");
+    manager->GetPhysicsWorld()->SetFixedTimeStep(step);
+    return 0;
+}
+
+int MoxEngine_AddCollisionTrigger(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    const char* nameA = luaL_checklstring(L, 2, nullptr);
+    const char* nameB = luaL_checklstring(L, 3, nullptr);
+    // Only with exactly the engine, two bodies and one more value is there a callback.
+    const char* functionName = "";
+    if (lua_gettop(L) == 4)
+        functionName = luaL_checklstring(L, 4, nullptr);
+    PhysicsWorld* world = manager->GetPhysicsWorld();
+    PhysicsMotionState* a = world->GetMotionState(CString(nameA));
+    PhysicsMotionState* b = world->GetMotionState(CString(nameB));
+    if (!a || !b)
+        return luaL_error(L, "MoxEngine");
+    // The callback runs later, from the frame: on the main thread, which outlives any
+    // coroutine that made the trigger.
+    auto trigger = std::make_unique<OneOnOneCollisionTrigger>(a, b, CString(functionName),
+                                                              MoxLua_MainState(L));
+    ICollisionTrigger* made = trigger.get();
+    manager->AdoptCollisionTrigger(std::move(trigger));
+    world->AddCollisionTrigger(made);
+    MoxLua_PushHandle(L, made, kCollisionTriggerTable);
+    return 1;
+}
+
 int MoxEngine_OpenURL(lua_State* L)
 {
     IRenderManager* manager = CheckEngine(L);
@@ -257,6 +312,9 @@ constexpr luaL_Reg kMethods[] = {
     {"SetMasterGain", MoxEngine_SetMasterGain},
     {"PausePhysics", MoxEngine_PausePhysics},
     {"ResumePhysics", MoxEngine_ResumePhysics},
+    {"SetPhysicsGravity", MoxEngine_SetPhysicsGravity},
+    {"SetPhysicsFixedTimeStep", MoxEngine_SetPhysicsFixedTimeStep},
+    {"AddCollisionTrigger", MoxEngine_AddCollisionTrigger},
     {"ImportScript", MoxEngine_ImportScript},
     {"GetMediaPath", MoxEngine_GetMediaPath},
     {"OpenURL", MoxEngine_OpenURL},

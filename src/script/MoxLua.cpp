@@ -4,6 +4,7 @@
 #include "foundation/RegularFile.h"
 #include "render/IRenderManager.h"
 #include "scenefile/Y3DFile.h"
+#include "script/CollisionTriggerTable.h"
 #include "script/LuaBinding.h"
 #include "script/MoxEngineTable.h"
 #include "script/MoxGameObjectTable.h"
@@ -152,6 +153,7 @@ int MoxLua::LoadLibs()
 
     SetGlobalNumbers(L, kOrientations);
     luaopen_MoxGameObject(L);
+    luaopen_MoxCollisionTrigger(L);
     SetGlobalNumbers(L, kAnchors);
 
     luaopen_MoxEngine(L);

@@ -1,4 +1,5 @@
 #include "foundation/SMatrix.h"
+#include "physics/PhysicsWorld.h"
 #include "render/IAnimationController.h"
 #include "render/IRenderPass.h"
 #include "render/gl/GLRenderManager.h"
@@ -272,6 +273,24 @@ TEST(RenderManagerState, DeviceValuesComeBackAsStored)
     EXPECT_EQ(accelerometer[2], 0.9f);
     renderManager.SetDeviceName("Desktop1,1");
     EXPECT_STREQ(renderManager.GetDeviceName().Data(), "Desktop1,1");
+}
+
+TEST(RenderManagerPhysics, WorldIsMadeOnRequestAndGoesWithTheScene)
+{
+    GLRenderManager renderManager;
+    EXPECT_EQ(renderManager.physicsWorld, nullptr);
+    PhysicsWorld* world = renderManager.GetPhysicsWorld();
+    ASSERT_NE(world, nullptr);
+    EXPECT_NE(world->GetBtWorld(), nullptr) << "initialised at once";
+    EXPECT_EQ(renderManager.GetPhysicsWorld(), world);
+
+    renderManager.ReleaseScene();
+    EXPECT_EQ(renderManager.physicsWorld, nullptr);
+    renderManager.ReleaseScene();
+    PhysicsWorld* fresh = renderManager.GetPhysicsWorld();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetRigidBodyCount(), 0);
+    EXPECT_EQ(fresh->triggers.length, 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "render/gl/GLRenderManager.h"
 #include "foundation/SMatrix.h"
+#include "physics/PhysicsWorld.h"
 #include "render/IAnimationController.h"
 #include "render/gl/GLRenderPasses.h"
 #include "render/gl/GLSubmesh.h"
@@ -85,7 +86,21 @@ void GLRenderManager::RenderScene(float seconds)
     // Indexed afresh on every call: a controller may add another.
     for (uint32_t index = 0; index < animationControllers.length; ++index)
         animationControllers.data[index]->PrePhysicsUpdate(seconds);
-    root->Update(false);
+    if (physicsWorld && !physicsPaused)
+    {
+        physicsWorld->Update(seconds);
+        // A trigger's script may have released the scene during the update.
+        DeleteRetiredPhysicsWorld();
+    }
+    if (root)
+        root->Update(false);
+    // One tick per fixed step that fell due, also while paused (the count of the last
+    // update); asked again each time, since a tick may release the scene.
+    for (unsigned int tick = 0; physicsWorld && tick < physicsWorld->GetCurrentTickCount(); ++tick)
+    {
+        for (uint32_t index = 0; index < animationControllers.length; ++index)
+            animationControllers.data[index]->PhysicsTick();
+    }
     for (uint32_t index = 0; index < animationControllers.length; ++index)
         animationControllers.data[index]->PostPhysicsUpdate(seconds);
     moxLua->Update();

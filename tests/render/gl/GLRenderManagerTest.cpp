@@ -1,4 +1,10 @@
 #include "render/gl/GLRenderManager.h"
+#include "physics/ICollisionTrigger.h"
+#include "physics/IPhysicsShape.h"
+#include "physics/PhysicsWorld.h"
+#include "scene/Group.h"
+#include <algorithm>
+#include <functional>
 #include "render/IAnimationController.h"
 #include "support/GLFrameFixture.h"
 #include "support/RecordingSoundManager.h"
@@ -277,6 +283,84 @@ TEST_F(GLFrameTest, ListenerFollowsTheCameraOrStandsAtTheOrigin)
     EXPECT_EQ(sound->lastListener, identity);
     renderManager.reset(); // deletes the sound manager while the log still lives
     EXPECT_EQ(log, (std::vector<std::string>{"update", "update", "detach", "deleted"}));
+}
+
+// A trigger whose Action runs a hook, as a script function called from a trigger does.
+class HookTrigger : public ICollisionTrigger
+{
+public:
+    void PreProcess() override {}
+    void PostProcess() override { ++postCount; }
+    void Process(PhysicsMotionState*, PhysicsMotionState*, float) override {}
+    void Action() override
+    {
+        if (onAction)
+            onAction();
+    }
+    bool HasContact() override { return false; }
+    std::function<void()> onAction;
+    int postCount = 0;
+};
+
+// A body of full size 1 that the node shows, `mass` 0 making it static.
+PhysicsMotionState* AddBoxBody(PhysicsWorld& world, Group* node, float mass)
+{
+    PhysicsBoxShape shape(1, 1, 1);
+    return world.CreateRigidBody(false, false, mass, 0.5f, 0, 0, 0, node, &shape, nullptr,
+                                 node->name);
+}
+
+TEST_F(GLFrameTest, PhysicsStepsWithTheFrameUnlessPaused)
+{
+    ShowScene();
+    Group* crate = &scene->root;
+    crate->name = CString("crate");
+    AddBoxBody(*renderManager->GetPhysicsWorld(), crate, 1);
+    std::vector<std::string> log;
+    renderManager->AddAnimationController(new LoggingController(log));
+
+    renderManager->Render(1.0f / 30.0f);
+    const float afterOne = crate->GetLocal()[14];
+    EXPECT_LT(afterOne, 0.0f) << "the body fell and its node followed";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "tick"), 2);
+
+    renderManager->PausePhysics();
+    log.clear();
+    renderManager->Render(1.0f / 30.0f);
+    EXPECT_EQ(crate->GetLocal()[14], afterOne);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "tick"), 2)
+        << "paused, the controllers still tick as often as the last update fell due";
+
+    renderManager->ResumePhysics();
+    renderManager->Render(1.0f / 60.0f);
+    EXPECT_LT(crate->GetLocal()[14], afterOne);
+}
+
+TEST_F(GLFrameTest, SceneReleasedByATriggerGoesAfterTheStep)
+{
+    // The nodes are the loader's in a real scene; here the test keeps them, so only the
+    // world's end is at stake. Under the sanitizers a world freed under its own update
+    // is a use after free.
+    ShowScene();
+    PhysicsWorld* world = renderManager->GetPhysicsWorld();
+    AddBoxBody(*world, &scene->root, 1);
+    HookTrigger releasing;
+    HookTrigger later;
+    releasing.onAction = [&] {
+        renderManager->ReleaseScene();
+        EXPECT_EQ(renderManager->physicsWorld, nullptr);
+        // A scene loaded from the same callback gets a world of its own.
+        EXPECT_NE(renderManager->GetPhysicsWorld(), world);
+    };
+    world->AddCollisionTrigger(&releasing);
+    world->AddCollisionTrigger(&later);
+    renderManager->Render(1.0f / 60.0f);
+    EXPECT_EQ(releasing.postCount, 1);
+    EXPECT_EQ(later.postCount, 0) << "the trigger pass ended with the release";
+    EXPECT_EQ(renderManager->GetRoot(), nullptr);
+    ASSERT_NE(renderManager->physicsWorld, nullptr);
+    EXPECT_EQ(renderManager->physicsWorld->triggers.length, 0u);
+    renderManager->Render(1.0f / 60.0f);
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+#include "foundation/CString.h"
+#include "physics/ICollisionTrigger.h"
+
+struct lua_State;
+
+namespace Mox {
+
+// Watches one pair of bodies: on the first update in which they touch after one in
+// which they did not, calls a global script function by name with a new handle on this
+// trigger; between updates it answers whether the pair touched in the last update.
+class OneOnOneCollisionTrigger : public ICollisionTrigger
+{
+public:
+    // An empty function name makes a trigger that is only polled. The motion states
+    // and the script state belong to others.
+    OneOnOneCollisionTrigger(PhysicsMotionState* a, PhysicsMotionState* b,
+                             const CString& functionName, lua_State* L);
+
+    void PreProcess() override;
+    void PostProcess() override;
+    void Process(PhysicsMotionState* a, PhysicsMotionState* b, float impulse) override;
+    void Action() override;
+    bool HasContact() override;
+
+    PhysicsMotionState* motionStateA; // not owned
+    PhysicsMotionState* motionStateB; // not owned
+    bool hit = false;
+    bool hitBefore = false;
+    bool contact = false;
+    lua_State* luaState; // not owned: the script state's main thread
+    CString functionName;
+};
+
+} // namespace Mox

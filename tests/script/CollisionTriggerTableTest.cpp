@@ -1,0 +1,192 @@
+#include "script/CollisionTriggerTable.h"
+
+#include "LuaSnippets.h"
+#include "physics/ICollisionTrigger.h"
+#include "physics/IPhysicsShape.h"
+#include "physics/PhysicsWorld.h"
+#include "script/MoxLua.h"
+#include "script/RecordingRenderManager.h"
+
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+using TestSupport::RecordingRenderManager;
+
+// A script state over a render manager whose world holds two boxes, "ground" (static)
+// and "crate", overlapping so that every sub-step has their manifold, and a third,
+// "far", away from both.
+class CollisionTriggerTableTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        manager.GetMoxLua()->LoadLibs();
+        L = manager.GetMoxLua()->GetLuaState();
+        ASSERT_NE(L, nullptr);
+        world = manager.GetPhysicsWorld();
+        AddBox("ground", 0, 0);
+        AddBox("crate", 1, 0.9f);
+        AddBox("far", 1, 50);
+    }
+
+    void AddBox(const char* name, float mass, float z)
+    {
+        PhysicsBoxShape shape(1, 1, 1);
+        const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, z, 1};
+        world->CreateRigidBody(false, true, mass, 0.5f, 0, 0, 0, nullptr, &shape, matrix,
+                               CString(name));
+    }
+
+    std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
+    std::string Global(const char* name) { return TestSupport::LuaGlobalText(L, name); }
+
+    RecordingRenderManager manager;
+    lua_State* L = nullptr;
+    PhysicsWorld* world = nullptr;
+};
+
+TEST_F(CollisionTriggerTableTest, CallbackRunsOnceWhenThePairStartsTouching)
+{
+    ASSERT_EQ(Run("calls = 0\n"
+                  "function touched(t) calls = calls + 1; got = t; active = t:IsActive() end\n"
+                  "made = Mox:AddCollisionTrigger('crate', 'ground', 'touched')"),
+              "");
+    EXPECT_EQ(world->triggers.length, 1u);
+    for (int frame = 0; frame < 5; ++frame)
+        world->Update(1.0f / 60.0f);
+    EXPECT_EQ(Global("calls"), "1") << "a contact lasting five updates calls once";
+    EXPECT_EQ(Global("active"), "true");
+    ASSERT_EQ(Run("same = rawequal(got, made); contact = got:HasContact()"), "");
+    EXPECT_EQ(Global("same"), "false") << "each call gets a new handle";
+    EXPECT_EQ(Global("contact"), "true") << "the new handle reaches the same trigger";
+}
+
+TEST_F(CollisionTriggerTableTest, TwoNamesGiveAPolledTrigger)
+{
+    ASSERT_EQ(Run("t = Mox:AddCollisionTrigger('crate', 'ground')\n"
+                  "f = Mox:AddCollisionTrigger('far', 'ground', 'nothing', 'extra')\n"
+                  "before = t:HasContact()"),
+              "");
+    world->Update(1.0f / 60.0f);
+    ASSERT_EQ(Run("after = t:HasContact(); apart = f:HasContact()"), "");
+    EXPECT_EQ(Global("before"), "false");
+    EXPECT_EQ(Global("after"), "true");
+    EXPECT_EQ(Global("apart"), "false") << "four names set no callback, and far is apart";
+}
+
+TEST_F(CollisionTriggerTableTest, SetActiveTakesAFlagNumber)
+{
+    ASSERT_EQ(Run("t = Mox:AddCollisionTrigger('crate', 'ground')\n"
+                  "t:SetActive(0); off = t:IsActive()\n"
+                  "t:SetActive(2); on = t:IsActive()"),
+              "");
+    EXPECT_EQ(Global("off"), "false");
+    EXPECT_EQ(Global("on"), "true");
+    const std::string error = Run("t:SetActive(true)");
+    EXPECT_NE(error.find("bad argument #1 to 'SetActive' (number expected, got boolean)"),
+              std::string::npos)
+        << error;
+}
+
+TEST_F(CollisionTriggerTableTest, UnknownBodiesAndWrongArgumentsRaise)
+{
+    struct Case
+    {
+        const char* snippet;
+        const char* error;
+    };
+    // Method calls count the engine out of the argument numbers in Lua's messages.
+    const Case cases[] = {
+        {"Mox:AddCollisionTrigger('crate', 'nobody')", ":1: MoxEngine"},
+        {"Mox:AddCollisionTrigger('nobody', 'crate', 'f')", ":1: MoxEngine"},
+        {"Mox:AddCollisionTrigger('crate')", "bad argument #2 to 'AddCollisionTrigger'"},
+        {"CollisionTrigger.IsActive(Mox)", "(CollisionTrigger expected, got userdata)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.snippet);
+        const std::string error = Run(c.snippet);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    EXPECT_EQ(world->triggers.length, 0u) << "no trigger was added";
+}
+
+TEST_F(CollisionTriggerTableTest, CallbackRunsOnTheMainStateWhenMadeInACoroutine)
+{
+    ASSERT_EQ(Run("calls = 0\n"
+                  "function touched(t) calls = calls + 1 end\n"
+                  "local co = coroutine.create(function()\n"
+                  "  Mox:AddCollisionTrigger('crate', 'ground', 'touched') end)\n"
+                  "assert(coroutine.resume(co))\n"
+                  "co = nil\n"
+                  "collectgarbage('collect')"),
+              "");
+    world->Update(1.0f / 60.0f);
+    EXPECT_EQ(Global("calls"), "1");
+}
+
+TEST_F(CollisionTriggerTableTest, FixedStepMustBeAPositiveNumber)
+{
+    struct Case
+    {
+        const char* snippet;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Mox:SetPhysicsFixedTimeStep(0.01)", true},   {"Mox:SetPhysicsFixedTimeStep(0)", false},
+        {"Mox:SetPhysicsFixedTimeStep(-1)", false},    {"Mox:SetPhysicsFixedTimeStep(0/0)", false},
+        {"Mox:SetPhysicsFixedTimeStep(1/0)", false},   {"Mox:SetPhysicsFixedTimeStep('x')", false},
+        {"Mox:SetPhysicsFixedTimeStep(1e-50)", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.snippet);
+        const std::string error = Run(c.snippet);
+        if (c.accepted)
+        {
+            EXPECT_EQ(error, "");
+        }
+        else
+        {
+            EXPECT_NE(error.find("bad argument #1 to 'SetPhysicsFixedTimeStep'"), std::string::npos)
+                << error;
+        }
+        EXPECT_EQ(world->GetFixedTimeStep(), 0.01f);
+    }
+}
+
+TEST_F(CollisionTriggerTableTest, GravityTakesAVector)
+{
+    // A vector value as the Vector table makes it: three floats under the metatable.
+    luaL_newmetatable(L, "Vector");
+    lua_pop(L, 1);
+    auto* v = static_cast<float*>(lua_newuserdata(L, 3 * sizeof(float)));
+    v[0] = 1;
+    v[1] = 2;
+    v[2] = 3;
+    luaL_getmetatable(L, "Vector");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "up");
+    ASSERT_EQ(Run("Mox:SetPhysicsGravity(up)"), "");
+    float gravity[3];
+    const btVector3 g = world->GetBtWorld()->getGravity();
+    gravity[0] = g.x();
+    gravity[1] = g.y();
+    gravity[2] = g.z();
+    EXPECT_EQ(gravity[0], 1);
+    EXPECT_EQ(gravity[2], 3);
+    const std::string error = Run("Mox:SetPhysicsGravity(Mox)");
+    EXPECT_NE(error.find("bad argument #1 to 'SetPhysicsGravity' (Vector expected"),
+              std::string::npos)
+        << error;
+}
+
+} // namespace
+} // namespace Mox
