@@ -197,15 +197,10 @@ int MoxEngine_ResumePhysics(lua_State* L)
     return 0;
 }
 
-// Name of the registry metatable of vector values: three floats, x, y, z.
-constexpr char kVectorTable[] = "Vector";
-
 int MoxEngine_SetPhysicsGravity(lua_State* L)
 {
     IRenderManager* manager = CheckEngine(L);
-    auto* gravity = static_cast<const float*>(luaL_checkudata(L, 2, kVectorTable));
-    // The metatable alone does not prove the size of the block behind it.
-    luaL_argcheck(L, lua_objlen(L, 2) >= 3 * sizeof(float), 2, "Vector expected");
+    const float* gravity = MoxLua_CheckVector(L, 2);
     manager->GetPhysicsWorld()->SetGravity(gravity[0], gravity[1], gravity[2]);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "physics/IPhysicsShape.h"
 #include "physics/PhysicsWorld.h"
 #include "script/MoxLua.h"
-#include "script/RecordingRenderManager.h"
+#include "support/ScriptCallRenderManager.h"
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 namespace Mox {
 namespace {
 
-using TestSupport::RecordingRenderManager;
+using TestSupport::ScriptCallRenderManager;
 
 // A script state over a render manager whose world holds two boxes, "ground" (static)
 // and "crate", overlapping so that every sub-step has their manifold, and a third,
@@ -47,7 +47,7 @@ protected:
     std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
     std::string Global(const char* name) { return TestSupport::LuaGlobalText(L, name); }
 
-    RecordingRenderManager manager;
+    ScriptCallRenderManager manager;
     lua_State* L = nullptr;
     PhysicsWorld* world = nullptr;
 };
@@ -164,17 +164,7 @@ TEST_F(CollisionTriggerTableTest, FixedStepMustBeAPositiveNumber)
 
 TEST_F(CollisionTriggerTableTest, GravityTakesAVector)
 {
-    // A vector value as the Vector table makes it: three floats under the metatable.
-    luaL_newmetatable(L, "Vector");
-    lua_pop(L, 1);
-    auto* v = static_cast<float*>(lua_newuserdata(L, 3 * sizeof(float)));
-    v[0] = 1;
-    v[1] = 2;
-    v[2] = 3;
-    luaL_getmetatable(L, "Vector");
-    lua_setmetatable(L, -2);
-    lua_setglobal(L, "up");
-    ASSERT_EQ(Run("Mox:SetPhysicsGravity(up)"), "");
+    ASSERT_EQ(Run("Mox:SetPhysicsGravity(Vector.New(1, 2, 3))"), "");
     float gravity[3];
     const btVector3 g = world->GetBtWorld()->getGravity();
     gravity[0] = g.x();
