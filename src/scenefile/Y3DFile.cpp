@@ -3,6 +3,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/MemoryStream.h"
 #include "scenefile/Y3DIndex.h"
+#include "scenefile/Y3DMessages.h"
 #include "scenefile/Y3DOpenedPayload.h"
 #include "scenefile/Y3DRecordInflater.h"
 #include "scenefile/Y3DScrambler.h"
@@ -91,7 +92,7 @@ void Y3DFile::CheckResourceCollisions()
                 {
                     if (other.kinds.data[laterRecord] == kind &&
                         other.names.data[laterRecord].IsEqual(name))
-                        std::printf("ERROR: double-def found (\"%s\")!\n", name.Data());
+                        Y3DPrintDoubleDefinition(name);
                 }
                 laterRecord = 0;
             }
@@ -167,27 +168,26 @@ bool Y3DFile::OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHead
     return true;
 }
 
-IStream* Y3DFile::OpenPayload(const Y3DRecordRef& at, FileStream& file, MemoryStream& memory,
-                              Y3DRecordHeader& header, bool scrambled)
+bool Y3DFile::OpenPayload(const Y3DRecordRef& at, Y3DOpenedPayload& opened, bool scrambled,
+                          bool* headerRead)
 {
-    if (!OpenRecord(at, file, header))
-        return nullptr;
-    IStream* payload = nullptr;
-    UnCompressHelper(file, memory, payload, unsigned(header.HeaderLength()), header.size,
-                     header.compressedSize, scrambled);
-    return payload;
+    opened.stream = nullptr;
+    opened.payload = Y3DPayload();
+    if (!OpenRecord(at, opened.file, opened.header, headerRead))
+        return false;
+    UnCompressHelper(opened.file, opened.memory, opened.stream,
+                     unsigned(opened.header.HeaderLength()), opened.header.size,
+                     opened.header.compressedSize, scrambled);
+    if (!opened.stream)
+        return false;
+    opened.payload = Y3DPayload(*opened.stream, opened.header.PayloadLength());
+    return true;
 }
 
 bool Y3DFile::OpenNamedPayload(const CString& name, uint16_t kind, Y3DOpenedPayload& opened)
 {
     Y3DRecordRef at;
-    if (!FindRecord(name, kind, kind, at))
-        return false;
-    IStream* stream = OpenPayload(at, opened.file, opened.memory, opened.header, false);
-    if (!stream)
-        return false;
-    opened.payload = Y3DPayload(*stream, opened.header.PayloadLength());
-    return true;
+    return FindRecord(name, kind, kind, at) && OpenPayload(at, opened, false);
 }
 
 void Y3DFile::SetScrambleSeed(uint32_t seed)

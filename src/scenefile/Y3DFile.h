@@ -68,10 +68,12 @@ public:
     // when given, tells a refused payload from a header that is not there at all.
     bool OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHeader& header,
                     bool* headerRead = nullptr);
-    // OpenRecord and UnCompressHelper: the payload stream, positioned at its first byte
-    // and holding `header.PayloadLength()` bytes from there, or null.
-    IStream* OpenPayload(const Y3DRecordRef& at, FileStream& file, MemoryStream& memory,
-                         Y3DRecordHeader& header, bool scrambled);
+    // The one way a record is opened for reading: OpenRecord and UnCompressHelper into
+    // `opened`, whose stream then stands at the payload's first byte with
+    // `header.PayloadLength()` bytes from there and whose payload is bounded to them.
+    // False when the record cannot be had; `headerRead` as for OpenRecord.
+    bool OpenPayload(const Y3DRecordRef& at, Y3DOpenedPayload& opened, bool scrambled,
+                     bool* headerRead = nullptr);
 
     // Begins loading the scene `name`: true when it can be continued, or is loaded
     // already (the next ContinueLoadScene then answers 100). False for a scene that is
@@ -122,9 +124,10 @@ public:
     Array<IMaterial*, false, false> materials; // owned
     CString mediaPath;                         // ends with "/" once set
     Array<SMediaFileInfo*, false, true> files; // owned: the index, in file order
-    IStream* sceneStream = nullptr;            // not owned: sceneFile or sceneMemory
-    std::unique_ptr<FileStream> sceneFile;
-    std::unique_ptr<MemoryStream> sceneMemory;
+    // The scene record being loaded: its file and inflated bytes, opened as every record is.
+    std::unique_ptr<Y3DOpenedPayload> sceneRecord;
+    IStream* sceneStream = nullptr; // not owned: the stream of sceneRecord
+
     uint32_t childTotal = 0;
     uint32_t childDone = 0;
     Group* loadedScene = nullptr; // not owned: an element of `scenes`
@@ -142,8 +145,6 @@ private:
     // there is none or it cannot be read.
     bool OpenNamedPayload(const CString& name, uint16_t kind, Y3DOpenedPayload& opened);
 
-    // The scene payload behind sceneStream, bounded to the record.
-    Y3DPayload scenePayload_;
     // The nodes whose records are being read, outermost first: a child among them would
     // close a loop.
     std::vector<Group*> resolving_;

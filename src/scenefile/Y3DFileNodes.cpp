@@ -1,5 +1,3 @@
-#include "foundation/FileStream.h"
-#include "foundation/MemoryStream.h"
 #include "render/IRenderManager.h"
 #include "render/SkyBox.h"
 #include "scene/Camera.h"
@@ -7,7 +5,9 @@
 #include "scene/Group.h"
 #include "scenefile/Y3DCache.h"
 #include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DMessages.h"
 #include "scenefile/Y3DNodeRecords.h"
+#include "scenefile/Y3DOpenedPayload.h"
 #include "scenefile/Y3DRecordError.h"
 #include "scenefile/Y3DRecordKinds.h"
 
@@ -64,19 +64,17 @@ Group* Y3DFile::ResolveGroupRef(const CString& name)
 
 bool Y3DFile::ReadNode(Group& node, uint16_t madeKind, const Y3DRecordRef& at)
 {
-    FileStream file;
-    MemoryStream memory;
-    Y3DRecordHeader header;
-    if (!OpenRecord(at, file, header))
-        return false;
-    node.name = header.name;
-    IStream* stream = nullptr;
-    UnCompressHelper(file, memory, stream, unsigned(header.HeaderLength()), header.size,
-                     header.compressedSize, false);
-    if (!stream)
+    Y3DOpenedPayload opened;
+    bool headerRead = false;
+    const bool payloadOpened = OpenPayload(at, opened, false, &headerRead);
+    // The node is cached by the name its record gives, also when the payload cannot be had.
+    if (headerRead)
+        node.name = opened.header.name;
+    if (!payloadOpened)
         return false;
 
-    Y3DPayload payload(*stream, header.PayloadLength());
+    Y3DPayload& payload = opened.payload;
+    const Y3DRecordHeader& header = opened.header;
     Y3DNodeExtras extras;
     const Y3DChildVisitor visitChild = [this, &node](const CString& childName) {
         AdoptChild(node, childName);
@@ -112,7 +110,7 @@ void Y3DFile::AdoptChild(Group& node, const CString& childName)
         child && std::find(resolving_.begin(), resolving_.end(), child) != resolving_.end();
     if (!child || closesLoop)
     {
-        std::printf("\tERROR finding child: %s\n", childName.Data());
+        Y3DPrintChildNotFound(childName);
         return;
     }
     node.AddChild(child);

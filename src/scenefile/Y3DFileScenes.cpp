@@ -1,11 +1,11 @@
-#include "foundation/FileStream.h"
-#include "foundation/MemoryStream.h"
 #include "scene/Group.h"
 #include "scene/IMaterial.h"
 #include "scene/ITexture.h"
 #include "scene/Mesh.h"
 #include "scenefile/Y3DCache.h"
 #include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DMessages.h"
+#include "scenefile/Y3DOpenedPayload.h"
 #include "scenefile/Y3DRecordKinds.h"
 
 #include <cstdio>
@@ -27,22 +27,14 @@ bool Y3DFile::StartLoadScene(const CString& name)
         return false;
 
     EndSceneLoad();
-    sceneFile = std::make_unique<FileStream>();
-    Y3DRecordHeader header;
-    if (!OpenRecord(at, *sceneFile, header))
+    // Its streams live on between the steps of the load.
+    sceneRecord = std::make_unique<Y3DOpenedPayload>();
+    if (!OpenPayload(at, *sceneRecord, false))
     {
         EndSceneLoad();
         return false;
     }
-    sceneMemory = std::make_unique<MemoryStream>();
-    UnCompressHelper(*sceneFile, *sceneMemory, sceneStream, unsigned(header.HeaderLength()),
-                     header.size, header.compressedSize, false);
-    if (!sceneStream)
-    {
-        EndSceneLoad();
-        return false;
-    }
-    scenePayload_ = Y3DPayload(*sceneStream, header.PayloadLength());
+    sceneStream = sceneRecord->stream;
 
     Group* scene = new Group;
     scene->name = name;
@@ -50,7 +42,7 @@ bool Y3DFile::StartLoadScene(const CString& name)
     loadedScene = scene;
 
     uint16_t childCount;
-    if (!scenePayload_.ReadU16(childCount))
+    if (!sceneRecord->payload.ReadU16(childCount))
     {
         EndSceneLoad();
         return false;
@@ -67,7 +59,7 @@ unsigned int Y3DFile::ContinueLoadScene()
     if (childDone < childTotal)
     {
         CString childName;
-        if (!scenePayload_.ReadString(childName))
+        if (!sceneRecord->payload.ReadString(childName))
         {
             EndSceneLoad();
             return 100;
@@ -75,7 +67,7 @@ unsigned int Y3DFile::ContinueLoadScene()
         if (Group* child = ResolveGroupRef(childName))
             loadedScene->AddChild(child);
         else
-            std::printf("\tERROR finding child: %s\n", childName.Data());
+            Y3DPrintChildNotFound(childName);
         ++childDone;
         // At most 65535 children: the product fits.
         if (childDone < childTotal)
@@ -85,12 +77,12 @@ unsigned int Y3DFile::ContinueLoadScene()
     // Physics nodes are created with the last top-level node. Until the engine has a
     // physics world their names are only read over, so the list ends where it should.
     uint16_t physicsCount;
-    if (scenePayload_.ReadU16(physicsCount))
+    if (sceneRecord->payload.ReadU16(physicsCount))
     {
         CString physicsName;
         for (unsigned int index = 0; index < physicsCount; ++index)
         {
-            if (!scenePayload_.ReadString(physicsName))
+            if (!sceneRecord->payload.ReadString(physicsName))
                 break;
         }
     }
@@ -128,9 +120,7 @@ void Y3DFile::ReleaseScene()
 void Y3DFile::EndSceneLoad()
 {
     sceneStream = nullptr;
-    scenePayload_ = Y3DPayload();
-    sceneFile.reset();
-    sceneMemory.reset();
+    sceneRecord.reset();
 }
 
 } // namespace Mox

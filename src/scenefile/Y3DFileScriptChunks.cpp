@@ -1,6 +1,6 @@
-#include "foundation/FileStream.h"
-#include "foundation/MemoryStream.h"
 #include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DMessages.h"
+#include "scenefile/Y3DOpenedPayload.h"
 #include "scenefile/Y3DRecordKinds.h"
 
 #include <cstdio>
@@ -15,33 +15,23 @@ void Y3DFile::ResolveLuaRef(const CString& name, Array<char, false, true>& chunk
     Y3DRecordRef at;
     for (; FindRecord(name, kY3DScriptChunk, kY3DScriptChunk, at); ++at.record)
     {
-        FileStream file;
-        MemoryStream memory;
-        Y3DRecordHeader header;
-        bool headerRead;
-        if (!OpenRecord(at, file, header, &headerRead))
+        Y3DOpenedPayload opened;
+        bool headerRead = false;
+        if (!OpenPayload(at, opened, true, &headerRead))
         {
             // A chunk whose header is there but whose payload cannot be had fails to read
             // like one that does not inflate; without a header there is no chunk at all.
             if (headerRead)
-                std::printf("ERROR | reading lua-chunk\n");
-            return;
-        }
-        IStream* payload = nullptr;
-        UnCompressHelper(file, memory, payload, unsigned(header.HeaderLength()), header.size,
-                         header.compressedSize, true);
-        if (!payload)
-        {
-            std::printf("ERROR | reading lua-chunk\n");
+                Y3DPrintLuaChunkUnreadable();
             return;
         }
         // The payload is there in full (weighed against the file, or inflated), so the
         // block is no larger than what the media folder really holds.
-        const uint32_t length = header.PayloadLength();
+        const uint32_t length = opened.header.PayloadLength();
         std::unique_ptr<char[]> source(new char[uint64_t(length) + 1]);
-        if (!payload->Read(source.get(), length))
+        if (!opened.payload.ReadBytes(source.get(), length))
         {
-            std::printf("ERROR | reading lua-chunk\n");
+            Y3DPrintLuaChunkUnreadable();
             return;
         }
         // Lua loads the chunk as a zero-terminated string.

@@ -6,14 +6,20 @@
 
 namespace Mox {
 
-// A record opened for reading: its file, its inflated bytes when it was stored compressed,
-// its header and the bounded payload over whichever of the two holds it. The payload reads
-// from the streams beside it, so they live and die together.
+// A record opened for reading by Y3DFile::OpenPayload: its file, its inflated bytes when it
+// was stored compressed, its header, the stream the payload starts on (`file` or `memory`)
+// and the bounded payload over it. The payload reads from the streams beside it, so they
+// live and die together, and the whole is neither copied nor moved.
 struct Y3DOpenedPayload
 {
+    Y3DOpenedPayload() = default;
+    Y3DOpenedPayload(const Y3DOpenedPayload&) = delete;
+    Y3DOpenedPayload& operator=(const Y3DOpenedPayload&) = delete;
+
     FileStream file;
     MemoryStream memory;
     Y3DRecordHeader header;
+    IStream* stream = nullptr; // not owned: `file` or `memory`, null until opened
     Y3DPayload payload;
 };
 

@@ -6,6 +6,7 @@
 #include "scene/SMesh.h"
 #include "scene/STexture.h"
 #include "scenefile/SFontResource.h"
+#include "scenefile/Y3DMessages.h"
 #include "scenefile/Y3DPayload.h"
 #include "scenefile/Y3DRecordError.h"
 
@@ -129,7 +130,7 @@ bool Y3DReadMaterialRecord(Y3DPayload& payload, const Y3DTextureLookup& lookupTe
         return false;
     out.baseTexture = lookupTexture(textureName);
     if (!out.baseTexture)
-        std::printf("ERROR reading texture \"%s\"\n", textureName.Data());
+        Y3DPrintTextureNotFound(textureName);
 
     CString lightmapName;
     if (!payload.ReadString(lightmapName))
@@ -138,7 +139,7 @@ bool Y3DReadMaterialRecord(Y3DPayload& payload, const Y3DTextureLookup& lookupTe
         return true;
     out.lightmapTexture = lookupTexture(lightmapName);
     if (!out.lightmapTexture)
-        std::printf("ERROR reading lightmao \"%s\"\n", lightmapName.Data());
+        Y3DPrintLightmapNotFound(lightmapName);
     return true;
 }
 

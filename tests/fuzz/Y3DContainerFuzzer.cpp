@@ -7,6 +7,7 @@
 #include "foundation/MemoryStream.h"
 #include "scenefile/Y3DFile.h"
 #include "scenefile/Y3DIndex.h"
+#include "scenefile/Y3DOpenedPayload.h"
 #include "scenefile/Y3DRecordKinds.h"
 
 #include <cstddef>
@@ -31,17 +32,13 @@ void ReadEveryRecord(Mox::Y3DFile& loader)
             __builtin_trap();
         for (uint32_t recordIndex = 0; recordIndex < entry.kinds.length; ++recordIndex)
         {
-            Mox::FileStream file;
-            Mox::MemoryStream memory;
-            Mox::Y3DRecordHeader header;
+            Mox::Y3DOpenedPayload opened;
             const bool scrambled = entry.kinds.data[recordIndex] == Mox::kY3DScriptChunk;
-            Mox::IStream* stream =
-                loader.OpenPayload({fileIndex, recordIndex}, file, memory, header, scrambled);
-            if (!stream)
+            if (!loader.OpenPayload({fileIndex, recordIndex}, opened, scrambled))
                 continue;
             // The lookup promises the whole payload is there.
-            payload.resize(header.PayloadLength());
-            if (!stream->Read(payload.data(), header.PayloadLength()))
+            payload.resize(opened.header.PayloadLength());
+            if (!opened.payload.ReadBytes(payload.data(), payload.size()))
                 __builtin_trap();
         }
     }

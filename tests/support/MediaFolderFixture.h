@@ -2,6 +2,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/MemoryStream.h"
 #include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DOpenedPayload.h"
 #include "support/TempFolder.h"
 #include "y3dwrite/Y3DWriter.h"
 
@@ -125,14 +126,11 @@ protected:
     static bool ReadPayloadAt(Mox::Y3DFile& loader, const Mox::Y3DRecordRef& at,
                               std::string& payload, bool scrambled)
     {
-        Mox::FileStream file;
-        Mox::MemoryStream memory;
-        Mox::Y3DRecordHeader header;
-        Mox::IStream* stream = loader.OpenPayload(at, file, memory, header, scrambled);
-        if (!stream)
+        Mox::Y3DOpenedPayload opened;
+        if (!loader.OpenPayload(at, opened, scrambled))
             return false;
-        payload.assign(header.PayloadLength(), '\0');
-        return stream->Read(payload.data(), header.PayloadLength());
+        payload.assign(opened.header.PayloadLength(), '\0');
+        return opened.stream->Read(payload.data(), opened.header.PayloadLength());
     }
 
 private:

@@ -1,0 +1,32 @@
+#include "scenefile/Y3DMessages.h"
+
+#include <cstdio>
+
+namespace Mox {
+
+void Y3DPrintDoubleDefinition(const CString& name)
+{
+    std::printf("ERROR: double-def found (\"%s\")!\n", name.Data());
+}
+
+void Y3DPrintChildNotFound(const CString& name)
+{
+    std::printf("\tERROR finding child: %s\n", name.Data());
+}
+
+void Y3DPrintLuaChunkUnreadable()
+{
+    std::printf("ERROR | reading lua-chunk\n");
+}
+
+void Y3DPrintTextureNotFound(const CString& name)
+{
+    std::printf("ERROR reading texture \"%s\"\n", name.Data());
+}
+
+void Y3DPrintLightmapNotFound(const CString& name)
+{
+    std::printf("ERROR reading lightmao \"%s\"\n", name.Data());
+}
+
+} // namespace Mox

@@ -1,0 +1,20 @@
+#pragma once
+#include "foundation/CString.h"
+
+namespace Mox {
+
+// The lines the scene loader prints for the faults games and tools look for, each spelled
+// here and nowhere else: tests compare them character for character.
+
+// "ERROR: double-def found (\"NAME\")!": two indexed records of one kind share a name.
+void Y3DPrintDoubleDefinition(const CString& name);
+// "\tERROR finding child: NAME": a child listed by a scene or node cannot be had.
+void Y3DPrintChildNotFound(const CString& name);
+// "ERROR | reading lua-chunk": a script chunk that is there cannot be read.
+void Y3DPrintLuaChunkUnreadable();
+// "ERROR reading texture \"NAME\"": a material's base texture cannot be had.
+void Y3DPrintTextureNotFound(const CString& name);
+// "ERROR reading lightmao \"NAME\"" (spelled so): a material's lightmap cannot be had.
+void Y3DPrintLightmapNotFound(const CString& name);
+
+} // namespace Mox
