@@ -1,3 +1,4 @@
+#include "app/UrlOpener.h"
 #include "render/gl/GLRenderManager.h"
 #include "support/TempFolder.h"
 
@@ -57,6 +58,15 @@ TEST_F(OpenURLTest, OpensOnlyWebAndMailLinks)
     manager.OpenURL(nullptr);
 }
 
+TEST(OpenURL, WithoutAHostNothingIsOpened)
+{
+    GLRenderManager manager;
+    testing::internal::CaptureStdout();
+    manager.OpenURL("https://example.org/");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "OpenURL: no host to open https://example.org/\n");
+}
+
 TEST(OpenURL, HandsTheUrlToXdgOpenAsOneArgumentWithoutAShell)
 {
     // A stand-in xdg-open first on the PATH writes what it was given into a pipe; reading
@@ -75,8 +85,11 @@ TEST(OpenURL, HandsTheUrlToXdgOpenAsOneArgumentWithoutAShell)
     setenv("PATH", (folder.Path() + ":" + savedPath).c_str(), 1);
 
     const std::string url = "https://example.org/?a=1&b=$(touch " + folder.File("ran") + ");x";
+    // The renderer forwards to the window host's opener.
+    GLRenderManager::urlHandler = OpenUrlWithXdgOpen;
     GLRenderManager manager;
     manager.OpenURL(url.c_str());
+    GLRenderManager::urlHandler = nullptr;
     setenv("PATH", savedPath.c_str(), 1);
 
     std::string received;

@@ -5,11 +5,13 @@
 #include "app/PlayerOptions.h"
 #include "app/TiltKeys.h"
 #include "app/TouchTracker.h"
+#include "app/UrlOpener.h"
 #include "app/headless/PngWriter.h"
 #include "app/sdl/SdlSurface.h"
 #include "app/social/DashboardOverlay.h"
 #include "app/social/SocialClient.h"
 #include "render/IRenderManager.h"
+#include "render/gl/GLRenderManager.h"
 
 #include <SDL.h>
 
@@ -208,6 +210,7 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings)
         return 1;
     SteadyHostClock clock;
     SocialClient social(settings.documentsPath, options.socialApproved);
+    GLRenderManager::urlHandler = OpenUrlWithXdgOpen;
     GLView view(*surface, clock, social, settings);
     view.CreateEngine();
     MoxAppDelegate app(view, social);
@@ -248,6 +251,7 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings)
             status = 1;
     }
     app.WillTerminate();
+    GLRenderManager::urlHandler = nullptr;
     return status;
 }
 

@@ -12,15 +12,11 @@
 #include "script/MoxLua.h"
 #include "sound/ISoundManager.h"
 #include <GLES/gl.h>
-#include <spawn.h>
 #include <strings.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace Mox {
 
@@ -309,26 +305,12 @@ void GLRenderManager::OpenURL(const char* url)
         std::printf("OpenURL: refused %s\n", url == nullptr ? "(null)" : url);
         return;
     }
-    if (urlHandler)
+    if (!urlHandler)
     {
-        urlHandler(url);
+        std::printf("OpenURL: no host to open %s\n", url);
         return;
     }
-    char program[] = "xdg-open";
-    std::string argument(url);
-    char* arguments[] = {program, argument.data(), nullptr};
-    pid_t child = 0;
-    const int error = posix_spawnp(&child, program, nullptr, nullptr, arguments, environ);
-    if (error != 0)
-    {
-        std::printf("OpenURL: cannot start xdg-open: %s\n", std::strerror(error));
-        return;
-    }
-    // Reaped aside: xdg-open may wait for the browser, and the frame must not.
-    std::thread([child] {
-        int status = 0;
-        waitpid(child, &status, 0);
-    }).detach();
+    urlHandler(url);
 }
 
 void GLRenderManager::EnableState(uint16_t bits)

@@ -40,11 +40,12 @@ public:
     bool GetScreenCoords(Group* node, float* out) override;
     void PausePhysics() override;
     void ResumePhysics() override;
-    // Hands the URL to xdg-open as its one argument, never through a shell, or to
-    // urlHandler when a host set one.
+    // Passes http, https and mailto URLs on to urlHandler; any other scheme, or no host
+    // to hand them to, gets one line.
     void OpenURL(const char* url) override;
 
-    // Where accepted URLs go instead of the system: headless runs only record them.
+    // Where accepted URLs go, set by the host: the window host opens them with the
+    // system, the headless host only records them.
     static std::function<void(const char* url)> urlHandler;
 
     // Switches on one GL capability by its state bit, once; unknown bits
