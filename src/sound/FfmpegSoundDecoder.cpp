@@ -11,9 +11,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace Mox {
 
@@ -69,46 +72,86 @@ int64_t DeclaredFrames(const AVStream* stream, int sampleRate)
     return av_rescale_q(stream->duration, stream->time_base, AVRational{1, sampleRate});
 }
 
-// Converts one decoded frame into `out`, never past `framesLeft`; what does
-// not fit is dropped. False on a conversion error, with its code in `status`.
-bool Convert(DecodeSession& session, uint8_t*& out, int64_t& framesLeft, int bytesPerFrame,
-             int& status)
+// The decoded clip, grown with the frames really decoded. The header's count
+// only caps it: a few bytes of file that declare a long clip cost no more
+// memory than they hold.
+struct ClipBuffer
 {
-    // The converter reads the planes, format and rate it was set up for,
-    // whatever a frame holds: a decoder that follows a change part-way
-    // through the stream would send it past the frame's planes.
-    const AVFrame* frame = session.frame;
-    if (frame->ch_layout.nb_channels != session.channels || frame->format != session.inputFormat ||
-        frame->sample_rate != session.inputRate)
+    // Room for `frames` more frames, never past `limit`; false when out of memory.
+    bool Reserve(int64_t frames)
     {
-        status = AVERROR_INPUT_CHANGED;
+        const int64_t wanted = std::min(written + frames, limit);
+        if (wanted <= capacity)
+            return true;
+        const int64_t grown = std::min(limit, std::max(wanted, 2 * capacity));
+        void* bigger = std::realloc(block.get(), size_t(grown) * size_t(bytesPerFrame));
+        if (!bigger)
+            return false;
+        (void)block.release();
+        block.reset(bigger);
+        capacity = grown;
+        return true;
+    }
+    uint8_t* End() { return static_cast<uint8_t*>(block.get()) + written * bytesPerFrame; }
+    int64_t Room() const { return capacity - written; }
+    bool Full() const { return written >= limit; }
+
+    SampleBlock block;
+    int64_t capacity = 0; // frames
+    int64_t written = 0;  // frames
+    int64_t limit = 0;    // frames: the declared count, within the block limit
+    int bytesPerFrame = 0;
+};
+
+// Converts what the converter holds, and `frame` when given, into `clip`, never
+// past its limit; what does not fit is dropped. False on a conversion error,
+// with its code in `status`.
+bool Convert(DecodeSession& session, const AVFrame* frame, ClipBuffer& clip, int& status)
+{
+    const int inputFrames = frame ? frame->nb_samples : 0;
+    const int most = swr_get_out_samples(session.resampler, inputFrames);
+    if (most < 0)
+    {
+        status = most;
         return false;
     }
-    const uint8_t** input = const_cast<const uint8_t**>(frame->extended_data);
-    const int converted =
-        swr_convert(session.resampler, &out, int(framesLeft), input, frame->nb_samples);
+    if (!clip.Reserve(most))
+    {
+        status = AVERROR(ENOMEM);
+        return false;
+    }
+    uint8_t* out = clip.End();
+    const uint8_t** input = frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr;
+    const int converted = swr_convert(session.resampler, &out, int(clip.Room()), input, inputFrames);
     if (converted < 0)
     {
         status = converted;
         return false;
     }
-    out += int64_t(converted) * bytesPerFrame;
-    framesLeft -= converted;
+    clip.written += converted;
     return true;
 }
 
 // Takes every frame the decoder has ready. False on a decoding error.
-bool Drain(DecodeSession& session, uint8_t*& out, int64_t& framesLeft, int bytesPerFrame,
-           int& status)
+bool Drain(DecodeSession& session, ClipBuffer& clip, int& status)
 {
-    while (framesLeft > 0)
+    while (!clip.Full())
     {
         status = avcodec_receive_frame(session.codec, session.frame);
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
             return true;
         if (status < 0)
             return false;
-        const bool converted = Convert(session, out, framesLeft, bytesPerFrame, status);
+        // The converter reads the planes, format and rate it was set up for,
+        // whatever a frame holds: a decoder that follows a change part-way
+        // through the stream would send it past the frame's planes.
+        const AVFrame* frame = session.frame;
+        bool converted = false;
+        if (frame->ch_layout.nb_channels != session.channels ||
+            frame->format != session.inputFormat || frame->sample_rate != session.inputRate)
+            status = AVERROR_INPUT_CHANGED;
+        else
+            converted = Convert(session, frame, clip, status);
         av_frame_unref(session.frame);
         if (!converted)
             return false;
@@ -118,20 +161,18 @@ bool Drain(DecodeSession& session, uint8_t*& out, int64_t& framesLeft, int bytes
 
 // Decodes packets until the clip is full or the file ends. False on a read or
 // decoding error, with its code in `status`.
-bool ReadAll(DecodeSession& session, uint8_t* out, int64_t frames, int bytesPerFrame, int& status)
+bool ReadAll(DecodeSession& session, ClipBuffer& clip, int& status)
 {
-    int64_t framesLeft = frames;
-    while (framesLeft > 0)
+    while (!clip.Full())
     {
         status = av_read_frame(session.file, session.packet);
         if (status == AVERROR_EOF)
         {
             status = avcodec_send_packet(session.codec, nullptr);
-            if (status < 0 || !Drain(session, out, framesLeft, bytesPerFrame, status))
+            if (status < 0 || !Drain(session, clip, status))
                 return false;
             // Whatever the converter still holds.
-            status = swr_convert(session.resampler, &out, int(framesLeft), nullptr, 0);
-            return status >= 0;
+            return clip.Full() || Convert(session, nullptr, clip, status);
         }
         if (status < 0)
             return false;
@@ -142,7 +183,7 @@ bool ReadAll(DecodeSession& session, uint8_t* out, int64_t frames, int bytesPerF
         }
         status = avcodec_send_packet(session.codec, session.packet);
         av_packet_unref(session.packet);
-        if (status < 0 || !Drain(session, out, framesLeft, bytesPerFrame, status))
+        if (status < 0 || !Drain(session, clip, status))
             return false;
     }
     return true;
@@ -241,20 +282,46 @@ SampleBlock FfmpegSoundDecoder::GetOpenALAudioData(const char* path, int& dataSi
         return nullptr;
     }
 
-    const int size = int(frames) * bytesPerFrame;
-    // Zeroed, so a file that holds less than it declares ends in silence.
-    SampleBlock samples(std::calloc(size_t(size), 1));
     session.packet = av_packet_alloc();
     session.frame = av_frame_alloc();
-    if (!samples || !session.packet || !session.frame)
+    if (!session.packet || !session.frame)
         return nullptr;
 
-    if (!ReadAll(session, static_cast<uint8_t*>(samples.get()), frames, bytesPerFrame, status))
+    ClipBuffer clip;
+    clip.limit = frames;
+    clip.bytesPerFrame = bytesPerFrame;
+    if (!ReadAll(session, clip, status))
     {
-        samples.reset();
         PrintFailure(kReadStep, status);
         return nullptr;
     }
+    if (clip.written == 0)
+    {
+        PrintFailure(kReadStep, AVERROR_INVALIDDATA);
+        return nullptr;
+    }
+    // A file cut short keeps its declared length, the rest silent, as long as
+    // the silence is no longer than what it held: beyond that the declared
+    // count is taken for what it is, a claim.
+    const int64_t missing = frames - clip.written;
+    if (missing > 0 && missing <= clip.written)
+    {
+        if (!clip.Reserve(missing))
+            return nullptr;
+        std::memset(clip.End(), 0, size_t(missing) * size_t(bytesPerFrame));
+        clip.written = frames;
+    }
+    const int size = int(clip.written) * bytesPerFrame;
+    // Growth by doubling leaves spare room; the buffer keeps only the clip.
+    if (clip.capacity > clip.written)
+    {
+        if (void* fitted = std::realloc(clip.block.get(), size_t(size)))
+        {
+            (void)clip.block.release();
+            clip.block.reset(fitted);
+        }
+    }
+    SampleBlock samples = std::move(clip.block);
 
     dataSize = size;
     format = channels == 1 ? kFormatMono16 : kFormatStereo16;

@@ -109,6 +109,10 @@ void OpenALSoundManager::Release()
 
 bool OpenALSoundManager::LoadSound(const char* name)
 {
+    // Only the first clip of a name is ever played, so a script that adds a name
+    // each frame must not pile up buffers: a loaded name is not loaded again.
+    if (FindBuffer(name) != 0)
+        return true;
     CString path(mediaFolder_);
     path.Add(name);
     path.Add(".caf");

@@ -237,6 +237,9 @@ TEST_F(FfmpegSoundDecoderTest, KeepsTheDeclaredLengthOfAShortFile)
     EXPECT_EQ(std::vector<int16_t>(decoded + 750, decoded + 1000), std::vector<int16_t>(250, 0));
 }
 
+// A clip that declares the largest block is taken, and holds what its file held: the
+// declared count alone buys no memory, so a few kilobytes of file cannot make each
+// load take hundreds of megabytes.
 TEST_F(FfmpegSoundDecoderTest, TakesAClipOfTheLargestBlock)
 {
     const std::vector<int16_t> written = MakeTone(kRate, 1000, 440, {8000});
@@ -247,7 +250,7 @@ TEST_F(FfmpegSoundDecoderTest, TakesAClipOfTheLargestBlock)
     SampleBlock samples =
         decoder.GetOpenALAudioData(ClipPath("largest").c_str(), size, format, rate);
     ASSERT_NE(samples, nullptr);
-    EXPECT_EQ(uint64_t(size), MaxBlockBytes);
+    EXPECT_EQ(size, 2000);
     EXPECT_EQ(std::memcmp(samples.get(), written.data(), written.size() * 2), 0);
 }
 

@@ -142,14 +142,16 @@ TEST_F(OpenALSoundManagerTest, FirstClipLoadedUnderANameWins)
     WriteTone("wide", 0.1, 440, {8000, 8000});
     StartLoopback();
     ASSERT_TRUE(manager->LoadSound("clip"));
-    // The same name again, now a stereo clip: a second entry, never used.
+    // The same name again, now a stereo clip: not loaded again, so a script that
+    // adds a name each frame holds one buffer for it.
     WriteTone("clip", 0.1, 440, {8000, 8000});
-    ASSERT_TRUE(manager->LoadSound("clip"));
+    for (int again = 0; again < 3; ++again)
+        ASSERT_TRUE(manager->LoadSound("clip"));
     ASSERT_TRUE(manager->LoadSound("wide"));
-    ASSERT_EQ(manager->buffers.length, 3u);
-    EXPECT_NE(manager->buffers.data[0], manager->buffers.data[1]);
+    ASSERT_EQ(manager->buffers.length, 2u);
+    ASSERT_EQ(manager->names.length, 2u);
     const uint32_t first = manager->buffers.data[0];
-    const uint32_t wide = manager->buffers.data[2];
+    const uint32_t wide = manager->buffers.data[1];
 
     ISoundSource* source = manager->CreateSound("clip");
     EXPECT_EQ(SourceInt(source, AL_BUFFER), ALint(first));
