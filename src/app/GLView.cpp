@@ -139,6 +139,9 @@ void GLView::Terminate()
     {
         surface_.MakeCurrent();
         rm->Release();
+        // Finalisers the script left run now, while the engine and the social binding
+        // they may call still stand.
+        rm->GetMoxLua()->CloseState();
     }
     if (scy)
     {

@@ -22,6 +22,10 @@ IRenderManager::IRenderManager()
 
 IRenderManager::~IRenderManager()
 {
+    // Finalisers a script left may call the engine, so the state closes while
+    // the scene, the loader and the sound manager stand. The GL backend closes
+    // it before its own parts go; this is for any other kind of manager.
+    moxLua->CloseState();
     // The GL backend has deleted its passes and emptied the list by now, so
     // the release below cannot reach them.
     ReleaseScene();
@@ -30,7 +34,7 @@ IRenderManager::~IRenderManager()
     retiredPhysicsWorld_.reset();
     // Every scene object is gone by now; the loader still frees what it indexed.
     sceneLoader.reset();
-    // The script state goes last: its handles own nothing of what went before.
+    // Closed above; the owner goes last.
     moxLua.reset();
 }
 

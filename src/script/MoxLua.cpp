@@ -132,13 +132,21 @@ lua_State* MoxLua::GetLuaState()
 
 void MoxLua::CloseState()
 {
-    if (luaState_)
-        lua_close(luaState_);
+    if (!luaState_ || closing_)
+        return;
+    // Forgotten first: a finaliser that imports a script or loads a new one must not
+    // reach the state being closed, nor start a state nobody would close.
+    lua_State* closing = luaState_;
     luaState_ = nullptr;
+    closing_ = true;
+    lua_close(closing);
+    closing_ = false;
 }
 
 int MoxLua::LoadLibs()
 {
+    if (closing_)
+        return 1;
     CloseState();
     luaState_ = luaL_newstate();
     if (!luaState_)

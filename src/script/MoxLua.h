@@ -20,8 +20,13 @@ public:
     MoxLua& operator=(const MoxLua&) = delete;
 
     lua_State* GetLuaState();
-    // Closes any state and builds a fresh one; answers 1.
+    // Closes any state and builds a fresh one; answers 1. Nothing while a state closes.
     int LoadLibs();
+    // Closes the state, running the finalisers a script left. The owner calls it while
+    // everything a script can reach still stands: a finaliser may call the engine.
+    // While it runs there is no state: scripts cannot be loaded or imported, and the
+    // script's globals are not called.
+    void CloseState();
     // A fresh state running the script `name`: the scene files' chunk of that name, else
     // the file name.lua in the media folder. 0 on success; 1, after printing Lua's
     // message and with no state left, on failure.
@@ -40,9 +45,9 @@ private:
     // Loads and runs the script in the current state; false after printing why.
     bool RunScript(const char* name, Y3DFile* scenes);
     int CallGlobal(const char* name);
-    void CloseState();
 
     lua_State* luaState_ = nullptr; // owned
+    bool closing_ = false;
     IRenderManager* renderManager_; // not owned: it owns this object
 };
 

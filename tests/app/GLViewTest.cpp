@@ -238,6 +238,71 @@ function release() Mox:Print("release") end
     EXPECT_TRUE(log.empty());
 }
 
+// A finaliser the script leaves behind, calling into the engine and the social
+// binding, and leaving a file behind as its witness.
+std::string FinalisingGame(const std::string& witness)
+{
+    return R"(
+function init() end
+function update() if Scorely then Scorely:Init("key", "secret", "Player") end end
+function release() end
+keeper = newproxy(true)
+getmetatable(keeper).__gc = function()
+    Mox:EnableFog()
+    Mox:SetFogColor(1, 0, 0, 1)
+    Mox:LoadScene("none")
+    Mox:ImportScript("game")
+    Mox:AddSoundResource("none")
+    if Scorely then Scorely:SetHighscore(5, "board") end
+    Mox:Print("finalised")
+    local witness = io.open(")" +
+           witness + R"(", "w")
+    witness:write("ran")
+    witness:close()
+end
+)";
+}
+
+// Finalisers run when the state closes; the host closes it at terminate, after the
+// script's release and while the engine and the social binding still stand.
+TEST_F(GLViewTest, FinalisersRunAtTerminateWhileEverythingTheyCallStands)
+{
+    const std::string witness = documents.File("witness.txt");
+    WriteGame(FinalisingGame(witness));
+    Launch();
+    Ticks(1);
+    ASSERT_NE(view->scy, nullptr);
+    log.clear();
+    testing::internal::CaptureStdout();
+    app->WillTerminate();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, (std::vector<std::string>{"Release started", "script finalised"}));
+    EXPECT_FALSE(social->IsStarted());
+    std::ifstream written(witness);
+    std::string text;
+    written >> text;
+    EXPECT_EQ(text, "ran");
+    view.reset();
+}
+
+// Without a terminate, the engine closes the state before any of its parts go.
+TEST_F(GLViewTest, FinalisersRunWhenTheEngineGoesWithoutATerminate)
+{
+    const std::string witness = documents.File("witness.txt");
+    WriteGame(FinalisingGame(witness));
+    Launch();
+    Ticks(1);
+    ASSERT_NE(view->scy, nullptr);
+    app.reset();
+    testing::internal::CaptureStdout();
+    view.reset();
+    testing::internal::GetCapturedStdout();
+    std::ifstream written(witness);
+    std::string text;
+    written >> text;
+    EXPECT_EQ(text, "ran");
+}
+
 TEST_F(GLViewTest, TheDashboardPausesTheGameWhileItShows)
 {
     WriteGame(R"(

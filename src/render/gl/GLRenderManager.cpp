@@ -49,6 +49,9 @@ GLRenderManager::GLRenderManager()
 
 GLRenderManager::~GLRenderManager()
 {
+    // First, while this whole object stands: a finaliser the script left may
+    // call any engine function, fog and passes included.
+    moxLua->CloseState();
     for (uint32_t index = 0; index < passes.length; ++index)
     {
         delete passes.data[index];
