@@ -13,6 +13,8 @@
 
 #include <GLES/gl.h>
 
+#include <cstdio>
+
 namespace Mox {
 
 namespace {
@@ -90,6 +92,26 @@ void GLView::DrawView()
     ClearForFrame();
     rm->Render(elapsedTime);
     surface_.Present(rm->GetDeviceOrientation());
+    WriteScriptOutput();
+}
+
+void GLView::WriteScriptOutput()
+{
+    CString& output = rm->GetLuaOut();
+    if (output.Length() == 0)
+        return;
+    // Each text follows the newline put before it; written as lines, each ends in one.
+    const char* text = output.Data();
+    size_t length = output.Length();
+    if (text[0] == '\n')
+    {
+        ++text;
+        --length;
+    }
+    std::fwrite(text, 1, length, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    rm->ClearLuaOut();
 }
 
 void GLView::StartAnimation()
@@ -142,6 +164,7 @@ void GLView::Terminate()
         // Finalisers the script left run now, while the engine and the social binding
         // they may call still stand.
         rm->GetMoxLua()->CloseState();
+        WriteScriptOutput();
     }
     if (scy)
     {

@@ -43,7 +43,7 @@ public:
 
     // Engine start-up on the surface's complete framebuffer, ending with one frame drawn.
     void CreateEngine();
-    // One frame.
+    // One frame; then what the script printed this frame goes to standard output.
     void DrawView();
 
     // Starting while running restarts the timer rather than adding a second one; the
@@ -84,6 +84,10 @@ public:
     std::unique_ptr<MoxScorely> scy;
 
 private:
+    // Writes the engine's script output to standard output, one line per printed text,
+    // and empties it, so it is seen as the game runs and never piles up.
+    void WriteScriptOutput();
+
     IHostSurface& surface_;
     HostClock& clock_;
     SocialClient& social_; // the platform's client, shared with the application delegate

@@ -238,6 +238,28 @@ function release() Mox:Print("release") end
     EXPECT_TRUE(log.empty());
 }
 
+// What the script printed is written out after each frame, one line per text, and the
+// engine's buffer is emptied, so a game that prints every frame holds nothing.
+TEST_F(GLViewTest, ScriptOutputIsWrittenAfterEachFrameAndEmptied)
+{
+    WriteGame("function init() end function update() end function release() end");
+    Launch();
+    for (const std::vector<std::string>& texts :
+         {std::vector<std::string>{"one"}, {"two", "three"}, {}})
+    {
+        // Straight into the engine's buffer: the recording engine logs Mox:Print instead.
+        for (const std::string& text : texts)
+            rm->IRenderManager::PrintToLuaOut(CString(text.c_str()));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Ticks(1), 1);
+        std::string expected;
+        for (const std::string& text : texts)
+            expected += text + "\n";
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+        EXPECT_EQ(rm->GetLuaOut().Length(), 0u);
+    }
+}
+
 // A finaliser the script leaves behind, calling into the engine and the social
 // binding, and leaving a file behind as its witness.
 std::string FinalisingGame(const std::string& witness)

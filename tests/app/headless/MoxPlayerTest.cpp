@@ -148,6 +148,28 @@ TEST(MoxPlayer, RunsTheGivenFramesWithoutAnInputFile)
     EXPECT_EQ(height, 64u);
 }
 
+// Mox:Print reaches the player's standard output frame by frame, and a game that
+// prints every frame does not slow down or grow for it.
+TEST(MoxPlayer, WritesWhatTheScriptPrintsAsItRuns)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = folder.File("game");
+    WriteGame(game);
+    std::ofstream(game + "/game.lua") << R"(
+frames = 0
+function init() Mox:Print("started") end
+function update() frames = frames + 1; Mox:Print("frame " .. frames) end
+function release() Mox:Print("released") end
+)";
+    const PlayerRun run = RunPlayer(folder, "--headless --frames 3 --documents '" +
+                                                folder.File("docs") + "' '" + game + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t started = run.output.find("started\nframe 1\n");
+    EXPECT_NE(started, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("frame 4\nreleased\n", started), std::string::npos) << run.output;
+}
+
 // The peak resident set of one headless run of `frames` frames, in KiB; -1 when the run
 // fails. Spawned directly, without a shell, so the peak is the player's own.
 long PeakMemoryOfRun(const TempFolder& folder, const std::string& game, int frames)
