@@ -5,13 +5,32 @@ local loading = true
 local progress = 0
 local clock = 0
 
+-- The best run so far and the number of runs, kept in the documents folder. The file
+-- keeps numbers as 32-bit floats, so the best time is kept in whole hundredths of a
+-- second, which a float holds exactly, and compares equal when read back.
+local recordFile = "record"
+local record = { best = 0, runs = 0 }
+
 -- A slow day: t in seconds gives a colour between the dusk and the noon sky.
 local function SkyColour(t)
     local day = 0.5 + 0.5 * math.sin(t * 0.2)
     return 0.25 + 0.45 * day, 0.3 + 0.45 * day, 0.45 + 0.4 * day
 end
 
+-- Takes the record of earlier runs, ignoring anything in the file that is not one.
+local function LoadRecord()
+    local saved = Mox:LoadFromFile(recordFile)
+    if type(saved) ~= "table" then
+        print("demo: first run")
+        return
+    end
+    if type(saved.best) == "number" then record.best = saved.best end
+    if type(saved.runs) == "number" then record.runs = saved.runs end
+    print(string.format("demo: %d runs before, best %.2f s", record.runs, record.best / 100))
+end
+
 function init()
+    LoadRecord()
     print("demo: loading")
     -- Either landscape, as the device is turned.
     Mox:SetAllowedAutoOrientations(DEVICE_ROT_90_270)
@@ -48,5 +67,14 @@ function update()
 end
 
 function release()
+    record.runs = record.runs + 1
+    local hundredths = math.floor(clock * 100 + 0.5)
+    if hundredths > record.best then
+        record.best = hundredths
+        print("demo: a new best")
+    end
+    if not Mox:SaveToFile(recordFile, record) then
+        print("demo: the record could not be kept")
+    end
     print("demo: bye after " .. string.format("%.1f", clock) .. " s")
 end

@@ -49,6 +49,16 @@ bool FileStream::Close()
     return stream->Close();
 }
 
+bool FileStream::OpenWriteNew(char* pathTemplate)
+{
+    return stream->OpenWriteNew(pathTemplate);
+}
+
+bool FileStream::Sync()
+{
+    return stream->Sync();
+}
+
 void FileStream::ListDirectories(char const* path, Array<CString, false, false>& out)
 {
     stream->ListDirectories(path, out);

@@ -23,6 +23,8 @@ public:
     bool OpenWrite(char const* path) override;
     bool ReadComplete(char const* path, CString& out) override;
     bool Close() override;
+    bool OpenWriteNew(char* pathTemplate);
+    bool Sync();
     void ListDirectories(char const* path, Array<CString, false, false>& out) override;
     void ListFiles(char const* path, Array<CString, false, false>& out) override;
     void ListFilesRecursive(char const* path, Array<CString, false, false>& out) override;

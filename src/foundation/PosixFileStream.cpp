@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Mox {
@@ -129,6 +131,26 @@ bool PosixFileStream::Close()
     bool closed = std::fclose(file) == 0;
     file = nullptr;
     return closed;
+}
+
+bool PosixFileStream::OpenWriteNew(char* pathTemplate)
+{
+    Close();
+    const int descriptor = mkstemp(pathTemplate);
+    if (descriptor < 0)
+        return false;
+    file = fdopen(descriptor, "wb");
+    if (file)
+        return true;
+    // The name was made for this stream alone, so it is this stream's to remove.
+    close(descriptor);
+    unlink(pathTemplate);
+    return false;
+}
+
+bool PosixFileStream::Sync()
+{
+    return file && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
 }
 
 void PosixFileStream::ListDirectories(char const* path, Array<CString, false, false>& out)

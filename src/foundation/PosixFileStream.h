@@ -23,6 +23,11 @@ public:
     bool OpenWrite(char const* path) override;
     bool ReadComplete(char const* path, CString& out) override;
     bool Close() override;
+    // Creates and opens a new file named pathTemplate with its final "XXXXXX" replaced in
+    // place by a unique suffix; an existing file is never opened or truncated.
+    bool OpenWriteNew(char* pathTemplate);
+    // Hands buffered bytes to the system and waits until the disk holds them.
+    bool Sync();
     void ListDirectories(char const* path, Array<CString, false, false>& out) override;
     void ListFiles(char const* path, Array<CString, false, false>& out) override;
     void ListFilesRecursive(char const* path, Array<CString, false, false>& out) override;

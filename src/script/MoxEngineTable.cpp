@@ -6,6 +6,7 @@
 #include "script/CollisionTriggerTable.h"
 #include "script/LuaBinding.h"
 #include "script/MoxGameObjectTable.h"
+#include "script/MoxValueFile.h"
 #include "script/MoxVectorTable.h"
 
 #include <lua.hpp>
@@ -311,6 +312,8 @@ constexpr luaL_Reg kMethods[] = {
     {"SetPhysicsFixedTimeStep", MoxEngine_SetPhysicsFixedTimeStep},
     {"AddCollisionTrigger", MoxEngine_AddCollisionTrigger},
     {"ImportScript", MoxEngine_ImportScript},
+    {"SaveToFile", Mox_SaveToFile},
+    {"LoadFromFile", Mox_LoadFromFile},
     {"GetMediaPath", MoxEngine_GetMediaPath},
     {"OpenURL", MoxEngine_OpenURL},
     {"GetDeviceName", MoxEngine_GetDeviceName},

@@ -251,5 +251,28 @@ TEST(MoxPlayer, BadCommandLinesPrintTheUsageAndFail)
     EXPECT_NE(missing.status, 0);
 }
 
+// The demo keeps its record in the documents folder: a second run reads what the first saved.
+TEST(MoxPlayer, TheDemoKeepsItsRecordAcrossRuns)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string arguments =
+        "--headless --frames 30 --documents '" + folder.File("docs") + "' '" MOX_DEMO "'";
+    const PlayerRun first = RunPlayer(folder, arguments);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("demo: first run"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("demo: a new best"), std::string::npos) << first.output;
+
+    const PlayerRun second = RunPlayer(folder, arguments);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("demo: 1 runs before, best 0.50 s"), std::string::npos)
+        << second.output;
+    // Thirty frames again are no better than the first thirty.
+    EXPECT_EQ(second.output.find("demo: a new best"), std::string::npos) << second.output;
+
+    const PlayerRun third = RunPlayer(folder, arguments);
+    EXPECT_NE(third.output.find("demo: 2 runs before"), std::string::npos) << third.output;
+}
+
 } // namespace
 } // namespace Mox

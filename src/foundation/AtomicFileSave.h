@@ -1,0 +1,35 @@
+#pragma once
+#include "foundation/FileStream.h"
+
+#include <string>
+
+namespace Mox {
+
+// Replaces a file so that it is never torn or lost: the bytes go to a new temporary file
+// beside the target, and Commit flushes and syncs it, renames it over the target and syncs
+// the folder so the rename itself survives a crash. Until Commit succeeds the target is
+// untouched; on every other path the temporary file is removed again.
+class AtomicFileSave
+{
+public:
+    explicit AtomicFileSave(const char* targetPath);
+    ~AtomicFileSave(); // abandons an uncommitted save
+    AtomicFileSave(const AtomicFileSave&) = delete;
+    AtomicFileSave& operator=(const AtomicFileSave&) = delete;
+
+    // Makes the temporary file; false when the folder is missing or not writable.
+    bool Open();
+    // Where the bytes go between Open and Commit.
+    FileStream& Stream() { return stream_; }
+    // False, with the temporary file removed and the target as it was, when any step fails.
+    bool Commit();
+    // Closes and removes the temporary file; the target stays as it was.
+    void Abandon();
+
+private:
+    std::string target_;
+    std::string temporary_; // empty while no temporary file of ours exists
+    FileStream stream_;
+};
+
+} // namespace Mox

@@ -1,0 +1,351 @@
+#include "script/MoxValueFile.h"
+#include "foundation/AtomicFileSave.h"
+#include "foundation/FileStream.h"
+#include "render/IRenderManager.h"
+#include "scenefile/Y3DIndex.h"
+#include "script/LuaBinding.h"
+#include "script/MoxEngineTable.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace Mox {
+
+namespace {
+
+constexpr char kVectorMetatable[] = "Vector";
+constexpr char kMatrixMetatable[] = "Matrix";
+constexpr unsigned kVectorFloats = 3;
+constexpr unsigned kMatrixFloats = 16;
+
+constexpr char kCouldNotSave[] = "ERROR: Mox:SaveToFile(%s) - could not save file!\n";
+constexpr char kNoTable[] = "ERROR: Mox:SaveToFile -> no table\n";
+constexpr char kWritingValue[] = "ERROR: Mox:SaveToFile() - writing value!\n";
+constexpr char kSaveNil[] = "ERROR: Mox:SaveToFile() - attempt to save nil! (skipping)\n";
+constexpr char kSaveTable[] =
+    "ERROR: Mox:SaveToFile() - attempt to save table in table! (skipping)\n";
+constexpr char kSaveFunction[] = "ERROR: Mox:SaveToFile() - attempt to save function! (skipping)\n";
+constexpr char kSaveThread[] = "ERROR: Mox:SaveToFile() - attempt to save thread! (skipping)\n";
+constexpr char kSaveUnsupported[] =
+    "ERROR: Mox:SaveToFile() - attempt to save an unsupported type! (skipping)\n";
+constexpr char kCouldNotOpen[] = "ERROR: Mox:LoadFromFile(%s) - could not open file!\n";
+constexpr char kUnknownType[] = "ERROR: Mox:LoadFromFile() - unknown type!\n";
+
+bool WriteFloats(IStream& stream, const void* block, unsigned count)
+{
+    for (unsigned index = 0; index < count; ++index)
+    {
+        float value;
+        std::memcpy(&value, static_cast<const char*>(block) + index * sizeof(float), sizeof(float));
+        if (!stream.WriteFloat(value))
+            return false;
+    }
+    return true;
+}
+
+// A full userdata whose metatable is the registry's `table` and whose block holds the
+// floats; the size check keeps a handle that a script gave such a metatable through the
+// debug library from being read past its end.
+bool IsValueOf(lua_State* L, int index, const char* table, unsigned floatCount)
+{
+    luaL_getmetatable(L, table);
+    const bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 1);
+    return same && lua_type(L, index) == LUA_TUSERDATA &&
+           lua_objlen(L, index) >= floatCount * sizeof(float);
+}
+
+int SaveUserdata(lua_State* L, IStream& stream, int index)
+{
+    if (!lua_getmetatable(L, index))
+        return 0;
+    int written = 0;
+    if (IsValueOf(L, index, kMatrixMetatable, kMatrixFloats))
+        written = stream.WriteUShort(kValueFileMatrix) &&
+                  WriteFloats(stream, lua_touserdata(L, index), kMatrixFloats);
+    else if (IsValueOf(L, index, kVectorMetatable, kVectorFloats))
+        written = stream.WriteUShort(kValueFileVector) &&
+                  WriteFloats(stream, lua_touserdata(L, index), kVectorFloats);
+    else
+        std::fputs(kSaveUnsupported, stdout);
+    lua_pop(L, 1);
+    return written;
+}
+
+// How a file name from a script maps into the documents folder: never out of it, so
+// no absolute name, no ".." and no NUL that would cut the name short.
+bool IsDocumentsName(const char* name, size_t length)
+{
+    CString text;
+    text.Set(name, unsigned(length));
+    return length > 0 && length < UINT32_MAX && Y3DIsMediaName(text);
+}
+
+// The documents path and the name, or empty when the name is refused or the host never
+// gave a documents folder.
+std::string DocumentsPathOf(IRenderManager& manager, const char* name, size_t length)
+{
+    const CString folder = manager.GetDocumentsPath();
+    if (folder.Length() == 0 || !IsDocumentsName(name, length))
+        return std::string();
+    return std::string(folder.Data()) + name;
+}
+
+enum class SaveResult
+{
+    saved,
+    failed,  // nothing changed; the could-not-save message is printed
+    refused, // a value could not be stored; nothing changed
+};
+
+// Writes every pair of the table at `tableIndex` to a new file that replaces `path`
+// only when all of it is on disk. Holds objects with destructors, so it must not raise:
+// the traversal uses only calls that cannot fail (lua_next on a table nobody changes,
+// reads of values and metatables within the stack Lua guarantees a C function).
+SaveResult SaveTable(lua_State* L, int tableIndex, const std::string& path)
+{
+    AtomicFileSave save(path.c_str());
+    if (!save.Open())
+        return SaveResult::failed;
+    lua_pushnil(L);
+    while (lua_next(L, tableIndex) != 0)
+    {
+        if (!Mox_SaveValue(L, save.Stream(), -2) || !Mox_SaveValue(L, save.Stream(), -1))
+        {
+            lua_pop(L, 2);
+            save.Abandon();
+            return SaveResult::refused;
+        }
+        lua_pop(L, 1);
+    }
+    return save.Commit() ? SaveResult::saved : SaveResult::failed;
+}
+
+enum class ItemRead
+{
+    read,
+    end,    // no further tag: the end of the file, or a lone byte before it
+    broken, // an unknown tag or a payload cut short; nothing was pushed
+};
+
+// The text up to its NUL, gathered in a buffer that grows by doubling: a long string
+// in a damaged file costs time in proportion to its length.
+bool ReadText(IStream& stream, std::string& text)
+{
+    char byte;
+    while (stream.Read(&byte, 1))
+    {
+        if (byte == '\0')
+            return true;
+        text.push_back(byte);
+    }
+    return false;
+}
+
+bool ReadFloats(IStream& stream, float* out, unsigned count)
+{
+    for (unsigned index = 0; index < count; ++index)
+        if (!stream.ReadFloat(out[index]))
+            return false;
+    return true;
+}
+
+void PushFloats(lua_State* L, const float* values, unsigned count, const char* table)
+{
+    void* block = lua_newuserdata(L, count * sizeof(float));
+    std::memcpy(block, values, count * sizeof(float));
+    luaL_getmetatable(L, table);
+    lua_setmetatable(L, -2);
+}
+
+// Pushes one item's value; pushes nothing unless it answers `read`.
+ItemRead ReadItem(lua_State* L, IStream& stream)
+{
+    unsigned short tag;
+    if (!stream.ReadUShort(tag))
+        return ItemRead::end;
+    switch (tag)
+    {
+    case kValueFileNumber:
+    {
+        float number;
+        if (!stream.ReadFloat(number))
+            return ItemRead::broken;
+        lua_pushnumber(L, number);
+        return ItemRead::read;
+    }
+    case kValueFileBoolean:
+    {
+        char flag;
+        if (!stream.ReadByte(flag))
+            return ItemRead::broken;
+        lua_pushboolean(L, flag != 0);
+        return ItemRead::read;
+    }
+    case kValueFileString:
+    {
+        std::string text;
+        if (!ReadText(stream, text))
+            return ItemRead::broken;
+        lua_pushlstring(L, text.data(), text.size());
+        return ItemRead::read;
+    }
+    case kValueFileMatrix:
+    case kValueFileVector:
+    {
+        const bool matrix = tag == kValueFileMatrix;
+        const unsigned count = matrix ? kMatrixFloats : kVectorFloats;
+        float values[kMatrixFloats];
+        if (!ReadFloats(stream, values, count))
+            return ItemRead::broken;
+        PushFloats(L, values, count, matrix ? kMatrixMetatable : kVectorMetatable);
+        return ItemRead::read;
+    }
+    default:
+        // The payload's length is unknown, so nothing after it can be trusted.
+        std::fputs(kUnknownType, stdout);
+        return ItemRead::broken;
+    }
+}
+
+// Lua's own table may not take NaN as a key: lua_rawset would raise.
+bool IsNaNKey(lua_State* L, int index)
+{
+    return lua_type(L, index) == LUA_TNUMBER && std::isnan(lua_tonumber(L, index));
+}
+
+int ReadValuesProtected(lua_State* L)
+{
+    IStream& stream = *static_cast<IStream*>(lua_touserdata(L, 1));
+    Mox_PushValueFile(L, stream);
+    return 1;
+}
+
+} // namespace
+
+int Mox_SaveValue(lua_State* L, IStream& stream, int index)
+{
+    // The checks below push, which would move a relative index.
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    switch (lua_type(L, index))
+    {
+    case LUA_TBOOLEAN:
+        return stream.WriteUShort(kValueFileBoolean) && stream.WriteByte(lua_toboolean(L, index));
+    case LUA_TNUMBER:
+        return stream.WriteUShort(kValueFileNumber) &&
+               stream.WriteFloat(float(lua_tonumber(L, index)));
+    case LUA_TSTRING:
+        // The file keeps a string up to its first NUL.
+        return stream.WriteUShort(kValueFileString) &&
+               stream.WriteString(lua_tolstring(L, index, nullptr));
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA:
+        return SaveUserdata(L, stream, index);
+    case LUA_TNIL:
+        std::fputs(kSaveNil, stdout);
+        return 0;
+    case LUA_TTABLE:
+        std::fputs(kSaveTable, stdout);
+        return 0;
+    case LUA_TFUNCTION:
+        std::fputs(kSaveFunction, stdout);
+        return 0;
+    case LUA_TTHREAD:
+        std::fputs(kSaveThread, stdout);
+        return 0;
+    default:
+        std::fputs(kSaveUnsupported, stdout);
+        return 0;
+    }
+}
+
+void Mox_PushValueFile(lua_State* L, IStream& stream)
+{
+    lua_newtable(L);
+    for (;;)
+    {
+        if (ReadItem(L, stream) != ItemRead::read)
+            return;
+        const ItemRead value = ReadItem(L, stream);
+        if (value != ItemRead::read)
+        {
+            // A key without its value is dropped.
+            lua_pop(L, 1);
+            return;
+        }
+        if (IsNaNKey(L, -2))
+            lua_pop(L, 2);
+        else
+            lua_rawset(L, -3);
+    }
+}
+
+int Mox_SaveToFile(lua_State* L)
+{
+    auto* manager = static_cast<IRenderManager*>(MoxLua_CheckHandle(L, 1, kMoxEngineTable));
+    size_t nameLength = 0;
+    const char* name = luaL_checklstring(L, 2, &nameLength);
+    SaveResult result = SaveResult::failed;
+    {
+        const std::string path = DocumentsPathOf(*manager, name, nameLength);
+        if (path.empty())
+            std::printf(kCouldNotSave, name);
+        else if (!lua_istable(L, 3))
+        {
+            // Saving nothing over a player's file would lose it, and is no success.
+            std::fputs(kNoTable, stdout);
+        }
+        else
+        {
+            result = SaveTable(L, 3, path);
+            if (result == SaveResult::failed)
+                std::printf(kCouldNotSave, name);
+        }
+    }
+    // Raised only now, with the old file known to be intact and nothing left to destroy.
+    if (result == SaveResult::refused)
+        return luaL_error(L, "%s", kWritingValue);
+    lua_pushboolean(L, result == SaveResult::saved);
+    return 1;
+}
+
+int Mox_LoadFromFile(lua_State* L)
+{
+    auto* manager = static_cast<IRenderManager*>(MoxLua_CheckHandle(L, 1, kMoxEngineTable));
+    size_t nameLength = 0;
+    const char* name = luaL_checklstring(L, 2, &nameLength);
+    int status = 0;
+    bool opened = false;
+    {
+        const std::string path = DocumentsPathOf(*manager, name, nameLength);
+        // Only a regular file: opening a FIFO would block the game.
+        struct stat info;
+        FileStream stream;
+        opened = !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                 stream.OpenRead(path.c_str());
+        if (opened)
+        {
+            // Protected, so that the stream is closed even when Lua runs out of memory.
+            lua_pushcfunction(L, ReadValuesProtected);
+            lua_pushlightuserdata(L, static_cast<IStream*>(&stream));
+            status = lua_pcall(L, 1, 1, 0);
+        }
+    }
+    if (!opened)
+    {
+        std::printf(kCouldNotOpen, name);
+        lua_pushnil(L);
+        return 1;
+    }
+    if (status != 0)
+        return lua_error(L);
+    return 1;
+}
+
+} // namespace Mox

@@ -1,0 +1,115 @@
+#include "foundation/AtomicFileSave.h"
+#include "support/TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+
+using Mox::AtomicFileSave;
+
+namespace {
+
+class AtomicFileSaveTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(dir_.Path().empty()); }
+
+    std::string Read(const std::string& path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void Write(const std::string& path, const std::string& bytes) const
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // Everything in the folder: a leftover temporary file shows up here.
+    size_t EntryCount() const
+    {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+            ++count;
+        return count;
+    }
+
+    Mox::TempFolder dir_{"atomicsave"};
+};
+
+TEST_F(AtomicFileSaveTest, CommitReplacesTheTargetWhole)
+{
+    const std::string target = dir_.File("best");
+    Write(target, "old contents");
+    {
+        AtomicFileSave save(target.c_str());
+        ASSERT_TRUE(save.Open());
+        ASSERT_TRUE(save.Stream().WriteString("new"));
+        // Nothing reaches the target before the commit.
+        EXPECT_EQ(Read(target), "old contents");
+        EXPECT_EQ(EntryCount(), 2u);
+        EXPECT_TRUE(save.Commit());
+    }
+    EXPECT_EQ(Read(target), std::string("new\0", 4));
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(AtomicFileSaveTest, CreatesAMissingTarget)
+{
+    const std::string target = dir_.File("fresh");
+    AtomicFileSave save(target.c_str());
+    ASSERT_TRUE(save.Open());
+    ASSERT_TRUE(save.Stream().WriteUShort(0x0201));
+    ASSERT_TRUE(save.Commit());
+    EXPECT_EQ(Read(target), "\x01\x02");
+}
+
+TEST_F(AtomicFileSaveTest, AnythingShortOfCommitLeavesTheOldFile)
+{
+    const std::string target = dir_.File("best");
+    Write(target, "old");
+    {
+        AtomicFileSave save(target.c_str());
+        ASSERT_TRUE(save.Open());
+        save.Stream().WriteString("abandoned");
+        save.Abandon();
+        // A commit after abandoning has nothing to put in place.
+        EXPECT_FALSE(save.Commit());
+    }
+    {
+        AtomicFileSave save(target.c_str());
+        ASSERT_TRUE(save.Open());
+        save.Stream().WriteString("dropped by the destructor");
+    }
+    {
+        AtomicFileSave save(target.c_str());
+        ASSERT_TRUE(save.Open());
+        save.Stream().WriteString("first");
+        // A second Open starts over and removes the first temporary file.
+        ASSERT_TRUE(save.Open());
+    }
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(AtomicFileSaveTest, FailuresLeaveTheTargetAndNoTemporaryFile)
+{
+    // A missing folder: nothing can be made.
+    AtomicFileSave missing(dir_.File("nowhere/best").c_str());
+    EXPECT_FALSE(missing.Open());
+    EXPECT_FALSE(missing.Commit());
+
+    // A folder under the target's name: the rename is refused and the folder kept.
+    const std::string folder = dir_.File("taken");
+    std::filesystem::create_directories(folder + "/inside");
+    {
+        AtomicFileSave save(folder.c_str());
+        ASSERT_TRUE(save.Open());
+        save.Stream().WriteString("x");
+        EXPECT_FALSE(save.Commit());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,490 @@
+#include "script/MoxValueFile.h"
+#include "LuaSnippets.h"
+#include "foundation/MemoryStream.h"
+#include "script/MoxLua.h"
+#include "script/RecordingRenderManager.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+using TestSupport::RecordingRenderManager;
+
+// Lua helpers: dump(t) spells a table's pairs in one sorted line, numbers with every
+// digit, so a test can compare whole tables read back.
+constexpr char kDumpHelpers[] = R"(
+function show(x)
+    if type(x) == 'number' then return string.format('%.17g', x) end
+    if type(x) == 'string' then return string.format('%q', x) end
+    return tostring(x)
+end
+function dump(t)
+    local items = {}
+    for k, v in pairs(t) do items[#items + 1] = show(k) .. '=' .. show(v) end
+    table.sort(items)
+    return table.concat(items, ',')
+end
+)";
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (int value : values)
+        bytes.push_back(char(value));
+    return bytes;
+}
+
+// A script state over a recording render manager whose documents folder is a fresh
+// temporary folder.
+class MoxValueFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(documents.Path().empty());
+        manager.SetDocumentsPath(CString(documents.Path().c_str()));
+        manager.GetMoxLua()->LoadLibs();
+        L = manager.GetMoxLua()->GetLuaState();
+        ASSERT_NE(L, nullptr);
+        ASSERT_EQ(Run(kDumpHelpers), "");
+    }
+
+    std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
+    std::string Global(const char* name) { return TestSupport::LuaGlobalText(L, name); }
+
+    // Runs code and answers what it printed on standard output; the run must succeed.
+    std::string Printed(const std::string& code)
+    {
+        testing::internal::CaptureStdout();
+        const std::string error = Run(code);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(error, "") << code;
+        return printed;
+    }
+
+    std::string ReadFile(const std::string& name) const
+    {
+        std::ifstream in(documents.File(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void WriteFile(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(documents.File(name), std::ios::binary) << bytes;
+    }
+    // Names in the documents folder: leftover temporary files show up here.
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(documents.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder documents{"valuefile"};
+    RecordingRenderManager manager;
+    lua_State* L = nullptr;
+};
+
+TEST_F(MoxValueFileTest, WritesTheFormatByteForByte)
+{
+    struct Case
+    {
+        const char* table;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"{score = 5}", Bytes({3, 0, 's', 'c', 'o', 'r', 'e', 0, 1, 0, 0x00, 0x00, 0xa0, 0x40})},
+        {"{[1] = true}", Bytes({1, 0, 0x00, 0x00, 0x80, 0x3f, 2, 0, 1})},
+        {"{[false] = -2}", Bytes({2, 0, 0, 1, 0, 0x00, 0x00, 0x00, 0xc0})},
+        // A string keeps what comes before its first NUL.
+        {"{['a\\0b'] = 'c'}", Bytes({3, 0, 'a', 0, 3, 0, 'c', 0})},
+        {"{}", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.table);
+        ASSERT_EQ(Run(std::string("result = Mox:SaveToFile('best', ") + c.table + ")"), "");
+        EXPECT_EQ(Global("result"), "true");
+        EXPECT_EQ(ReadFile("best"), c.bytes);
+        EXPECT_EQ(Entries(), std::vector<std::string>{"best"});
+    }
+}
+
+TEST_F(MoxValueFileTest, ReadsTheFormatByteForByte)
+{
+    WriteFile("best", Bytes({3,    0,    's', 'c', 'o',  'r',  'e',  0,    1, 0, 0x00, 0x00,
+                             0xa0, 0x40, 1,   0,   0x00, 0x00, 0x80, 0x3f, 2, 0, 7}));
+    ASSERT_EQ(Run("t = Mox:LoadFromFile('best') result = dump(t)"), "");
+    // Any non-zero byte is true.
+    EXPECT_EQ(Global("result"), "\"score\"=5,1=true");
+}
+
+TEST_F(MoxValueFileTest, EveryKindRoundTrips)
+{
+    struct Case
+    {
+        const char* table;
+        const char* loaded;
+    };
+    const Case cases[] = {
+        {"{}", ""},
+        {"{1, 2, 3}", "1=1,2=2,3=3"},
+        {"{[true] = false, [false] = true}", "false=true,true=false"},
+        {"{name = 'Ann', [''] = 'empty', [-0.5] = 'half'}",
+         "\"\"=\"empty\",\"name\"=\"Ann\",-0.5=\"half\""},
+        {"{big = 1e38, inf = 1/0, [-1/0] = 0}",
+         "\"big\"=9.9999996802856925e+37,\"inf\"=inf,-inf=0"},
+        // Floats narrow: the nearest float to 0.1, and 2^24 + 1 rounds to 2^24.
+        {"{a = 0.1, b = 16777217, [16777217] = 'key'}",
+         "\"a\"=0.10000000149011612,\"b\"=16777216,16777216=\"key\""},
+        {"{['line\\nbreak'] = 'q\"uote'}", "\"line\\\nbreak\"=\"q\\\"uote\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.table);
+        ASSERT_EQ(Run(std::string("saved = Mox:SaveToFile('values', ") + c.table +
+                      ") result = dump(Mox:LoadFromFile('values'))"),
+                  "");
+        EXPECT_EQ(Global("saved"), "true");
+        EXPECT_EQ(Global("result"), c.loaded);
+    }
+}
+
+TEST_F(MoxValueFileTest, NumbersComeBackAsNumbers)
+{
+    ASSERT_EQ(Run("Mox:SaveToFile('n', {1, 2, 3}) t = Mox:LoadFromFile('n') "
+                  "result = type(next(t)) .. type(t[1]) .. #t"),
+              "");
+    EXPECT_EQ(Global("result"), "numbernumber3");
+}
+
+// Every refused save leaves the file that was there, byte for byte, and no temporary file.
+TEST_F(MoxValueFileTest, RefusedValuesRaiseAndLeaveTheOldFile)
+{
+    struct Case
+    {
+        const char* table;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"{f = print}", "ERROR: Mox:SaveToFile() - attempt to save function! (skipping)\n"},
+        {"{[print] = 1}", "ERROR: Mox:SaveToFile() - attempt to save function! (skipping)\n"},
+        {"{inner = {}}", "ERROR: Mox:SaveToFile() - attempt to save table in table! (skipping)\n"},
+        {"{co = coroutine.create(function() end)}",
+         "ERROR: Mox:SaveToFile() - attempt to save thread! (skipping)\n"},
+        {"{file = io.stdout}",
+         "ERROR: Mox:SaveToFile() - attempt to save an unsupported type! (skipping)\n"},
+        {"{engine = Mox}",
+         "ERROR: Mox:SaveToFile() - attempt to save an unsupported type! (skipping)\n"},
+        // A userdata without a metatable is refused without a message.
+        {"{proxy = newproxy()}", ""},
+        // Good pairs before and after the bad one change nothing either.
+        {"{1, 2, 3, 4, 5, 6, 7, 8, print, 10}",
+         "ERROR: Mox:SaveToFile() - attempt to save function! (skipping)\n"},
+    };
+    const std::string old = Bytes({2, 0, 1, 2, 0, 0});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.table);
+        WriteFile("best", old);
+        const std::string printed = Printed(
+            std::string("ok, message = pcall(Mox.SaveToFile, Mox, 'best', ") + c.table + ")");
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(Global("ok"), "false");
+        EXPECT_EQ(Global("message"), "ERROR: Mox:SaveToFile() - writing value!\n");
+        EXPECT_EQ(ReadFile("best"), old);
+        EXPECT_EQ(Entries(), std::vector<std::string>{"best"});
+    }
+}
+
+TEST_F(MoxValueFileTest, TheErrorCarriesTheScriptPosition)
+{
+    testing::internal::CaptureStdout();
+    const std::string error = Run("\nMox:SaveToFile('best', {nil_is = print})");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error, "[string \"...\"]:2: ERROR: Mox:SaveToFile() - writing value!\n");
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(MoxValueFileTest, NoTableIsAFailureThatKeepsTheFile)
+{
+    const std::string old = Bytes({2, 0, 1, 2, 0, 0});
+    for (const char* arguments : {", nil", ", 5", ", 'text'", ", print", ""})
+    {
+        SCOPED_TRACE(arguments);
+        WriteFile("best", old);
+        EXPECT_EQ(Printed(std::string("result = Mox:SaveToFile('best'") + arguments + ")"),
+                  "ERROR: Mox:SaveToFile -> no table\n");
+        EXPECT_EQ(Global("result"), "false");
+        EXPECT_EQ(ReadFile("best"), old);
+    }
+    // Nor is a file made where there was none.
+    EXPECT_EQ(Printed("result = Mox:SaveToFile('other', nil)"),
+              "ERROR: Mox:SaveToFile -> no table\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"best"});
+}
+
+TEST_F(MoxValueFileTest, NamesStayInsideTheDocumentsFolder)
+{
+    std::filesystem::create_directories(documents.File("sub"));
+    // A file beside the documents folder that escaping names would reach.
+    const std::string outside = documents.Path() + "-outside";
+    std::ofstream(outside) << "keep";
+    const std::string outsideName = std::filesystem::path(outside).filename().string();
+    struct Case
+    {
+        std::string name;
+        std::string printed;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {outside, outside},
+        {"../" + outsideName, "../" + outsideName},
+        {"sub/../../" + outsideName, "sub/../../" + outsideName},
+        {"..", ".."},
+        {"sub/..", "sub/.."},
+        {std::string("best\0../x", 9), "best"},
+        {"missing/best", "missing/best"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        lua_pushlstring(L, c.name.data(), c.name.size());
+        lua_setglobal(L, "name");
+        EXPECT_EQ(Printed("result = Mox:SaveToFile(name, {1})"),
+                  "ERROR: Mox:SaveToFile(" + c.printed + ") - could not save file!\n");
+        EXPECT_EQ(Global("result"), "false");
+        EXPECT_EQ(Printed("result = Mox:LoadFromFile(name)"),
+                  "ERROR: Mox:LoadFromFile(" + c.printed + ") - could not open file!\n");
+        EXPECT_EQ(Global("result"), "nil");
+    }
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    std::filesystem::remove(outside);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"sub"});
+
+    // Plain sub-folders are the player's own.
+    ASSERT_EQ(Run("saved = Mox:SaveToFile('sub/best', {7}) "
+                  "result = dump(Mox:LoadFromFile('./sub//best'))"),
+              "");
+    EXPECT_EQ(Global("saved"), "true");
+    EXPECT_EQ(Global("result"), "1=7");
+}
+
+TEST_F(MoxValueFileTest, NothingOpensWithoutADocumentsFolder)
+{
+    RecordingRenderManager bare;
+    bare.GetMoxLua()->LoadLibs();
+    lua_State* state = bare.GetMoxLua()->GetLuaState();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TestSupport::RunLua(state, "saved = Mox:SaveToFile('best', {1}) "
+                                         "loaded = Mox:LoadFromFile('best')"),
+              "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: Mox:SaveToFile(best) - could not save file!\n"
+              "ERROR: Mox:LoadFromFile(best) - could not open file!\n");
+    EXPECT_EQ(TestSupport::LuaGlobalText(state, "saved"), "false");
+    EXPECT_EQ(TestSupport::LuaGlobalText(state, "loaded"), "nil");
+}
+
+TEST_F(MoxValueFileTest, OnlyRegularFilesAreRead)
+{
+    std::filesystem::create_directories(documents.File("folder"));
+    ASSERT_EQ(mkfifo(documents.File("pipe").c_str(), 0600), 0);
+    for (const char* name : {"folder", "pipe", "missing"})
+    {
+        SCOPED_TRACE(name);
+        // A FIFO would block the open forever.
+        EXPECT_EQ(Printed(std::string("result = Mox:LoadFromFile('") + name + "')"),
+                  std::string("ERROR: Mox:LoadFromFile(") + name + ") - could not open file!\n");
+        EXPECT_EQ(Global("result"), "nil");
+    }
+    // Saving over a folder fails and keeps it.
+    EXPECT_EQ(Printed("result = Mox:SaveToFile('folder', {1})"),
+              "ERROR: Mox:SaveToFile(folder) - could not save file!\n");
+    EXPECT_EQ(Global("result"), "false");
+    EXPECT_TRUE(std::filesystem::is_directory(documents.File("folder")));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "pipe"}));
+}
+
+TEST_F(MoxValueFileTest, DamagedFilesGiveThePairsReadWhole)
+{
+    const std::string good = Bytes({1, 0, 0, 0, 0x80, 0x3f, 3, 0, 'o', 'k', 0}); // [1] = 'ok'
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* loaded;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"empty", "", "", ""},
+        {"unknown tag stops", good + Bytes({9, 0, 2, 0, 1, 2, 0, 1}), "1=\"ok\"",
+         "ERROR: Mox:LoadFromFile() - unknown type!\n"},
+        {"unknown value tag drops its key", good + Bytes({2, 0, 1, 0, 1}), "1=\"ok\"",
+         "ERROR: Mox:LoadFromFile() - unknown type!\n"},
+        {"tag zero", Bytes({0, 0}) + good, "", "ERROR: Mox:LoadFromFile() - unknown type!\n"},
+        {"NaN key dropped, reading goes on", Bytes({1, 0, 0, 0, 0xc0, 0x7f, 2, 0, 1}) + good,
+         "1=\"ok\"", ""},
+        {"NaN value kept", Bytes({2, 0, 1, 1, 0, 0, 0, 0xc0, 0x7f}), "true=nan", ""},
+        {"dangling key", good + Bytes({2, 0, 1}), "1=\"ok\"", ""},
+        {"lone byte", good + Bytes({2}), "1=\"ok\"", ""},
+        {"short number", good + Bytes({2, 0, 1, 1, 0, 0, 0}), "1=\"ok\"", ""},
+        {"short boolean", good + Bytes({2, 0}), "1=\"ok\"", ""},
+        {"string without its NUL", good + Bytes({2, 0, 0, 3, 0, 'a', 'b'}), "1=\"ok\"", ""},
+        {"short vector", good + Bytes({2, 0, 1, 5, 0, 0, 0, 0}), "1=\"ok\"", ""},
+        {"short matrix", good + Bytes({2, 0, 1, 4, 0}) + std::string(63, '\0'), "1=\"ok\"", ""},
+        {"later key replaces", good + Bytes({1, 0, 0, 0, 0x80, 0x3f, 2, 0, 0}), "1=false", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile("damaged", c.bytes);
+        EXPECT_EQ(Printed("result = dump(Mox:LoadFromFile('damaged'))"), c.printed);
+        EXPECT_EQ(Global("result"), c.loaded);
+    }
+}
+
+TEST_F(MoxValueFileTest, LongStringsReadInLinearTime)
+{
+    // Eight megabytes of one string: quadratic growth would take hours.
+    std::string bytes = Bytes({3, 0}) + std::string(8 << 20, 'x') + Bytes({0, 2, 0, 1});
+    WriteFile("long", bytes);
+    ASSERT_EQ(Run("local t = Mox:LoadFromFile('long') local k = next(t) "
+                  "result = #k .. tostring(t[k])"),
+              "");
+    EXPECT_EQ(Global("result"), std::to_string(8 << 20) + "true");
+}
+
+TEST_F(MoxValueFileTest, ReaderTakesAnyStream)
+{
+    MemoryStream stream;
+    const std::string bytes = Bytes({2, 0, 1, 3, 0, 'y', 'e', 's', 0});
+    ASSERT_TRUE(stream.Write(bytes.data(), unsigned(bytes.size())));
+    ASSERT_TRUE(stream.SetPosition(0));
+    Mox_PushValueFile(L, stream);
+    lua_setglobal(L, "t");
+    ASSERT_EQ(Run("result = dump(t)"), "");
+    EXPECT_EQ(Global("result"), "true=\"yes\"");
+}
+
+// A save killed part-way leaves the old file or the new one, never a torn one. The child
+// saves table B over table A; the file-size limit kills it with SIGXFSZ at the chosen byte.
+class KilledSaveTest : public MoxValueFileTest
+{
+protected:
+    static constexpr int kPairs = 3000;
+
+    void SetUp() override
+    {
+        MoxValueFileTest::SetUp();
+        ASSERT_EQ(Run("function make(tag) local t = {tag = tag} "
+                      "for i = 1, " +
+                      std::to_string(kPairs) +
+                      " do "
+                      "t[i] = tag .. string.rep('.', i % 17) end return t end "
+                      "A = make('A') B = make('B') "
+                      "function whole(t) if type(t) ~= 'table' or (t.tag ~= 'A' and t.tag ~= 'B') "
+                      "then return 'torn' end local count = 0 "
+                      "for k, v in pairs(t) do count = count + 1 end "
+                      "if count ~= " +
+                      std::to_string(kPairs + 1) +
+                      " then return 'torn' end "
+                      "for i = 1, " +
+                      std::to_string(kPairs) +
+                      " do "
+                      "if t[i] ~= t.tag .. string.rep('.', i % 17) then return 'torn' end end "
+                      "return t.tag end"),
+                  "");
+    }
+
+    // Whether the documents file now holds A, B or something torn.
+    std::string Holds()
+    {
+        testing::internal::CaptureStdout();
+        const std::string error = Run("result = whole(Mox:LoadFromFile('best'))");
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(error, "");
+        return Global("result");
+    }
+
+    void RunChildAndWait(const char* code, rlim_t fileSizeLimit, bool killAfterDelay,
+                         unsigned delayMicroseconds)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const rlimit noCore = {0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            if (fileSizeLimit != RLIM_INFINITY)
+            {
+                const rlimit limit = {fileSizeLimit, fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            const bool ran = TestSupport::RunLua(L, code).empty();
+            _exit(ran ? 0 : 1);
+        }
+        if (killAfterDelay)
+        {
+            usleep(delayMicroseconds);
+            kill(child, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+};
+
+TEST_F(KilledSaveTest, KilledAtAnyByteLeavesTheOldFile)
+{
+    ASSERT_EQ(Run("assert(Mox:SaveToFile('best', B)) assert(Mox:SaveToFile('best', A))"), "");
+    const off_t size = off_t(ReadFile("best").size());
+    ASSERT_GT(size, 40000);
+    std::mt19937 random(20);
+    for (int round = 0; round < 12; ++round)
+    {
+        const rlim_t limit = round == 0 ? 0 : rlim_t(random() % size);
+        SCOPED_TRACE(limit);
+        RunChildAndWait("Mox:SaveToFile('best', B)", limit, false, 0);
+        EXPECT_EQ(Holds(), "A");
+    }
+    // Given room, the same child saves B whole.
+    RunChildAndWait("Mox:SaveToFile('best', B)", RLIM_INFINITY, false, 0);
+    EXPECT_EQ(Holds(), "B");
+}
+
+TEST_F(KilledSaveTest, KilledAtRandomMomentsLeavesAWholeFile)
+{
+    ASSERT_EQ(Run("assert(Mox:SaveToFile('best', A))"), "");
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round)
+    {
+        RunChildAndWait("while true do Mox:SaveToFile('best', B) Mox:SaveToFile('best', A) end",
+                        RLIM_INFINITY, true, 2000 + random() % 30000);
+        const std::string holds = Holds();
+        EXPECT_TRUE(holds == "A" || holds == "B") << holds;
+    }
+    // Leftover temporary files of killed saves are all that may remain besides the file.
+    for (const std::string& name : Entries())
+        EXPECT_TRUE(name == "best" || name.rfind("best.", 0) == 0) << name;
+}
+
+} // namespace
+} // namespace Mox
