@@ -5,12 +5,13 @@
 #include "scenefile/Y3DIndex.h"
 #include "script/LuaBinding.h"
 #include "script/MoxEngineTable.h"
+#include "script/MoxMatrixTable.h"
+#include "script/MoxVectorTable.h"
 
 #include <lua.hpp>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -18,8 +19,6 @@ namespace Mox {
 
 namespace {
 
-constexpr char kVectorMetatable[] = "Vector";
-constexpr char kMatrixMetatable[] = "Matrix";
 constexpr unsigned kVectorFloats = 3;
 constexpr unsigned kMatrixFloats = 16;
 
@@ -36,45 +35,25 @@ constexpr char kSaveUnsupported[] =
 constexpr char kCouldNotOpen[] = "ERROR: Mox:LoadFromFile(%s) - could not open file!\n";
 constexpr char kUnknownType[] = "ERROR: Mox:LoadFromFile() - unknown type!\n";
 
-bool WriteFloats(IStream& stream, const void* block, unsigned count)
+bool WriteFloats(IStream& stream, const float* values, unsigned count)
 {
     for (unsigned index = 0; index < count; ++index)
-    {
-        float value;
-        std::memcpy(&value, static_cast<const char*>(block) + index * sizeof(float), sizeof(float));
-        if (!stream.WriteFloat(value))
+        if (!stream.WriteFloat(values[index]))
             return false;
-    }
     return true;
-}
-
-// A full userdata whose metatable is the registry's `table` and whose block holds the
-// floats; the size check keeps a handle that a script gave such a metatable through the
-// debug library from being read past its end.
-bool IsValueOf(lua_State* L, int index, const char* table, unsigned floatCount)
-{
-    luaL_getmetatable(L, table);
-    const bool same = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 1);
-    return same && lua_type(L, index) == LUA_TUSERDATA &&
-           lua_objlen(L, index) >= floatCount * sizeof(float);
 }
 
 int SaveUserdata(lua_State* L, IStream& stream, int index)
 {
     if (!lua_getmetatable(L, index))
         return 0;
-    int written = 0;
-    if (IsValueOf(L, index, kMatrixMetatable, kMatrixFloats))
-        written = stream.WriteUShort(kValueFileMatrix) &&
-                  WriteFloats(stream, lua_touserdata(L, index), kMatrixFloats);
-    else if (IsValueOf(L, index, kVectorMetatable, kVectorFloats))
-        written = stream.WriteUShort(kValueFileVector) &&
-                  WriteFloats(stream, lua_touserdata(L, index), kVectorFloats);
-    else
-        std::fputs(kSaveUnsupported, stdout);
     lua_pop(L, 1);
-    return written;
+    if (const float* m = MoxLua_ToMatrix(L, index))
+        return stream.WriteUShort(kValueFileMatrix) && WriteFloats(stream, m, kMatrixFloats);
+    if (const float* v = MoxLua_ToVector(L, index))
+        return stream.WriteUShort(kValueFileVector) && WriteFloats(stream, v, kVectorFloats);
+    std::fputs(kSaveUnsupported, stdout);
+    return 0;
 }
 
 // How a file name from a script maps into the documents folder: never out of it, so
@@ -155,14 +134,6 @@ bool ReadFloats(IStream& stream, float* out, unsigned count)
     return true;
 }
 
-void PushFloats(lua_State* L, const float* values, unsigned count, const char* table)
-{
-    void* block = lua_newuserdata(L, count * sizeof(float));
-    std::memcpy(block, values, count * sizeof(float));
-    luaL_getmetatable(L, table);
-    lua_setmetatable(L, -2);
-}
-
 // Pushes one item's value; pushes nothing unless it answers `read`.
 ItemRead ReadItem(lua_State* L, IStream& stream)
 {
@@ -203,7 +174,10 @@ ItemRead ReadItem(lua_State* L, IStream& stream)
         float values[kMatrixFloats];
         if (!ReadFloats(stream, values, count))
             return ItemRead::broken;
-        PushFloats(L, values, count, matrix ? kMatrixMetatable : kVectorMetatable);
+        if (matrix)
+            MoxLua_PushMatrix(L, values);
+        else
+            MoxLua_PushVector(L, values[0], values[1], values[2]);
         return ItemRead::read;
     }
     default:
@@ -230,7 +204,7 @@ int ReadValuesProtected(lua_State* L)
 
 int Mox_SaveValue(lua_State* L, IStream& stream, int index)
 {
-    // The checks below push, which would move a relative index.
+    // The value checks push, which would move a relative index.
     if (index < 0 && index > LUA_REGISTRYINDEX)
         index = lua_gettop(L) + index + 1;
     switch (lua_type(L, index))

@@ -1,4 +1,7 @@
 #pragma once
+#include "script/MoxMatrixTable.h"
+#include "script/MoxVectorTable.h"
+
 #include <lua.hpp>
 
 namespace MoxFuzz {
@@ -10,9 +13,8 @@ struct ValueFileLua
     ValueFileLua() : L(luaL_newstate())
     {
         luaL_openlibs(L);
-        luaL_newmetatable(L, "Vector");
-        luaL_newmetatable(L, "Matrix");
-        lua_pop(L, 2);
+        Mox::luaopen_MoxVector(L);
+        Mox::luaopen_MoxMatrix(L);
     }
     ~ValueFileLua() { lua_close(L); }
     ValueFileLua(const ValueFileLua&) = delete;

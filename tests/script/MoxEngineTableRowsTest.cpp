@@ -1,6 +1,6 @@
 #include "LuaSnippets.h"
 #include "script/MoxLua.h"
-#include "script/RecordingRenderManager.h"
+#include "support/ScriptCallRenderManager.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -95,7 +95,7 @@ const std::set<std::string> kRowsNotYetBuilt = {
 
 TEST(MoxEngineTableRows, EveryRowIsThereAndNoOther)
 {
-    TestSupport::RecordingRenderManager manager;
+    TestSupport::ScriptCallRenderManager manager;
     manager.GetMoxLua()->LoadLibs();
     lua_State* L = manager.GetMoxLua()->GetLuaState();
     ASSERT_NE(L, nullptr);

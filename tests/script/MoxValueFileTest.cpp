@@ -2,7 +2,7 @@
 #include "LuaSnippets.h"
 #include "foundation/MemoryStream.h"
 #include "script/MoxLua.h"
-#include "script/RecordingRenderManager.h"
+#include "support/ScriptCallRenderManager.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 namespace Mox {
 namespace {
 
-using TestSupport::RecordingRenderManager;
+using TestSupport::ScriptCallRenderManager;
 
 // Lua helpers: dump(t) spells a table's pairs in one sorted line, numbers with every
 // digit, so a test can compare whole tables read back.
@@ -32,6 +32,18 @@ constexpr char kDumpHelpers[] = R"(
 function show(x)
     if type(x) == 'number' then return string.format('%.17g', x) end
     if type(x) == 'string' then return string.format('%q', x) end
+    if type(x) == 'userdata' then
+        -- A Matrix answers m00; a Vector answers nil to it.
+        local ok, first = pcall(function() return x.m00 end)
+        if ok and first ~= nil then
+            local text = 'matrix('
+            for c = 0, 3 do for r = 0, 3 do
+                text = text .. (c + r > 0 and ',' or '') .. show(x['m' .. c .. r])
+            end end
+            return text .. ')'
+        end
+        return 'vector(' .. show(x.x) .. ',' .. show(x.y) .. ',' .. show(x.z) .. ')'
+    end
     return tostring(x)
 end
 function dump(t)
@@ -98,7 +110,7 @@ protected:
     }
 
     TempFolder documents{"valuefile"};
-    RecordingRenderManager manager;
+    ScriptCallRenderManager manager;
     lua_State* L = nullptr;
 };
 
@@ -116,6 +128,13 @@ TEST_F(MoxValueFileTest, WritesTheFormatByteForByte)
         // A string keeps what comes before its first NUL.
         {"{['a\\0b'] = 'c'}", Bytes({3, 0, 'a', 0, 3, 0, 'c', 0})},
         {"{}", ""},
+        {"{[Vector.New(1, 2, 3)] = true}",
+         Bytes({5, 0, 0, 0, 0x80, 0x3f, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 2, 0, 1})},
+        {"{[0] = Matrix.New(2,0,0, 0,2,0, 0,0,2, 7,8,9)}",
+         Bytes({1, 0, 0, 0, 0,    0,    4, 0, 0, 0,    0, 0x40, 0,    0,    0, 0,    0,    0,
+                0, 0, 0, 0, 0,    0,    0, 0, 0, 0,    0, 0,    0,    0x40, 0, 0,    0,    0,
+                0, 0, 0, 0, 0,    0,    0, 0, 0, 0,    0, 0,    0,    0,    0, 0x40, 0,    0,
+                0, 0, 0, 0, 0xe0, 0x40, 0, 0, 0, 0x41, 0, 0,    0x10, 0x41, 0, 0,    0x80, 0x3f})},
     };
     for (const Case& c : cases)
     {
@@ -155,6 +174,12 @@ TEST_F(MoxValueFileTest, EveryKindRoundTrips)
         {"{a = 0.1, b = 16777217, [16777217] = 'key'}",
          "\"a\"=0.10000000149011612,\"b\"=16777216,16777216=\"key\""},
         {"{['line\\nbreak'] = 'q\"uote'}", "\"line\\\nbreak\"=\"q\\\"uote\""},
+        {"{[Vector.New(1, 2, 3)] = 'v', pos = Vector.New(0.1, -1, 1e10)}",
+         "\"pos\"=vector(0.10000000149011612,-1,10000000000),vector(1,2,3)=\"v\""},
+        {"{m = Matrix.New(1,0,0, 0,1,0, 0,0,1, 7,8,9)}",
+         "\"m\"=matrix(1,0,0,0,0,1,0,0,0,0,1,0,7,8,9,1)"},
+        {"{[Matrix.New()] = Vector.New(4, 5, 6)}",
+         "matrix(1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1)=vector(4,5,6)"},
     };
     for (const Case& c : cases)
     {
@@ -165,6 +190,16 @@ TEST_F(MoxValueFileTest, EveryKindRoundTrips)
         EXPECT_EQ(Global("saved"), "true");
         EXPECT_EQ(Global("result"), c.loaded);
     }
+}
+
+TEST_F(MoxValueFileTest, VectorKeysComeBackAsNewValues)
+{
+    ASSERT_EQ(Run("v = Vector.New(1, 2, 3) Mox:SaveToFile('f', {[v] = 'found'}) "
+                  "t = Mox:LoadFromFile('f') k = next(t) "
+                  "result = tostring(t[v]) .. ' ' .. tostring(k == v) .. ' ' .. t[k] .. ' ' .. "
+                  "show(k) .. ' ' .. tostring(getmetatable(k) == getmetatable(v))"),
+              "");
+    EXPECT_EQ(Global("result"), "nil false found vector(1,2,3) true");
 }
 
 TEST_F(MoxValueFileTest, NumbersComeBackAsNumbers)
@@ -195,6 +230,10 @@ TEST_F(MoxValueFileTest, RefusedValuesRaiseAndLeaveTheOldFile)
          "ERROR: Mox:SaveToFile() - attempt to save an unsupported type! (skipping)\n"},
         // A userdata without a metatable is refused without a message.
         {"{proxy = newproxy()}", ""},
+        // A block too small for a Vector is never read as one, whatever its metatable.
+        {"{fake = (function() local p = newproxy() "
+         "debug.setmetatable(p, getmetatable(Vector.New())) return p end)()}",
+         "ERROR: Mox:SaveToFile() - attempt to save an unsupported type! (skipping)\n"},
         // Good pairs before and after the bad one change nothing either.
         {"{1, 2, 3, 4, 5, 6, 7, 8, print, 10}",
          "ERROR: Mox:SaveToFile() - attempt to save function! (skipping)\n"},
@@ -290,7 +329,7 @@ TEST_F(MoxValueFileTest, NamesStayInsideTheDocumentsFolder)
 
 TEST_F(MoxValueFileTest, NothingOpensWithoutADocumentsFolder)
 {
-    RecordingRenderManager bare;
+    ScriptCallRenderManager bare;
     bare.GetMoxLua()->LoadLibs();
     lua_State* state = bare.GetMoxLua()->GetLuaState();
     testing::internal::CaptureStdout();
