@@ -27,11 +27,6 @@ const std::vector<std::string> kEngineRows = {
     "SetCanvasRotation",
     "SetDeviceOrientation",
     "SetAllowedAutoOrientations",
-    "GetRoot",
-    "GetGameObjects",
-    "GetGameObject",
-    "GetScreenCoords",
-    "GetCurrentCamera",
     "GetMaterial",
     "EnableFog",
     "DisableFog",
@@ -71,11 +66,6 @@ const std::vector<std::string> kEngineRows = {
 // Rows whose subsystems are still being built; each leaves this list as it lands.
 const std::set<std::string> kRowsNotYetBuilt = {
     "LoadPhysicsCarFromSettings",
-    "GetRoot",
-    "GetGameObjects",
-    "GetGameObject",
-    "GetScreenCoords",
-    "GetCurrentCamera",
     "GetMaterial",
     "AddCollisionTrigger",
     "SetPhysicsGravity",
