@@ -1,4 +1,11 @@
 #include "render/IRenderManager.h"
+#include "gui/GuiButton.h"
+#include "gui/GuiCache.h"
+#include "gui/GuiCacheImage.h"
+#include "gui/GuiImage.h"
+#include "gui/GuiLabel.h"
+#include "gui/GuiTextBox.h"
+#include "gui/GuiView.h"
 #include "physics/ICollisionTrigger.h"
 #include "physics/PhysicsWorld.h"
 #include "render/IAnimationController.h"
@@ -17,7 +24,8 @@ constexpr float kHalfPi = 1.5707964f;
 } // namespace
 
 IRenderManager::IRenderManager()
-    : sceneLoader(std::make_unique<Y3DFile>(this)), moxLua(std::make_unique<MoxLua>(this))
+    : sceneLoader(std::make_unique<Y3DFile>(this)), guiCache(std::make_unique<GuiCache>(this)),
+      moxLua(std::make_unique<MoxLua>(this))
 {}
 
 IRenderManager::~IRenderManager()
@@ -36,6 +44,14 @@ IRenderManager::~IRenderManager()
     sceneLoader.reset();
     // Closed above; the owner goes last.
     moxLua.reset();
+    // The GUI after the script state whose handles point at it, the items before the
+    // cache whose draw items they point at; the cache's page textures need the GL
+    // context, which the host keeps current until this returns.
+    guiItems_.clear();
+    for (uint32_t index = 0; index < guiViews.length; ++index)
+        delete guiViews.data[index];
+    guiViews.Clear();
+    guiCache.reset();
 }
 
 void IRenderManager::SetRoot(Group* newRoot)
@@ -61,6 +77,7 @@ IMaterial* IRenderManager::GetMaterial(const CString& name)
 void IRenderManager::SetMediaPath(const CString& path, bool recursive)
 {
     sceneLoader->SetMediaPath(path, recursive);
+    guiCache->SetResourcePath(path.Data());
     sceneLoader->CheckResourceCollisions();
 }
 
@@ -236,6 +253,7 @@ void IRenderManager::ForceDeviceOrientation(int orientation)
     if (orientation == deviceOrientation)
         return;
     deviceOrientation = orientation;
+    LayoutGuiViews();
 }
 
 void IRenderManager::SetAllowedAutoOrientations(int mask)
@@ -302,6 +320,129 @@ int IRenderManager::LoadLuaScript(const char* name)
 int IRenderManager::ImportLuaScript(const char* name)
 {
     return moxLua->ImportScript(name, sceneLoader.get());
+}
+
+GuiView* IRenderManager::AddGuiView()
+{
+    auto* view = new GuiView;
+    guiViews.Add(view);
+    return view;
+}
+
+template <typename Item> Item* IRenderManager::KeepGuiItem(Item* item)
+{
+    guiItems_.emplace_back(item);
+    return item;
+}
+
+void IRenderManager::PackGuiOnce()
+{
+    if (!guiCache->initialized)
+        guiCache->InitializeRTCache();
+}
+
+GuiImage* IRenderManager::CreateImage(const char* imageName)
+{
+    GuiImage* image = KeepGuiItem(new GuiImage);
+    PackGuiOnce();
+    image->SetImage(guiCache->AddImage(imageName, 0, 0));
+    return image;
+}
+
+GuiLabel* IRenderManager::CreateLabel(const char* fontName)
+{
+    GuiLabel* label = KeepGuiItem(new GuiLabel);
+    PackGuiOnce();
+    label->SetLabel(guiCache->AddLabel(fontName, "", 0, 0));
+    return label;
+}
+
+GuiButton* IRenderManager::CreateButton(const char* upImageName, const char* downImageName)
+{
+    GuiButton* button = KeepGuiItem(new GuiButton);
+    PackGuiOnce();
+    button->SetUpImage(guiCache->AddImage(upImageName, 0, 0));
+    PackGuiOnce();
+    button->SetDownImage(guiCache->AddImage(downImageName, 0, 0));
+    return button;
+}
+
+GuiButton* IRenderManager::CreateButton(const char* upImageName)
+{
+    GuiButton* button = KeepGuiItem(new GuiButton);
+    PackGuiOnce();
+    button->SetUpImage(guiCache->AddImage(upImageName, 0, 0));
+    return button;
+}
+
+GuiTextBox* IRenderManager::CreateTextBox(const char* fontName, float width)
+{
+    GuiTextBox* textBox = KeepGuiItem(new GuiTextBox);
+    PackGuiOnce();
+    textBox->SetTextBox(guiCache->AddTextBox(fontName, "", 0, 0, width));
+    return textBox;
+}
+
+void IRenderManager::LayoutGuiViews()
+{
+    float width;
+    float height;
+    switch (deviceOrientation)
+    {
+    case kOrientationPortrait:
+    case kOrientationPortraitUpsideDown:
+        width = deviceWidth;
+        height = deviceHeight;
+        break;
+    case kOrientationLandscape:
+    case kOrientationLandscapeOther:
+        width = deviceHeight;
+        height = deviceWidth;
+        break;
+    default:
+        return;
+    }
+    // By index: a view's layout cannot add views, but nothing is lost if it ever does.
+    for (uint32_t index = 0; index < guiViews.length; ++index)
+        guiViews.data[index]->SetSize(width, height);
+}
+
+void IRenderManager::OnTouchDown(const float* points, unsigned int count)
+{
+    // By index, the length read afresh: a button's callback may add views.
+    for (uint32_t index = 0; index < guiViews.length; ++index)
+    {
+        if (guiViews.data[index]->IsVisible())
+            guiViews.data[index]->OnTouchDown(points, count);
+    }
+}
+
+void IRenderManager::OnTouchUp(const float* points, unsigned int count)
+{
+    for (uint32_t index = 0; index < guiViews.length; ++index)
+    {
+        if (guiViews.data[index]->IsVisible())
+            guiViews.data[index]->OnTouchUp(points, count);
+    }
+}
+
+void IRenderManager::OnTouchMove(const float* points, unsigned int count)
+{
+    for (uint32_t index = 0; index < guiViews.length; ++index)
+    {
+        if (guiViews.data[index]->IsVisible())
+            guiViews.data[index]->OnTouchMove(points, count);
+    }
+}
+
+SImageResource* IRenderManager::AddImageResource(const char* name)
+{
+    return guiCache->AddImageResource(name);
+}
+
+SFontResource* IRenderManager::AddFontResource(const char* name)
+{
+    return guiCache->AddFontResource(name);
 }
 
 void IRenderManager::SetSoundManager(ISoundManager* manager)

@@ -9,8 +9,15 @@ namespace Mox {
 
 class Camera;
 class Group;
+class GuiButton;
+class GuiCache;
+class GuiImage;
+class GuiLabel;
+class GuiTextBox;
+class GuiView;
 class IAnimationController;
 class ICollisionTrigger;
+class IGuiItem;
 class IMaterial;
 class IRenderPass;
 class ISoundManager;
@@ -22,6 +29,7 @@ class MoxLua;
 class PhysicsWorld;
 class Y3DFile;
 struct SFontResource;
+struct SImageResource;
 struct SMesh;
 struct STexture;
 
@@ -132,6 +140,23 @@ public:
     virtual int LoadLuaScript(const char* name);
     // Runs the script `name` in the existing script state.
     virtual int ImportLuaScript(const char* name);
+    // A new top-level GUI view, unsized until LayoutGuiViews or an orientation change.
+    virtual GuiView* AddGuiView();
+    // GUI factories: the item, in no view yet, over a cached draw item of the named image
+    // or font (none when it is unknown, after the cache's line). The first of them packs
+    // every image and font registered so far; later registrations are never drawn.
+    virtual GuiImage* CreateImage(const char* imageName);
+    virtual GuiLabel* CreateLabel(const char* fontName);
+    virtual GuiButton* CreateButton(const char* upImageName, const char* downImageName);
+    virtual GuiButton* CreateButton(const char* upImageName);
+    virtual GuiTextBox* CreateTextBox(const char* fontName, float width);
+    // Sizes every view to the screen of the current orientation.
+    virtual void LayoutGuiViews();
+    // Touch points as x, y pairs in the current orientation's screen space; count is the
+    // number of floats. Every view that is visible gets the touch.
+    virtual void OnTouchDown(const float* points, unsigned int count);
+    virtual void OnTouchUp(const float* points, unsigned int count);
+    virtual void OnTouchMove(const float* points, unsigned int count);
     // The scene loader's font of that name, owned by the caller; null when there is none.
     virtual SFontResource* LoadFontResource(const CString& name);
 
@@ -149,6 +174,10 @@ public:
     virtual void SetDeviceName(const CString& name);
     virtual CString GetDeviceName();
 
+    // Registers an image (a PNG of the media folder) or a font for the GUI atlas.
+    SImageResource* AddImageResource(const char* name);
+    SFontResource* AddFontResource(const char* name);
+
     std::unique_ptr<Y3DFile> sceneLoader;
     std::unique_ptr<PhysicsWorld> physicsWorld;
     std::vector<std::unique_ptr<ICollisionTrigger>> collisionTriggers;
@@ -163,6 +192,8 @@ public:
     float accelerometer[3] = {0, 0, 0};
     float elapsedTime = 0;
     CString luaOut;
+    std::unique_ptr<GuiCache> guiCache;
+    Array<GuiView*, false, true> guiViews; // owned, in creation order
     std::unique_ptr<ISoundManager> soundManager;
     std::unique_ptr<MoxLua> moxLua;
     CString documentsPath; // ends in "/" once set
@@ -182,6 +213,13 @@ private:
     void DeleteAnimationControllers();
 
     std::unique_ptr<PhysicsWorld> retiredPhysicsWorld_;
+    // Packs the GUI atlas before the first cached draw item is asked for.
+    void PackGuiOnce();
+    // Keeps a GUI item the factories made until the engine goes.
+    template <typename Item> Item* KeepGuiItem(Item* item);
+
+    // Every GUI item the factories made; views live in guiViews.
+    std::vector<std::unique_ptr<IGuiItem>> guiItems_;
 };
 
 } // namespace Mox

@@ -1,7 +1,9 @@
 #include "render/gl/GLRenderManager.h"
 #include "foundation/SMatrix.h"
+#include "gui/GuiCache.h"
 #include "physics/PhysicsWorld.h"
 #include "render/IAnimationController.h"
+#include "render/gl/GLGuiOverlay.h"
 #include "render/gl/GLRenderPasses.h"
 #include "render/gl/GLSubmesh.h"
 #include "render/gl/GLTexture.h"
@@ -74,8 +76,10 @@ void GLRenderManager::Render(float seconds)
         FinishWithoutScene(seconds);
     }
 
+    guiCache->Update();
     if (fogEnabled)
         glDisable(GL_FOG);
+    GLDrawGuiOverlay(*guiCache, deviceOrientation, deviceWidth, deviceHeight);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
