@@ -196,7 +196,7 @@ void GuiCache::InitializeRTCache()
         const GuiRectPack& tree = *trees[page];
         std::printf("gui-cachetex: %u x %u\n", tree.w, tree.h);
         auto* texture = new STexture;
-        texture->type = 2; // RGBA8
+        texture->type = kPixelRGBA;
         texture->width = tree.w;
         texture->height = tree.h;
         texture->hasMipmaps = false;

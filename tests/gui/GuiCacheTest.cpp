@@ -74,7 +74,7 @@ protected:
 
     const STexture* PageRecord(uint32_t page)
     {
-        return static_cast<MoxTest::RecordTexture*>(cache().pages.data[page])->record;
+        return static_cast<TestSupport::RecordTexture*>(cache().pages.data[page])->record;
     }
 
     SRTImageInfo* Info(const char* name)
@@ -120,7 +120,7 @@ TEST_F(GuiCacheTest, OneImageOfAPageFillsItCornerToCorner)
     EXPECT_EQ(cache().images.length, 0u);
     EXPECT_EQ(cache().imageNames.length, 0u);
     const STexture* page = PageRecord(0);
-    EXPECT_EQ(page->type, 2);
+    EXPECT_EQ(page->type, kPixelRGBA);
     EXPECT_EQ(page->pixels[0], 0xFF);
     EXPECT_EQ(page->pixels[3], 0xFF);
 }
@@ -149,7 +149,7 @@ TEST_F(GuiCacheTest, PagesGrowThroughEverySizeUpToTheLargest)
         const std::string printed = testing::internal::GetCapturedStdout();
         ASSERT_EQ(own.guiCache->pages.length, 1u);
         const STexture* page =
-            static_cast<MoxTest::RecordTexture*>(own.guiCache->pages.data[0])->record;
+            static_cast<TestSupport::RecordTexture*>(own.guiCache->pages.data[0])->record;
         EXPECT_EQ((PageSize{page->width, page->height}), c.page);
         EXPECT_EQ(printed, "gui-cachetex: " + std::to_string(c.page.width) + " x " +
                                std::to_string(c.page.height) + "\n");
@@ -187,7 +187,7 @@ TEST_F(GuiCacheTest, ATurnedImageIsCopiedAsTheTextureCopyTurnsItWithTurnedCorner
     EXPECT_EQ(Pack(), "gui-cachetex: 256 x 128\n");
 
     // The same copy made by hand into a blank page of that size.
-    STexture expected{2, 256, 128, false, new uint8_t[256 * 128 * 4]()};
+    STexture expected{kPixelRGBA, 256, 128, false, new uint8_t[256 * 128 * 4]()};
     STextureCopyRGBAData(&expected, rgba.data(), 0, 0, 130, 20, true);
     const STexture* page = PageRecord(0);
     EXPECT_EQ(std::memcmp(page->pixels, expected.pixels, 256 * 128 * 4), 0);

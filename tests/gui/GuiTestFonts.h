@@ -1,7 +1,7 @@
 #pragma once
 // Fonts built in code for the GUI tests, and a render manager without GL that hands them
 // out by name as the scene loader would.
-#include "scenefile/RecordingRenderManager.h"
+#include "support/RecordKeepingRenderManager.h"
 #include "scenefile/SFontResource.h"
 
 #include <cstdint>
@@ -66,7 +66,7 @@ inline std::vector<TestGlyph> LetterGlyphs(uint16_t width, uint16_t height, int1
 
 // A render manager without GL whose fonts come from `fonts` instead of scene files; the
 // page textures keep their raw records for the tests to look at.
-class GuiRecordingRenderManager : public RecordingRenderManager
+class GuiRecordingRenderManager : public Mox::TestSupport::RecordKeepingRenderManager
 {
 public:
     Mox::SFontResource* LoadFontResource(const Mox::CString& name) override
