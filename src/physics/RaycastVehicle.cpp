@@ -61,16 +61,15 @@ btScalar calcRollingFriction(btWheelContactPoint& contactPoint)
 btRaycastVehicle::btRaycastVehicle(const btVehicleTuning&, btRigidBody* chassis,
                                    btVehicleRaycaster* raycaster)
     : m_vehicleRaycaster(raycaster), m_chassisBody(chassis)
-{
-}
+{}
 
 btRaycastVehicle::~btRaycastVehicle() = default;
 
 btWheelInfo& btRaycastVehicle::addWheel(const btVector3& connectionPointCS,
                                         const btVector3& wheelDirectionCS,
-                                        const btVector3& wheelAxleCS,
-                                        btScalar suspensionRestLength, btScalar wheelRadius,
-                                        const btVehicleTuning& tuning, bool isFrontWheel)
+                                        const btVector3& wheelAxleCS, btScalar suspensionRestLength,
+                                        btScalar wheelRadius, const btVehicleTuning& tuning,
+                                        bool isFrontWheel)
 {
     btWheelInfo wheel;
     wheel.m_chassisConnectionPointCS = connectionPointCS;
@@ -370,7 +369,8 @@ void btRaycastVehicle::updateFriction(btScalar step)
         if (m_sideImpulse[index] != 0)
         {
             btRigidBody* ground = wheel.m_groundObject;
-            const btVector3 groundLever = wheel.m_contactPointWS - ground->getCenterOfMassPosition();
+            const btVector3 groundLever =
+                wheel.m_contactPointWS - ground->getCenterOfMassPosition();
             const btVector3 sideImpulse = m_axle[index] * m_sideImpulse[index];
             // A low lever along the up axis keeps side forces from rolling the car over.
             lever[m_indexUpAxis] *= wheel.m_rollInfluence;

@@ -12,8 +12,7 @@ class BareBulletWorld
 {
 public:
     BareBulletWorld()
-        : dispatcher(&configuration),
-          world(&dispatcher, &broadphase, &solver, &configuration)
+        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration)
     {
         world.setGravity(btVector3(0, 0, -10));
     }
@@ -32,8 +31,7 @@ public:
         btVector3 inertia(0, 0, 0);
         if (mass != 0)
             shapes.back()->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shapes.back().get(),
-                                                      inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shapes.back().get(), inertia);
         info.m_startWorldTransform.setOrigin(position);
         bodies.push_back(std::make_unique<btRigidBody>(info));
         world.addRigidBody(bodies.back().get());

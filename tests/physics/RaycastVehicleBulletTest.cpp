@@ -25,8 +25,8 @@ using MoxTest::BareBulletWorld;
 const btVector3 kHalfExtents(1, 2, 0.5f);
 const btScalar kMass = 800;
 const btVector3 kStart(0, 0, 1.5f);
-const btVector3 kWheels[] = {{-0.9f, 1.5f, -0.3f}, {0.9f, 1.5f, -0.3f},
-                             {-0.9f, -1.5f, -0.3f}, {0.9f, -1.5f, -0.3f}};
+const btVector3 kWheels[] = {
+    {-0.9f, 1.5f, -0.3f}, {0.9f, 1.5f, -0.3f}, {-0.9f, -1.5f, -0.3f}, {0.9f, -1.5f, -0.3f}};
 const btScalar kRestLength = 0.6f;
 const btScalar kRadius = 0.4f;
 const btScalar kStiffness = 20;

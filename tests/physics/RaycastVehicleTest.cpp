@@ -51,8 +51,8 @@ protected:
         chassis = std::make_unique<btRigidBody>(kMass, nullptr, nullptr, btVector3(1, 1, 1));
         vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis.get(), &ground);
         vehicle->setCoordinateSystem(0, 2, 1);
-        vehicle->addWheel(btVector3(0, 0, mountHeight), btVector3(0, 0, -1),
-                          btVector3(1, 0, 0), kRestLength, kRadius, tuning, true);
+        vehicle->addWheel(btVector3(0, 0, mountHeight), btVector3(0, 0, -1), btVector3(1, 0, 0),
+                          kRestLength, kRadius, tuning, true);
     }
 
     btWheelInfo& Wheel() { return vehicle->getWheelInfo(0); }
@@ -292,8 +292,8 @@ TEST_F(RaycastVehicleTest, SideImpulseLeverIsLoweredByRollInfluence)
         ASSERT_NE(vehicle->m_sideImpulse[0], 0);
         // Torque = lever x impulse = (0, 0, -influence) x (j, 0, 0) = (0, -influence j, 0)
         // with unit inertia.
-        EXPECT_NEAR(chassis->getAngularVelocity().y(),
-                    -influence * vehicle->m_sideImpulse[0], 1e-5f);
+        EXPECT_NEAR(chassis->getAngularVelocity().y(), -influence * vehicle->m_sideImpulse[0],
+                    1e-5f);
         EXPECT_EQ(chassis->getAngularVelocity().x(), 0);
     }
 }

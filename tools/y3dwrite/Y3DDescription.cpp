@@ -299,6 +299,30 @@ bool ParseScriptLine(const std::vector<std::string>& words, Y3DRecordSpec& recor
     return true;
 }
 
+// A line inside a "settings" block: "set KEY VALUE" writes the line "KEY = VALUE",
+// "text WORD..." the words' bytes as they stand (so odd line ends can be written too).
+bool AddSettingsLine(const std::vector<std::string>& words, std::string& text, std::string& error)
+{
+    if (words[0] == "set")
+    {
+        if (words.size() != 3)
+        {
+            error = "set takes a key and a value";
+            return false;
+        }
+        text += words[1] + " = " + words[2] + "\n";
+        return true;
+    }
+    if (words[0] == "text")
+    {
+        for (size_t index = 1; index < words.size(); ++index)
+            text += words[index];
+        return true;
+    }
+    error = "unknown settings line \"" + words[0] + "\"";
+    return false;
+}
+
 } // namespace
 
 bool Y3DParseKind(const std::string& word, uint16_t& kind)
@@ -325,6 +349,8 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
     std::string line;
     int lineNumber = 0;
     Y3DRecordSpec* record = nullptr;
+    // The text file a "settings" block is writing, until the next statement.
+    Y3DTextFileSpec* textFile = nullptr;
     // A typed record's payload is encoded into `record` once its block has ended.
     std::unique_ptr<Y3DTypedRecord> typed;
     const auto fail = [&](const std::string& problem) {
@@ -347,12 +373,27 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
             continue;
         const std::string& first = words[0];
         const bool typedStart = Y3DIsTypedRecordStart(first);
-        const bool statement =
-            first == "index" || first == "file" || first == "record" || first == "script";
+        const bool statement = first == "index" || first == "file" || first == "record" ||
+                               first == "script" || first == "settings";
         if ((statement || typedStart) && !endTyped(problem))
             return fail(problem);
+        if (statement || typedStart)
+            textFile = nullptr;
 
-        if (first == "index")
+        if (first == "settings")
+        {
+            if (words.size() != 2 || words[1].empty())
+                problem = "settings takes one name";
+            else
+            {
+                folder.textFiles.push_back({words[1], {}});
+                textFile = &folder.textFiles.back();
+                record = nullptr;
+            }
+        }
+        else if (textFile)
+            AddSettingsLine(words, textFile->text, problem);
+        else if (first == "index")
         {
             if (words.size() != 1)
                 problem = "index takes nothing";

@@ -132,6 +132,17 @@ bool Y3DWriter::WriteFolder(const Y3DFolderSpec& folderPlan, const std::string& 
             return false;
         entries.push_back(entry);
     }
+    for (const Y3DTextFileSpec& file : folderPlan.textFiles)
+    {
+        if (!IsInsideFolder(file.name))
+        {
+            error = "file name \"" + file.name + "\" would leave the output folder";
+            return false;
+        }
+        if (!WriteBytes(folder + "/" + file.name,
+                        std::vector<uint8_t>(file.text.begin(), file.text.end()), error))
+            return false;
+    }
     return !folderPlan.writeIndex || WriteBytes(folder + "/out.indx", EncodeIndex(entries), error);
 }
 

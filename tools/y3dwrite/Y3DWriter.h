@@ -48,11 +48,20 @@ struct Y3DIndexEntry
     std::vector<Y3DIndexRecord> records;
 };
 
-// A media folder to write: its scene files, and whether "out.indx" lists them.
+// A text file written as is beside the scene files, such as a vehicle settings file.
+struct Y3DTextFileSpec
+{
+    std::string name;
+    std::string text;
+};
+
+// A media folder to write: its scene files, whether "out.indx" lists them, and the text
+// files beside them (never indexed).
 struct Y3DFolderSpec
 {
     std::vector<Y3DFileSpec> files;
     bool writeIndex = false;
+    std::vector<Y3DTextFileSpec> textFiles;
 };
 
 // Encodes records, scene files and index files in the container layout and writes them.
@@ -72,8 +81,9 @@ public:
                     Y3DIndexEntry* index = nullptr) const;
     static std::vector<uint8_t> EncodeIndex(const std::vector<Y3DIndexEntry>& entries);
 
-    // Writes every scene file under `folder` (made as needed, sub-folders too) and, when
-    // asked, "out.indx" listing them in order. File names must stay inside the folder.
+    // Writes every scene file under `folder` (made as needed, sub-folders too), when asked
+    // "out.indx" listing them in order, and the text files. File names must stay inside
+    // the folder.
     bool WriteFolder(const Y3DFolderSpec& folderPlan, const std::string& folder,
                      std::string& error) const;
     static bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes,

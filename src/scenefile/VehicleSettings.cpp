@@ -1,0 +1,165 @@
+#include "scenefile/VehicleSettings.h"
+
+#include "foundation/Array.h"
+#include "foundation/FileStream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace Mox {
+
+namespace {
+
+// Each key with the value it sets: a name or a number, never both.
+struct SettingsKey
+{
+    const char* key;
+    CString VehicleSettings::*name;
+    float VehicleSettings::*number;
+};
+
+const SettingsKey kSettingsKeys[] = {
+    {"chassis", &VehicleSettings::chassis, nullptr},
+    {"frontLeftTire", &VehicleSettings::frontLeftTire, nullptr},
+    {"frontRightTire", &VehicleSettings::frontRightTire, nullptr},
+    {"rearLeftTire", &VehicleSettings::rearLeftTire, nullptr},
+    {"rearRightTire", &VehicleSettings::rearRightTire, nullptr},
+    {"frontTireRadius", nullptr, &VehicleSettings::frontTireRadius},
+    {"rearTireRadius", nullptr, &VehicleSettings::rearTireRadius},
+    {"frontSuspensionHeight", nullptr, &VehicleSettings::frontSuspensionHeight},
+    {"rearSuspensionHeight", nullptr, &VehicleSettings::rearSuspensionHeight},
+    {"frontSuspensionCompression", nullptr, &VehicleSettings::frontSuspensionCompression},
+    {"rearSuspensionCompression", nullptr, &VehicleSettings::rearSuspensionCompression},
+    {"frontSuspensionDamping", nullptr, &VehicleSettings::frontSuspensionDamping},
+    {"rearSuspensionDamping", nullptr, &VehicleSettings::rearSuspensionDamping},
+    {"frontSuspensionStiffness", nullptr, &VehicleSettings::frontSuspensionStiffness},
+    {"rearSuspensionStiffness", nullptr, &VehicleSettings::rearSuspensionStiffness},
+    {"frontFriction", nullptr, &VehicleSettings::frontFriction},
+    {"rearFriction", nullptr, &VehicleSettings::rearFriction},
+    {"frontRollInfluence", nullptr, &VehicleSettings::frontRollInfluence},
+    {"rearRollInfluence", nullptr, &VehicleSettings::rearRollInfluence},
+    {"gasPower", nullptr, &VehicleSettings::gasPower},
+    {"reversePower", nullptr, &VehicleSettings::reversePower},
+    // Spelled so in every settings file there is.
+    {"breakPower", nullptr, &VehicleSettings::breakPower},
+    {"turn", nullptr, &VehicleSettings::turn},
+};
+
+// One kind of line the reader skipped: how many, and the first one's number.
+struct Skipped
+{
+    unsigned int count = 0;
+    unsigned int firstLine = 0;
+
+    void Note(unsigned int line)
+    {
+        if (count++ == 0)
+            firstLine = line;
+    }
+};
+
+void ParseLine(const CString& line, VehicleSettings& settings, unsigned int lineNumber,
+               Skipped& notNumbers)
+{
+    if (line.Strip(' ').StartsWith("#"))
+        return;
+    Array<CString, false, false> pieces;
+    line.Split(pieces, '=');
+    if (pieces.length < 2)
+        return;
+    const CString key = pieces.data[0].Strip(' ');
+    const CString value = pieces.data[1].Strip(' ');
+    for (const SettingsKey& entry : kSettingsKeys)
+    {
+        if (!key.IsEqual(entry.key))
+            continue;
+        if (entry.name)
+            settings.*entry.name = value;
+        else if (!value.TryParse(settings.*entry.number))
+            notNumbers.Note(lineNumber);
+        return;
+    }
+}
+
+} // namespace
+
+bool VehicleSettings::HasAllNames() const
+{
+    return chassis.Length() > 0 && frontLeftTire.Length() > 0 && frontRightTire.Length() > 0 &&
+           rearLeftTire.Length() > 0 && rearRightTire.Length() > 0;
+}
+
+void ParseVehicleSettings(const CString& text, const char* fileName, VehicleSettings& settings)
+{
+    Skipped tooLong;
+    Skipped zeroBytes;
+    Skipped notNumbers;
+    const char* cursor = text.Data();
+    const char* const end = cursor + text.Length();
+    unsigned int lineNumber = 0;
+    while (cursor < end)
+    {
+        ++lineNumber;
+        const void* newline = std::memchr(cursor, '\n', size_t(end - cursor));
+        const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
+        const size_t lineBytes = size_t(lineEnd - cursor);
+        if (lineBytes > kMaxVehicleSettingsLineBytes)
+            tooLong.Note(lineNumber);
+        // A name cut short at a zero byte would match another node.
+        else if (std::memchr(cursor, '\0', lineBytes))
+            zeroBytes.Note(lineNumber);
+        else if (lineBytes > 0)
+        {
+            CString line;
+            line.Set(cursor, unsigned(lineBytes));
+            ParseLine(line, settings, lineNumber, notNumbers);
+        }
+        cursor = lineEnd + (newline ? 1 : 0);
+    }
+    if (tooLong.count > 0)
+        std::printf("ERROR | vehicle settings \"%s\": line %u is longer than %u bytes and is "
+                    "ignored (%u such lines)\n",
+                    fileName, tooLong.firstLine, kMaxVehicleSettingsLineBytes, tooLong.count);
+    if (zeroBytes.count > 0)
+        std::printf("ERROR | vehicle settings \"%s\": line %u holds a zero byte and is ignored "
+                    "(%u such lines)\n",
+                    fileName, zeroBytes.firstLine, zeroBytes.count);
+    if (notNumbers.count > 0)
+        std::printf("ERROR | vehicle settings \"%s\": line %u gives no number, the value is "
+                    "kept (%u such lines)\n",
+                    fileName, notNumbers.firstLine, notNumbers.count);
+}
+
+bool ReadVehicleSettings(const CString& path, const char* fileName, VehicleSettings& settings)
+{
+    // Looked at before opening: opening a FIFO would wait for a writer.
+    struct stat status;
+    if (stat(path.Data(), &status) != 0)
+    {
+        std::printf("ERROR | vehicle settings \"%s\": cannot be read\n", fileName);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode))
+    {
+        std::printf("ERROR | vehicle settings \"%s\": not a regular file\n", fileName);
+        return false;
+    }
+    if (status.st_size > off_t(kMaxVehicleSettingsBytes))
+    {
+        std::printf("ERROR | vehicle settings \"%s\": larger than %u bytes\n", fileName,
+                    kMaxVehicleSettingsBytes);
+        return false;
+    }
+    FileStream file;
+    CString text;
+    if (!file.ReadComplete(path.Data(), text) || text.Length() > kMaxVehicleSettingsBytes)
+    {
+        std::printf("ERROR | vehicle settings \"%s\": cannot be read\n", fileName);
+        return false;
+    }
+    ParseVehicleSettings(text, fileName, settings);
+    return true;
+}
+
+} // namespace Mox
