@@ -213,9 +213,9 @@ void* MoxLua_CheckHandle(lua_State* L, int index, const char* table)
 }
 
 void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,
-                          const luaL_Reg* metamethods)
+                          const luaL_Reg* metamethods, int upvalues)
 {
-    luaL_openlib(L, table, methods, 0);
+    luaL_openlib(L, table, methods, upvalues);
     luaL_newmetatable(L, table);
     luaL_openlib(L, nullptr, metamethods, 0);
     // Remembered now, before any script runs, so that later handle checks compare with
@@ -247,15 +247,25 @@ void MoxLua_PushMetatable(lua_State* L, const void* key)
 
 void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size)
 {
-    void* block = lua_touserdata(L, index);
-    // A light userdata has no block of its own and no metatable of its own.
-    if (!block || lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != size)
-        return nullptr;
-    if (!lua_getmetatable(L, index))
-        return nullptr;
+    // Counted from the bottom, so that pushing the metatable leaves it in place.
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
     MoxLua_PushMetatable(L, key);
-    const bool same = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
+    void* block = MoxLua_ToUserdataWith(L, index, -1, size);
+    lua_pop(L, 1);
+    return block;
+}
+
+void* MoxLua_ToUserdataWith(lua_State* L, int index, int metatable, size_t size)
+{
+    // A light userdata has no block of its own: its length reads as 0, never `size`.
+    void* block = lua_touserdata(L, index);
+    if (!block || lua_objlen(L, index) != size || !lua_getmetatable(L, index))
+        return nullptr;
+    if (metatable < 0 && metatable > LUA_REGISTRYINDEX)
+        --metatable; // the pushed metatable now sits above it
+    const bool same = lua_rawequal(L, -1, metatable) != 0;
+    lua_pop(L, 1);
     return same ? block : nullptr;
 }
 

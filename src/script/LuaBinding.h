@@ -33,9 +33,10 @@ void* MoxLua_CheckHandle(lua_State* L, int index, const char* table);
 
 // Registers the global methods table `table` and the registry metatable of the same
 // name holding `metamethods`, whose __index and __metatable are the methods table.
-// Leaves the stack as it was.
+// The `upvalues` values on top of the stack become upvalues of every method and are
+// popped; otherwise the stack is left as it was.
 void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,
-                          const luaL_Reg* metamethods);
+                          const luaL_Reg* metamethods, int upvalues = 0);
 
 // Values that hold their numbers inside the userdata (Vector, Matrix) are recognised by a
 // metatable remembered in the registry under the address `key` of a static in their
@@ -48,6 +49,9 @@ void MoxLua_PushMetatable(lua_State* L, const void* key);
 // The block of the userdata at `index` when it carries the metatable remembered under
 // `key` and holds exactly `size` bytes; null otherwise. Never raises.
 void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size);
+// The same against the metatable at `metatable`, usually an upvalue of the calling
+// function: the per-call path of the tables' own functions, which skips the registry.
+void* MoxLua_ToUserdataWith(lua_State* L, int index, int metatable, size_t size);
 
 // Records `L` as its state's main thread; called once on every new state.
 void MoxLua_RememberMainState(lua_State* L);

@@ -30,9 +30,32 @@ enum : unsigned int
 // Degrees to radians, in float arithmetic as the camera expects.
 constexpr float kRadiansPerDegree = 0.017453292f;
 
+// The methods carry the Vector and Matrix metatables and then the handle metatable as
+// upvalues, so that the per-frame calls check and make values without a registry lookup.
+constexpr int kHandleUpvalue = 3;
+
 GameObject* CheckRecord(lua_State* L, int index)
 {
     return static_cast<GameObject*>(MoxLua_CheckHandle(L, index, kGameObjectTable));
+}
+
+// A record whose scene is gone names itself in the error rather than reach freed memory.
+GameObject* CheckAlive(lua_State* L, GameObject* record)
+{
+    if (!record->IsAlive())
+        luaL_error(L, "%s \"%s\" was released with its scene", kGameObjectTable,
+                   record->name.Data());
+    return record;
+}
+
+// MoxLua_CheckGameObject for the methods themselves.
+GameObject* CheckSelf(lua_State* L, int index)
+{
+    void* block =
+        MoxLua_ToUserdataWith(L, index, lua_upvalueindex(kHandleUpvalue), sizeof(GameObject*));
+    if (!block)
+        luaL_typerror(L, index, kGameObjectTable);
+    return CheckAlive(L, *static_cast<GameObject**>(block));
 }
 
 void PushChild(lua_State* L, const GameObject& record, Group* node)
@@ -83,8 +106,8 @@ int GameObject_gc(lua_State* L)
 
 int GameObject_GetLocal(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
-    float* out = MoxLua_NewMatrix(L);
+    GameObject* record = CheckSelf(L, 1);
+    float* out = MoxLua_NewMatrixUpvalue(L);
     if (record->node)
         SMatrixSet(record->node->GetLocal(), out);
     return 1;
@@ -92,8 +115,8 @@ int GameObject_GetLocal(lua_State* L)
 
 int GameObject_GetWorld(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
-    float* out = MoxLua_NewMatrix(L);
+    GameObject* record = CheckSelf(L, 1);
+    float* out = MoxLua_NewMatrixUpvalue(L);
     if (record->node)
         SMatrixSet(record->node->GetWorld(), out);
     return 1;
@@ -101,35 +124,35 @@ int GameObject_GetWorld(lua_State* L)
 
 int GameObject_SetLocal(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
-    record->SetLocal(MoxLua_CheckMatrix(L, 2));
+    GameObject* record = CheckSelf(L, 1);
+    record->SetLocal(MoxLua_CheckMatrixUpvalue(L, 2));
     return 0;
 }
 
 int GameObject_GetLocalPosition(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
-    record->GetLocalPosition(MoxLua_NewVector(L));
+    GameObject* record = CheckSelf(L, 1);
+    record->GetLocalPosition(MoxLua_NewVectorUpvalue(L));
     return 1;
 }
 
 int GameObject_GetWorldPosition(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
-    record->GetWorldPosition(MoxLua_NewVector(L));
+    GameObject* record = CheckSelf(L, 1);
+    record->GetWorldPosition(MoxLua_NewVectorUpvalue(L));
     return 1;
 }
 
 int GameObject_GetChildCount(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* record = CheckSelf(L, 1);
     lua_pushinteger(L, record->node ? lua_Integer(record->node->children.length) : 0);
     return 1;
 }
 
 int GameObject_GetChild(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* record = CheckSelf(L, 1);
     const lua_Integer index = luaL_checkinteger(L, 2);
     if (!record->node || index < 0 || index >= lua_Integer(record->node->children.length))
     {
@@ -142,7 +165,7 @@ int GameObject_GetChild(lua_State* L)
 
 int GameObject_GetParent(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* record = CheckSelf(L, 1);
     PushChild(L, *record, record->node ? record->node->GetParent() : nullptr);
     return 1;
 }
@@ -151,8 +174,8 @@ int GameObject_GetParent(lua_State* L)
 // or under one of its descendants stays where it was.
 int GameObject_SetParent(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
-    GameObject* parent = MoxLua_CheckGameObject(L, 2);
+    GameObject* record = CheckSelf(L, 1);
+    GameObject* parent = CheckSelf(L, 2);
     if (record->node && parent->node)
         record->node->SetParent(parent->node);
     return 0;
@@ -175,7 +198,7 @@ int GameObject_NextChild(lua_State* L)
 
 int GameObject_GetChildren(lua_State* L)
 {
-    MoxLua_CheckGameObject(L, 1);
+    CheckSelf(L, 1);
     lua_pushvalue(L, 1);
     lua_pushinteger(L, 0);
     lua_pushcclosure(L, GameObject_NextChild, 2);
@@ -184,7 +207,7 @@ int GameObject_GetChildren(lua_State* L)
 
 int GameObject_GetName(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* record = CheckSelf(L, 1);
     if (record->node)
         lua_pushlstring(L, record->node->name.Data(), record->node->name.Length());
     else
@@ -194,7 +217,7 @@ int GameObject_GetName(lua_State* L)
 
 int GameObject_SetName(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* record = CheckSelf(L, 1);
     size_t length = 0;
     const char* name = luaL_checklstring(L, 2, &length);
     record->SetName(name, unsigned(length));
@@ -203,14 +226,14 @@ int GameObject_SetName(lua_State* L)
 
 int GameObject_IsVisible(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* record = CheckSelf(L, 1);
     lua_pushboolean(L, record->node && record->node->visible);
     return 1;
 }
 
 int GameObject_SetVisible(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* record = CheckSelf(L, 1);
     const bool visible = MoxLua_ToTruth(L, 2);
     if (record->node)
         record->node->visible = visible;
@@ -219,7 +242,7 @@ int GameObject_SetVisible(lua_State* L)
 
 int GameObject_GetAttribute(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* record = CheckSelf(L, 1);
     size_t length = 0;
     const char* name = luaL_checklstring(L, 2, &length);
     const SDynamicAttribute* attribute = FindAttribute(*record, name, length);
@@ -255,7 +278,7 @@ int GameObject_GetAttribute(lua_State* L)
 // attribute the script error "GameObject", and neither changes anything.
 int GameObject_SetAttribute(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* record = CheckSelf(L, 1);
     size_t length = 0;
     const char* name = luaL_checklstring(L, 2, &length);
     SDynamicAttribute* attribute = FindAttribute(*record, name, length);
@@ -290,31 +313,31 @@ int GameObject_SetAttribute(lua_State* L)
 
 int GameObject_IsGroup(lua_State* L)
 {
-    lua_pushboolean(L, NodeIsOfType(*MoxLua_CheckGameObject(L, 1), kTypeGroup));
+    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kTypeGroup));
     return 1;
 }
 
 int GameObject_IsCamera(lua_State* L)
 {
-    lua_pushboolean(L, NodeIsOfType(*MoxLua_CheckGameObject(L, 1), kTypeCamera));
+    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kTypeCamera));
     return 1;
 }
 
 int GameObject_IsGeometry(lua_State* L)
 {
-    lua_pushboolean(L, NodeIsOfType(*MoxLua_CheckGameObject(L, 1), kTypeGeometry));
+    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kTypeGeometry));
     return 1;
 }
 
 int GameObject_IsRigidBody(lua_State* L)
 {
-    lua_pushboolean(L, MoxLua_CheckGameObject(L, 1)->body != nullptr);
+    lua_pushboolean(L, CheckSelf(L, 1)->body != nullptr);
     return 1;
 }
 
 int GameObject_SetProjection(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
+    GameObject* record = CheckSelf(L, 1);
     const float fov = MoxLua_CheckFloat(L, 2);
     const float near = MoxLua_CheckFloat(L, 3);
     const float far = MoxLua_CheckFloat(L, 4);
@@ -325,11 +348,11 @@ int GameObject_SetProjection(lua_State* L)
 
 int GameObject_SetOffAxisProjection(lua_State* L)
 {
-    GameObject* record = MoxLua_CheckGameObject(L, 1);
-    const float* lowerLeft = MoxLua_CheckVector(L, 2);
-    const float* lowerRight = MoxLua_CheckVector(L, 3);
-    const float* upperLeft = MoxLua_CheckVector(L, 4);
-    const float* eye = MoxLua_CheckVector(L, 5);
+    GameObject* record = CheckSelf(L, 1);
+    const float* lowerLeft = MoxLua_CheckVectorUpvalue(L, 2);
+    const float* lowerRight = MoxLua_CheckVectorUpvalue(L, 3);
+    const float* upperLeft = MoxLua_CheckVectorUpvalue(L, 4);
+    const float* eye = MoxLua_CheckVectorUpvalue(L, 5);
     const float near = MoxLua_CheckFloat(L, 6);
     const float far = MoxLua_CheckFloat(L, 7);
     if (Camera* camera = CameraOf(*record))
@@ -416,16 +439,14 @@ void MoxLua_PushGameObject(lua_State* L, IRenderManager* manager, Group* node, b
 
 GameObject* MoxLua_CheckGameObject(lua_State* L, int index)
 {
-    GameObject* record = CheckRecord(L, index);
-    if (!record->IsAlive())
-        luaL_error(L, "%s \"%s\" was released with its scene", kGameObjectTable,
-                   record->name.Data());
-    return record;
+    return CheckAlive(L, CheckRecord(L, index));
 }
 
 int luaopen_MoxGameObject(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kGameObjectTable, kMethods, kMetamethods);
+    MoxLua_PushValueMetatables(L);
+    luaL_newmetatable(L, kGameObjectTable);
+    MoxLua_RegisterTable(L, kGameObjectTable, kMethods, kMetamethods, kHandleUpvalue);
     return 0;
 }
 

@@ -23,6 +23,20 @@ float* PushMatrix(lua_State* L)
     return m;
 }
 
+// The forms of this table's own functions, which carry the metatables as upvalues.
+float* CheckMatrix(lua_State* L, int index)
+{
+    return MoxLua_CheckMatrixUpvalue(L, index);
+}
+
+float* NewMatrix(lua_State* L)
+{
+    auto* m = static_cast<float*>(lua_newuserdata(L, kMatrixBytes));
+    lua_pushvalue(L, lua_upvalueindex(kMatrixUpvalue));
+    lua_setmetatable(L, -2);
+    return m;
+}
+
 // Element index of a key "m<column><row>", both digits 0 to 3; anything else, including
 // a key too short to hold them, is an argument error that quotes the key.
 int ElementOfKey(lua_State* L)
@@ -56,7 +70,7 @@ int Matrix_New(lua_State* L)
     if (lua_isnumber(L, 1))
     {
         lua_settop(L, 16);
-        float* m = PushMatrix(L);
+        float* m = NewMatrix(L);
         for (int column = 0; column < 4; ++column)
         {
             for (int row = 0; row < 3; ++row)
@@ -67,25 +81,26 @@ int Matrix_New(lua_State* L)
     }
     if (lua_type(L, 1) == LUA_TUSERDATA)
     {
-        MoxLua_PushMatrix(L, MoxLua_CheckMatrix(L, 1));
+        const float* source = CheckMatrix(L, 1);
+        SMatrixSet(source, NewMatrix(L));
         return 1;
     }
-    MoxLua_NewMatrix(L);
+    MoxLua_NewMatrixUpvalue(L);
     return 1;
 }
 
 int Matrix_Mul(lua_State* L)
 {
-    const float* a = MoxLua_CheckMatrix(L, 1);
-    const float* b = MoxLua_CheckMatrix(L, 2);
-    SMatrixMultiply(a, b, PushMatrix(L));
+    const float* a = CheckMatrix(L, 1);
+    const float* b = CheckMatrix(L, 2);
+    SMatrixMultiply(a, b, NewMatrix(L));
     return 1;
 }
 
 int Matrix_Inverse(lua_State* L)
 {
-    const float* m = MoxLua_CheckMatrix(L, 1);
-    float* out = PushMatrix(L);
+    const float* m = CheckMatrix(L, 1);
+    float* out = NewMatrix(L);
     SMatrixInverse(m, out);
     // The rigid inverse writes rows 0 to 2 only, and a new block holds whatever the
     // allocator left there.
@@ -96,9 +111,9 @@ int Matrix_Inverse(lua_State* L)
 
 int Matrix_Transform(lua_State* L)
 {
-    const float* m = MoxLua_CheckMatrix(L, 1);
-    const float* point = MoxLua_CheckVector(L, 2);
-    SMatrixTransformPoint(m, point, MoxLua_NewVector(L));
+    const float* m = CheckMatrix(L, 1);
+    const float* point = MoxLua_CheckVectorUpvalue(L, 2);
+    SMatrixTransformPoint(m, point, MoxLua_NewVectorUpvalue(L));
     return 1;
 }
 
@@ -106,9 +121,9 @@ int Matrix_Transform(lua_State* L)
 // comes back corrected to be orthogonal to it: scripts rely on both changes.
 int Matrix_LookAt(lua_State* L)
 {
-    const float* eyeValue = MoxLua_CheckVector(L, 1);
-    float* dirValue = MoxLua_CheckVector(L, 2);
-    float* upValue = MoxLua_CheckVector(L, 3);
+    const float* eyeValue = MoxLua_CheckVectorUpvalue(L, 1);
+    float* dirValue = MoxLua_CheckVectorUpvalue(L, 2);
+    float* upValue = MoxLua_CheckVectorUpvalue(L, 3);
     // Copies, so that one value passed twice still gives a frame built from the inputs.
     const float eye[3] = {eyeValue[0], eyeValue[1], eyeValue[2]};
     float dir[3] = {dirValue[0], dirValue[1], dirValue[2]};
@@ -126,7 +141,7 @@ int Matrix_LookAt(lua_State* L)
         dirValue[i] = dir[i];
         upValue[i] = up[i];
     }
-    float* m = PushMatrix(L);
+    float* m = NewMatrix(L);
     for (int i = 0; i < 3; ++i)
     {
         m[i] = side[i];
@@ -141,14 +156,14 @@ int Matrix_LookAt(lua_State* L)
 
 int Matrix_Index(lua_State* L)
 {
-    const float* m = MoxLua_CheckMatrix(L, 1);
+    const float* m = CheckMatrix(L, 1);
     lua_pushnumber(L, m[ElementOfKey(L)]);
     return 1;
 }
 
 int Matrix_NewIndex(lua_State* L)
 {
-    float* m = MoxLua_CheckMatrix(L, 1);
+    float* m = CheckMatrix(L, 1);
     const int element = ElementOfKey(L);
     m[element] = MoxLua_CheckFloat(L, 3);
     return 0;
@@ -195,11 +210,28 @@ void MoxLua_PushMatrix(lua_State* L, const float* m)
     SMatrixSet(m, PushMatrix(L));
 }
 
+float* MoxLua_CheckMatrixUpvalue(lua_State* L, int index)
+{
+    void* m = MoxLua_ToUserdataWith(L, index, lua_upvalueindex(kMatrixUpvalue), kMatrixBytes);
+    if (!m)
+        luaL_typerror(L, index, kMatrixTable);
+    return static_cast<float*>(m);
+}
+
+float* MoxLua_NewMatrixUpvalue(lua_State* L)
+{
+    float* m = NewMatrix(L);
+    SMatrixSetIdentity(m);
+    return m;
+}
+
 int luaopen_MoxMatrix(lua_State* L)
 {
-    luaL_openlib(L, kMatrixTable, kFunctions, 0);
+    MoxLua_PushValueMetatables(L);
+    luaL_openlib(L, kMatrixTable, kFunctions, 2);
     luaL_newmetatable(L, kMatrixTable);
-    luaL_openlib(L, nullptr, kMetamethods, 0);
+    MoxLua_PushValueMetatables(L);
+    luaL_openlib(L, nullptr, kMetamethods, 2);
     MoxLua_RememberMetatable(L, &kMatrixMetatableKey);
     lua_pop(L, 2);
     return 0;

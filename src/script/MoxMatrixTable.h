@@ -23,6 +23,11 @@ float* MoxLua_NewMatrix(lua_State* L);
 // Pushes a new Matrix holding a copy of the sixteen floats at `m`.
 void MoxLua_PushMatrix(lua_State* L, const float* m);
 
+// The forms for functions that carry the value metatables as upvalues (MoxVectorTable.h).
+float* MoxLua_CheckMatrixUpvalue(lua_State* L, int index);
+// A new identity Matrix.
+float* MoxLua_NewMatrixUpvalue(lua_State* L);
+
 // Registers the global table `Matrix` (New, Mul, Inverse, Transform, LookAt) and the
 // metatable of Matrix values: __index and __newindex address elements by keys "m<column
 // digit><row digit>", and __mul is Mul. Leaves the stack as it was.

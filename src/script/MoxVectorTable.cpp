@@ -31,9 +31,31 @@ float* PushVector(lua_State* L)
     return v;
 }
 
+// The forms of this table's own functions, which carry the metatables as upvalues.
+float* CheckVector(lua_State* L, int index)
+{
+    return MoxLua_CheckVectorUpvalue(L, index);
+}
+
+float* NewVector(lua_State* L)
+{
+    auto* v = static_cast<float*>(lua_newuserdata(L, kVectorBytes));
+    lua_pushvalue(L, lua_upvalueindex(kVectorUpvalue));
+    lua_setmetatable(L, -2);
+    return v;
+}
+
+void NewVector(lua_State* L, float x, float y, float z)
+{
+    float* v = NewVector(L);
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+}
+
 void PushScaled(lua_State* L, const float* v, float scale)
 {
-    float* out = PushVector(L);
+    float* out = NewVector(L);
     out[0] = v[0] * scale;
     out[1] = v[1] * scale;
     out[2] = v[2] * scale;
@@ -76,37 +98,38 @@ int Vector_New(lua_State* L)
     {
         // A Matrix gives its first three elements; anything else that is not a Vector
         // would be read past its end.
-        const float* source = MoxLua_ToVector(L, 1);
+        const float* source = static_cast<float*>(
+            MoxLua_ToUserdataWith(L, 1, lua_upvalueindex(kVectorUpvalue), kVectorBytes));
         if (!source)
-            source = MoxLua_ToMatrix(L, 1);
+            source = static_cast<float*>(
+                MoxLua_ToUserdataWith(L, 1, lua_upvalueindex(kMatrixUpvalue), 16 * sizeof(float)));
         if (!source)
             luaL_typerror(L, 1, kVectorTable);
         std::memcpy(values, source, sizeof(values));
     }
-    MoxLua_PushVector(L, values[0], values[1], values[2]);
+    NewVector(L, values[0], values[1], values[2]);
     return 1;
 }
 
 int Vector_Dot(lua_State* L)
 {
-    const float* a = MoxLua_CheckVector(L, 1);
-    const float* b = MoxLua_CheckVector(L, 2);
+    const float* a = CheckVector(L, 1);
+    const float* b = CheckVector(L, 2);
     lua_pushnumber(L, a[1] * b[1] + a[0] * b[0] + a[2] * b[2]);
     return 1;
 }
 
 int Vector_Cross(lua_State* L)
 {
-    const float* a = MoxLua_CheckVector(L, 1);
-    const float* b = MoxLua_CheckVector(L, 2);
-    MoxLua_PushVector(L, a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                      a[0] * b[1] - a[1] * b[0]);
+    const float* a = CheckVector(L, 1);
+    const float* b = CheckVector(L, 2);
+    NewVector(L, a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
     return 1;
 }
 
 int Vector_Length(lua_State* L)
 {
-    const float* v = MoxLua_CheckVector(L, 1);
+    const float* v = CheckVector(L, 1);
     const float inverse = FInvSqrt(SquaredLength(v));
     lua_pushnumber(L, inverse == 0.0f ? 0.0f : 1.0f / inverse);
     return 1;
@@ -114,24 +137,24 @@ int Vector_Length(lua_State* L)
 
 int Vector_Normalize(lua_State* L)
 {
-    const float* v = MoxLua_CheckVector(L, 1);
+    const float* v = CheckVector(L, 1);
     PushScaled(L, v, FInvSqrt(SquaredLength(v)));
     return 1;
 }
 
 int Vector_Add(lua_State* L)
 {
-    const float* a = MoxLua_CheckVector(L, 1);
-    const float* b = MoxLua_CheckVector(L, 2);
-    MoxLua_PushVector(L, a[0] + b[0], a[1] + b[1], a[2] + b[2]);
+    const float* a = CheckVector(L, 1);
+    const float* b = CheckVector(L, 2);
+    NewVector(L, a[0] + b[0], a[1] + b[1], a[2] + b[2]);
     return 1;
 }
 
 int Vector_Sub(lua_State* L)
 {
-    const float* a = MoxLua_CheckVector(L, 1);
-    const float* b = MoxLua_CheckVector(L, 2);
-    MoxLua_PushVector(L, a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+    const float* a = CheckVector(L, 1);
+    const float* b = CheckVector(L, 2);
+    NewVector(L, a[0] - b[0], a[1] - b[1], a[2] - b[2]);
     return 1;
 }
 
@@ -141,39 +164,39 @@ int Vector_Mul(lua_State* L)
     if (lua_isnumber(L, 1))
     {
         const float scale = MoxLua_CheckFloat(L, 1);
-        PushScaled(L, MoxLua_CheckVector(L, 2), scale);
+        PushScaled(L, CheckVector(L, 2), scale);
         return 1;
     }
-    const float* a = MoxLua_CheckVector(L, 1);
+    const float* a = CheckVector(L, 1);
     if (lua_isnumber(L, 2))
     {
         PushScaled(L, a, MoxLua_CheckFloat(L, 2));
         return 1;
     }
-    const float* b = MoxLua_CheckVector(L, 2);
-    MoxLua_PushVector(L, a[0] * b[0], a[1] * b[1], a[2] * b[2]);
+    const float* b = CheckVector(L, 2);
+    NewVector(L, a[0] * b[0], a[1] * b[1], a[2] * b[2]);
     return 1;
 }
 
 // A number divides a vector, never the other way round: 2 / v is an argument error.
 int Vector_Div(lua_State* L)
 {
-    const float* a = MoxLua_CheckVector(L, 1);
+    const float* a = CheckVector(L, 1);
     if (lua_isnumber(L, 2))
     {
         const float divisor = MoxLua_CheckFloat(L, 2);
-        MoxLua_PushVector(L, a[0] / divisor, a[1] / divisor, a[2] / divisor);
+        NewVector(L, a[0] / divisor, a[1] / divisor, a[2] / divisor);
         return 1;
     }
-    const float* b = MoxLua_CheckVector(L, 2);
-    MoxLua_PushVector(L, a[0] / b[0], a[1] / b[1], a[2] / b[2]);
+    const float* b = CheckVector(L, 2);
+    NewVector(L, a[0] / b[0], a[1] / b[1], a[2] / b[2]);
     return 1;
 }
 
 // Unknown keys read as nil, so scripts may probe a value for fields.
 int Vector_Index(lua_State* L)
 {
-    const float* v = MoxLua_CheckVector(L, 1);
+    const float* v = CheckVector(L, 1);
     const int component = ComponentOfKey(L);
     if (component < 0)
         lua_pushnil(L);
@@ -185,7 +208,7 @@ int Vector_Index(lua_State* L)
 // Writing an unknown key is silently ignored, like reading it gives nil.
 int Vector_NewIndex(lua_State* L)
 {
-    float* v = MoxLua_CheckVector(L, 1);
+    float* v = CheckVector(L, 1);
     const int component = ComponentOfKey(L);
     if (component >= 0)
         v[component] = MoxLua_CheckFloat(L, 3);
@@ -242,11 +265,34 @@ void MoxLua_PushVector(lua_State* L, float x, float y, float z)
     v[2] = z;
 }
 
+float* MoxLua_CheckVectorUpvalue(lua_State* L, int index)
+{
+    void* v = MoxLua_ToUserdataWith(L, index, lua_upvalueindex(kVectorUpvalue), kVectorBytes);
+    if (!v)
+        luaL_typerror(L, index, kVectorTable);
+    return static_cast<float*>(v);
+}
+
+float* MoxLua_NewVectorUpvalue(lua_State* L)
+{
+    float* v = NewVector(L);
+    v[0] = v[1] = v[2] = 0.0f;
+    return v;
+}
+
+void MoxLua_PushValueMetatables(lua_State* L)
+{
+    luaL_newmetatable(L, kVectorTable);
+    luaL_newmetatable(L, kMatrixTable);
+}
+
 int luaopen_MoxVector(lua_State* L)
 {
-    luaL_openlib(L, kVectorTable, kFunctions, 0);
+    MoxLua_PushValueMetatables(L);
+    luaL_openlib(L, kVectorTable, kFunctions, 2);
     luaL_newmetatable(L, kVectorTable);
-    luaL_openlib(L, nullptr, kMetamethods, 0);
+    MoxLua_PushValueMetatables(L);
+    luaL_openlib(L, nullptr, kMetamethods, 2);
     MoxLua_RememberMetatable(L, &kVectorMetatableKey);
     lua_pop(L, 2);
     return 0;

@@ -24,6 +24,20 @@ float* MoxLua_NewVector(lua_State* L);
 // Pushes a new Vector holding x, y, z.
 void MoxLua_PushVector(lua_State* L, float x, float y, float z);
 
+// Functions called per frame check and make values without a registry lookup when they
+// are registered with the Vector and Matrix metatables as their upvalues 1 and 2, pushed
+// by MoxLua_PushValueMetatables; the Vector and Matrix functions themselves are. Such
+// functions use the forms below, which check exactly what the forms above check.
+enum : int
+{
+    kVectorUpvalue = 1,
+    kMatrixUpvalue = 2,
+};
+// Pushes the Vector metatable, then the Matrix metatable, making them when needed.
+void MoxLua_PushValueMetatables(lua_State* L);
+float* MoxLua_CheckVectorUpvalue(lua_State* L, int index);
+float* MoxLua_NewVectorUpvalue(lua_State* L);
+
 // Registers the global table `Vector` (New, Dot, Cross, Length, Normalize, Add, Sub, Mul,
 // Div) and the metatable of Vector values, whose __index and __newindex read and write
 // the elements and whose arithmetic metamethods are Add, Sub, Mul and Div. Leaves the

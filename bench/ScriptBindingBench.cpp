@@ -1,0 +1,179 @@
+#include "foundation/SMatrix.h"
+#include "render/gl/GLRenderManager.h"
+#include "scene/Group.h"
+#include "script/GameObject.h"
+#include "script/MoxLua.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace Mox {
+namespace {
+
+// Script calls through the engine's bindings beside bare lua_CFunctions that do the same
+// store with no checks at all: the bare one takes its arguments with lua_touserdata and
+// finds the result's metatable in an upvalue. Both run in the same state, called the same
+// way from the same Lua loop (the bare handle functions sit in the GameObject methods
+// table, so obj:Bare...() looks them up as obj:SetLocal() is), alternately, so the ratio
+// is measured in one run and drifts of the machine hit both sides alike.
+
+constexpr int kCallsPerChunk = 1000;
+
+// Bare SetLocal: the sixteen floats of argument 2 into the local matrix of the node whose
+// handle is argument 1.
+int BareSetLocal(lua_State* L)
+{
+    auto* record = *static_cast<GameObject**>(lua_touserdata(L, 1));
+    const auto* m = static_cast<const float*>(lua_touserdata(L, 2));
+    std::memcpy(record->node->GetLocalDirty(), m, 16 * sizeof(float));
+    return 0;
+}
+
+// Bare GetWorldPosition: a new three-float value holding the node's world translation.
+int BareGetWorldPosition(lua_State* L)
+{
+    auto* record = *static_cast<GameObject**>(lua_touserdata(L, 1));
+    auto* out = static_cast<float*>(lua_newuserdata(L, 3 * sizeof(float)));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, -2);
+    const float* world = record->node->GetWorld();
+    out[0] = world[12];
+    out[1] = world[13];
+    out[2] = world[14];
+    return 1;
+}
+
+// Bare vector sum: a new three-float value.
+int BareVectorAdd(lua_State* L)
+{
+    const auto* a = static_cast<const float*>(lua_touserdata(L, 1));
+    const auto* b = static_cast<const float*>(lua_touserdata(L, 2));
+    auto* out = static_cast<float*>(lua_newuserdata(L, 3 * sizeof(float)));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, -2);
+    out[0] = a[0] + b[0];
+    out[1] = a[1] + b[1];
+    out[2] = a[2] + b[2];
+    return 1;
+}
+
+// A script state of a render manager whose root is one node, with handles and values in
+// globals and the bare functions registered beside the engine's.
+class BindingBench
+{
+public:
+    BindingBench()
+    {
+        root_.name = "root";
+        manager_.SetRoot(&root_);
+        manager_.GetMoxLua()->LoadLibs();
+        L = manager_.GetMoxLua()->GetLuaState();
+        Run("object = Mox:GetRoot()\n"
+            "matrix = Matrix.New(1,0,0, 0,1,0, 0,0,1, 1,2,3)\n"
+            "v = Vector.New(1, 2, 3) w = Vector.New(4, 5, 6)\n");
+        lua_getglobal(L, "GameObject");
+        lua_pushcfunction(L, BareSetLocal);
+        lua_setfield(L, -2, "BareSetLocal");
+        PushWithVectorMetatable(BareGetWorldPosition);
+        lua_setfield(L, -2, "BareGetWorldPosition");
+        lua_pop(L, 1);
+        PushWithVectorMetatable(BareVectorAdd);
+        lua_setglobal(L, "BareVectorAdd");
+    }
+
+    ~BindingBench() { manager_.SetRoot(nullptr); }
+
+    // A function running `call` kCallsPerChunk times, with the globals it names as locals.
+    int MakeLoop(const std::string& call)
+    {
+        const std::string source = "local object, matrix, v, w, add, bareAdd =\n"
+                                   "    object, matrix, v, w, Vector.Add, BareVectorAdd\n"
+                                   "return function()\n"
+                                   "  for i = 1, " +
+                                   std::to_string(kCallsPerChunk) + " do " + call +
+                                   " end\n"
+                                   "end";
+        if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+            return LUA_NOREF;
+        return luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+
+    double TimeLoop(int loop)
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
+        const auto start = std::chrono::steady_clock::now();
+        lua_call(L, 0, 0);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    lua_State* L = nullptr;
+
+private:
+    void Run(const char* code) { luaL_dostring(L, code); }
+
+    void PushWithVectorMetatable(lua_CFunction function)
+    {
+        lua_getglobal(L, "v");
+        lua_getmetatable(L, -1);
+        lua_remove(L, -2);
+        lua_pushcclosure(L, function, 1);
+    }
+
+    Group root_;
+    GLRenderManager manager_;
+};
+
+// One binding call against its bare counterpart: the iteration time is the engine's, and
+// the counters give both per call and their ratio.
+void CompareCalls(benchmark::State& state, const std::string& engineCall,
+                  const std::string& bareCall)
+{
+    BindingBench bench;
+    const int engineLoop = bench.MakeLoop(engineCall);
+    const int bareLoop = bench.MakeLoop(bareCall);
+    if (engineLoop == LUA_NOREF || bareLoop == LUA_NOREF)
+    {
+        state.SkipWithError("the benchmark's script did not load");
+        return;
+    }
+    double engineSeconds = 0;
+    double bareSeconds = 0;
+    for (auto _ : state)
+    {
+        const double engineTime = bench.TimeLoop(engineLoop);
+        bareSeconds += bench.TimeLoop(bareLoop);
+        engineSeconds += engineTime;
+        state.SetIterationTime(engineTime);
+    }
+    const double calls = double(state.iterations()) * kCallsPerChunk;
+    state.counters["engine_ns"] = engineSeconds / calls * 1e9;
+    state.counters["bare_ns"] = bareSeconds / calls * 1e9;
+    state.counters["ratio"] = bareSeconds > 0 ? engineSeconds / bareSeconds : 0;
+    state.SetItemsProcessed(int64_t(calls));
+}
+
+void BM_Script_SetLocal(benchmark::State& state)
+{
+    CompareCalls(state, "object:SetLocal(matrix)", "object:BareSetLocal(matrix)");
+}
+BENCHMARK(BM_Script_SetLocal)->UseManualTime();
+
+void BM_Script_GetWorldPosition(benchmark::State& state)
+{
+    CompareCalls(state, "object:GetWorldPosition()", "object:BareGetWorldPosition()");
+}
+BENCHMARK(BM_Script_GetWorldPosition)->UseManualTime();
+
+void BM_Script_VectorAdd(benchmark::State& state)
+{
+    CompareCalls(state, "add(v, w)", "bareAdd(v, w)");
+}
+BENCHMARK(BM_Script_VectorAdd)->UseManualTime();
+
+} // namespace
+} // namespace Mox
