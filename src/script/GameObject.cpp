@@ -1,6 +1,10 @@
 #include "script/GameObject.h"
+#include "foundation/SMatrix.h"
+#include "physics/PhysicsMotionState.h"
 #include "render/IRenderManager.h"
 #include "scene/Group.h"
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 
 namespace Mox {
 
@@ -9,6 +13,8 @@ GameObject::GameObject(IRenderManager* manager, Group* node, btRigidBody* body)
 {
     if (node)
         name = node->name;
+    else if (PhysicsMotionState* motionState = GetMotionState())
+        name = motionState->name;
 }
 
 bool GameObject::IsAlive() const
@@ -16,8 +22,34 @@ bool GameObject::IsAlive() const
     return manager->sceneReleases == sceneReleases;
 }
 
+PhysicsMotionState* GameObject::GetMotionState() const
+{
+    // Every engine body has one; the static triangle meshes, which have none, are never
+    // found by name and never reach a record.
+    return body ? static_cast<PhysicsMotionState*>(body->getMotionState()) : nullptr;
+}
+
+bool GameObject::GetBodyTransform(float* out) const
+{
+    PhysicsMotionState* motionState = GetMotionState();
+    if (!motionState)
+        return false;
+    motionState->getWorldTransform(out);
+    return true;
+}
+
+// With a body, both positions are its transform's translation: for a body bound to a
+// node that is the node's local matrix, which physics writes.
 void GameObject::GetLocalPosition(float* out) const
 {
+    SMatrix transform;
+    if (GetBodyTransform(transform.m))
+    {
+        out[0] = transform.m[12];
+        out[1] = transform.m[13];
+        out[2] = transform.m[14];
+        return;
+    }
     if (!node)
         return;
     const SVector3 position = node->GetLocalPosition();
@@ -28,6 +60,14 @@ void GameObject::GetLocalPosition(float* out) const
 
 void GameObject::GetWorldPosition(float* out) const
 {
+    SMatrix transform;
+    if (GetBodyTransform(transform.m))
+    {
+        out[0] = transform.m[12];
+        out[1] = transform.m[13];
+        out[2] = transform.m[14];
+        return;
+    }
     if (!node)
         return;
     const SVector3 position = node->GetWorldPosition();
@@ -41,10 +81,26 @@ void GameObject::SetName(const char* text, unsigned int length)
     name.Set(text, length);
     if (node)
         node->name = name;
+    if (PhysicsMotionState* motionState = GetMotionState())
+        motionState->name = name;
 }
 
+// The body first, at rest where it is put; then the node, marked so that the next update
+// moves its world matrix.
 void GameObject::SetLocal(const float* m)
 {
+    if (body)
+    {
+        const btTransform transform = PhysicsMatrixToTransform(m);
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        body->setCenterOfMassTransform(transform);
+        body->setActivationState(ACTIVE_TAG);
+        // The motion state too: positions are read from it, and a kinematic body is moved
+        // from it at the next step, which would otherwise put a body without a node back.
+        if (PhysicsMotionState* motionState = GetMotionState())
+            motionState->setWorldTransform(transform);
+    }
     if (node)
         SMatrixSet(m, node->GetLocalDirty());
 }

@@ -7,6 +7,7 @@ namespace Mox {
 
 class Group;
 class IRenderManager;
+class PhysicsMotionState;
 
 // What a script's scene-object handle holds: a scene node, a body of the physics world,
 // or both under one name. The handle owns this record, never the node or the body,
@@ -21,6 +22,11 @@ struct GameObject
     // neither may be touched.
     bool IsAlive() const;
 
+    // The body's motion state, which carries its name, attributes and transform; null
+    // without a body.
+    PhysicsMotionState* GetMotionState() const;
+    // The body's transform as a column-major matrix; false without a body.
+    bool GetBodyTransform(float* out) const;
     // Elements 12 to 14 of the body's transform, else the node's position.
     void GetLocalPosition(float* out) const;
     void GetWorldPosition(float* out) const;

@@ -1,6 +1,8 @@
 #include "script/MoxGameObjectTable.h"
 #include "foundation/CString.h"
 #include "foundation/SMatrix.h"
+#include "physics/PhysicsMotionState.h"
+#include "physics/PhysicsWorld.h"
 #include "render/IRenderManager.h"
 #include "scene/Camera.h"
 #include "scene/Group.h"
@@ -11,6 +13,7 @@
 #include "script/MoxMatrixTable.h"
 #include "script/MoxVectorTable.h"
 
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <lua.hpp>
 
 #include <cstdint>
@@ -70,6 +73,8 @@ SDynamicAttribute* FindAttribute(const GameObject& record, const char* name, siz
     const Array<SDynamicAttribute*, false, true>* attributes = nullptr;
     if (record.node)
         attributes = &record.node->attributes;
+    else if (PhysicsMotionState* motionState = record.GetMotionState())
+        attributes = &motionState->attributes;
     if (!attributes)
         return nullptr;
     for (uint32_t index = 0; index < attributes->length; ++index)
@@ -80,6 +85,13 @@ SDynamicAttribute* FindAttribute(const GameObject& record, const char* name, siz
             return attribute;
     }
     return nullptr;
+}
+
+void StoreVector(const btVector3& v, float* out)
+{
+    out[0] = v.x();
+    out[1] = v.y();
+    out[2] = v.z();
 }
 
 bool NodeIsOfType(const GameObject& record, unsigned int type)
@@ -110,6 +122,8 @@ int GameObject_GetLocal(lua_State* L)
     float* out = MoxLua_NewMatrixUpvalue(L);
     if (record->node)
         SMatrixSet(record->node->GetLocal(), out);
+    else
+        record->GetBodyTransform(out);
     return 1;
 }
 
@@ -119,6 +133,8 @@ int GameObject_GetWorld(lua_State* L)
     float* out = MoxLua_NewMatrixUpvalue(L);
     if (record->node)
         SMatrixSet(record->node->GetWorld(), out);
+    else
+        record->GetBodyTransform(out);
     return 1;
 }
 
@@ -208,8 +224,13 @@ int GameObject_GetChildren(lua_State* L)
 int GameObject_GetName(lua_State* L)
 {
     GameObject* record = CheckSelf(L, 1);
+    const CString* name = nullptr;
     if (record->node)
-        lua_pushlstring(L, record->node->name.Data(), record->node->name.Length());
+        name = &record->node->name;
+    else if (PhysicsMotionState* motionState = record->GetMotionState())
+        name = motionState->GetName();
+    if (name)
+        lua_pushlstring(L, name->Data(), name->Length());
     else
         lua_pushnil(L);
     return 1;
@@ -311,6 +332,91 @@ int GameObject_SetAttribute(lua_State* L)
     return 0;
 }
 
+// Without a body the result stays (0, 0, 0).
+int GameObject_GetLinearVelocity(lua_State* L)
+{
+    GameObject* record = CheckSelf(L, 1);
+    float* out = MoxLua_NewVectorUpvalue(L);
+    if (record->body)
+        StoreVector(record->body->getLinearVelocity(), out);
+    return 1;
+}
+
+int GameObject_GetAngularVelocity(lua_State* L)
+{
+    GameObject* record = CheckSelf(L, 1);
+    float* out = MoxLua_NewVectorUpvalue(L);
+    if (record->body)
+        StoreVector(record->body->getAngularVelocity(), out);
+    return 1;
+}
+
+int GameObject_SetLinearVelocity(lua_State* L)
+{
+    GameObject* record = CheckSelf(L, 1);
+    const float* v = MoxLua_CheckVectorUpvalue(L, 2);
+    if (record->body)
+        record->body->setLinearVelocity(btVector3(v[0], v[1], v[2]));
+    return 0;
+}
+
+int GameObject_SetAngularVelocity(lua_State* L)
+{
+    GameObject* record = CheckSelf(L, 1);
+    const float* v = MoxLua_CheckVectorUpvalue(L, 2);
+    if (record->body)
+        record->body->setAngularVelocity(btVector3(v[0], v[1], v[2]));
+    return 0;
+}
+
+int GameObject_SetLinearFactor(lua_State* L)
+{
+    GameObject* record = CheckSelf(L, 1);
+    const float* v = MoxLua_CheckVectorUpvalue(L, 2);
+    if (record->body)
+        record->body->setLinearFactor(btVector3(v[0], v[1], v[2]));
+    return 0;
+}
+
+int GameObject_SetAngularFactor(lua_State* L)
+{
+    GameObject* record = CheckSelf(L, 1);
+    const float* v = MoxLua_CheckVectorUpvalue(L, 2);
+    if (record->body)
+        record->body->setAngularFactor(btVector3(v[0], v[1], v[2]));
+    return 0;
+}
+
+// Bullet leaves a body that never sleeps, or is not simulated, in that state.
+int GameObject_DeactivateSleeping(lua_State* L)
+{
+    GameObject* record = CheckSelf(L, 1);
+    if (record->body)
+        record->body->setActivationState(DISABLE_DEACTIVATION);
+    return 0;
+}
+
+int GameObject_SendToSleep(lua_State* L)
+{
+    GameObject* record = CheckSelf(L, 1);
+    if (record->body)
+        record->body->setActivationState(ISLAND_SLEEPING);
+    return 0;
+}
+
+// For good: nothing makes the body dynamic again.
+int GameObject_SetKinematic(lua_State* L)
+{
+    GameObject* record = CheckSelf(L, 1);
+    if (!record->body)
+        return 0;
+    record->body->setCollisionFlags(record->body->getCollisionFlags() |
+                                    btCollisionObject::CF_KINEMATIC_OBJECT);
+    record->body->setActivationState(DISABLE_DEACTIVATION);
+    record->kinematic = true;
+    return 0;
+}
+
 int GameObject_IsGroup(lua_State* L)
 {
     lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kTypeGroup));
@@ -377,6 +483,15 @@ constexpr luaL_Reg kMethods[] = {
     {"SetVisible", GameObject_SetVisible},
     {"SetAttribute", GameObject_SetAttribute},
     {"GetAttribute", GameObject_GetAttribute},
+    {"GetLinearVelocity", GameObject_GetLinearVelocity},
+    {"GetAngularVelocity", GameObject_GetAngularVelocity},
+    {"SetLinearVelocity", GameObject_SetLinearVelocity},
+    {"SetAngularVelocity", GameObject_SetAngularVelocity},
+    {"SetLinearFactor", GameObject_SetLinearFactor},
+    {"SetAngularFactor", GameObject_SetAngularFactor},
+    {"DeactivateSleeping", GameObject_DeactivateSleeping},
+    {"SendToSleep", GameObject_SendToSleep},
+    {"SetKinematic", GameObject_SetKinematic},
     {"IsGroup", GameObject_IsGroup},
     {"IsCamera", GameObject_IsCamera},
     {"IsGeometry", GameObject_IsGeometry},
@@ -396,6 +511,21 @@ IRenderManager* CheckEngine(lua_State* L, int index)
     return static_cast<IRenderManager*>(MoxLua_CheckHandle(L, index, kMoxEngineTable));
 }
 
+// The body-only object that comes `position` places (0-based) after the root's children
+// in the scene walk: the bodies whose motion state has no scene node, in creation order.
+btRigidBody* BodyWithoutNode(PhysicsWorld* world, lua_Integer position)
+{
+    const int bodyCount = world->GetRigidBodyCount();
+    for (int index = 0; index < bodyCount; ++index)
+    {
+        btRigidBody* body = world->GetRigidBody(index);
+        auto* motionState = static_cast<PhysicsMotionState*>(body->getMotionState());
+        if (motionState && !motionState->getVisibleNode() && position-- == 0)
+            return body;
+    }
+    return nullptr;
+}
+
 // Upvalue 1 is an engine object, upvalue 2 the number of objects handed out so far.
 // Each step recounts, so the loop follows a scene that changes under it.
 int Mox_GameObjectIterator(lua_State* L)
@@ -404,11 +534,23 @@ int Mox_GameObjectIterator(lua_State* L)
     const lua_Integer step = lua_tointeger(L, lua_upvalueindex(2));
     Group* root = manager->GetRoot();
     const lua_Integer rootChildren = root ? lua_Integer(root->children.length) : 0;
-    if (step >= rootChildren)
-        return 0;
+    PhysicsWorld* world = manager->GetPhysicsWorld();
+    Group* node = nullptr;
+    btRigidBody* body = nullptr;
+    if (step < rootChildren)
+    {
+        node = root->children.data[step];
+        body = world->GetRigidBody(node->name);
+    }
+    else
+    {
+        body = BodyWithoutNode(world, step - rootChildren);
+        if (!body)
+            return 0;
+    }
     lua_pushinteger(L, step + 1);
     lua_replace(L, lua_upvalueindex(2));
-    MoxLua_PushGameObject(L, manager, root->children.data[step], nullptr);
+    MoxLua_PushGameObject(L, manager, node, body);
     return 1;
 }
 
@@ -468,8 +610,10 @@ int MoxEngine_GetGameObject(lua_State* L)
 {
     IRenderManager* manager = CheckEngine(L, 1);
     const char* name = luaL_checklstring(L, 2, nullptr);
-    Group* node = manager->GetGroup(CString(name));
-    MoxLua_PushGameObject(L, manager, node, nullptr);
+    const CString objectName(name);
+    Group* node = manager->GetGroup(objectName);
+    btRigidBody* body = manager->GetPhysicsWorld()->GetRigidBody(objectName);
+    MoxLua_PushGameObject(L, manager, node, body);
     return 1;
 }
 

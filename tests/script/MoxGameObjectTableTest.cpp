@@ -2,11 +2,17 @@
 #include "LuaSnippets.h"
 #include "ScriptFolder.h"
 #include "foundation/SMatrix.h"
+#include "physics/IPhysicsShape.h"
+#include "physics/PhysicsMotionState.h"
+#include "physics/PhysicsWorld.h"
 #include "render/gl/GLRenderManager.h"
 #include "scene/Camera.h"
+#include "scene/SDynamicAttribute.h"
+#include "script/GameObject.h"
 #include "script/MoxLua.h"
 #include "y3dwrite/Y3DDescription.h"
 
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -391,6 +397,219 @@ TEST_F(MoxGameObjectTableTest, HandlesOfAReleasedSceneRaiseErrors)
     ExpectCases(reloaded);
     // Collecting the stale handles frees only their records.
     ASSERT_EQ(Run("stage, crate, floor, lamp, root, camera, children = nil collectgarbage()"), "");
+}
+
+// The same scene with real Bullet bodies: one on the stage node, one on the crate (a child
+// of the stage, so its local and world positions differ), and two without a node, "ball"
+// and "rock", which carry attributes of their own.
+class MoxGameObjectBodyTest : public MoxGameObjectTableTest
+{
+protected:
+    void SetUp() override
+    {
+        MoxGameObjectTableTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        world = manager->GetPhysicsWorld();
+        world->SetGravity(0, 0, 0);
+        ASSERT_NE(AddBody(manager->GetGroup(CString("stage")), nullptr, "stage"), nullptr);
+        ASSERT_NE(AddBody(manager->GetGroup(CString("crate")), nullptr, "crate"), nullptr);
+        SMatrix at;
+        SMatrixSetIdentity(at.m);
+        at.m[12] = 4;
+        at.m[13] = 5;
+        at.m[14] = 6;
+        PhysicsMotionState* ball = AddBody(nullptr, at.m, "ball");
+        ASSERT_NE(ball, nullptr);
+        ball->attributes.Add(SDynamicAttribute::MakeInt("score", 9));
+        ball->attributes.Add(SDynamicAttribute::MakeString("colour", "red"));
+        at.m[12] = 7;
+        ASSERT_NE(AddBody(nullptr, at.m, "rock"), nullptr);
+        world->GetMotionState(CString("stage"))
+            ->attributes.Add(SDynamicAttribute::MakeInt("bodyOnly", 1));
+        ASSERT_EQ(Run("stage = Mox:GetGameObject('stage')\n"
+                      "crate = Mox:GetGameObject('crate')\n"
+                      "ball = Mox:GetGameObject('ball')\n"
+                      "rock = Mox:GetGameObject('rock')\n"),
+                  "");
+    }
+
+    PhysicsMotionState* AddBody(Group* node, const float* matrix, const char* name)
+    {
+        PhysicsBoxShape box(1, 1, 1);
+        return world->CreateRigidBody(false, false, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, node, &box,
+                                      matrix, CString(name));
+    }
+
+    btRigidBody* Body(const char* name) { return world->GetRigidBody(CString(name)); }
+
+    // The record behind the handle in the global `name`.
+    GameObject* Record(const char* name)
+    {
+        lua_getglobal(L, name);
+        auto* record = *static_cast<GameObject**>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        return record;
+    }
+
+    PhysicsWorld* world = nullptr;
+};
+
+TEST_F(MoxGameObjectBodyTest, HandlesReachBodiesByName)
+{
+    const Case cases[] = {
+        {"stage:IsRigidBody()", "true"},
+        {"stage:IsGroup()", "true"},
+        {"ball:IsRigidBody()", "true"},
+        {"ball:IsGroup()", "false"},
+        {"lamp:IsRigidBody()", "false"},
+        {"ball:GetName()", "ball"},
+        {"ball:GetChildCount()", "0"},
+        {"ball:GetChild(0)", "nil"},
+        {"ball:GetParent()", "nil"},
+        {"ball:IsVisible()", "false"},
+        {"names(ball:GetChildren())", ""},
+        // Root children first, each with its body where one has its name; then the bodies
+        // that have no node, in the order they were made. The crate, under the stage, is
+        // not visited.
+        {"names(Mox:GetGameObjects())", "camera,stage,lamp,ball,rock"},
+        {"(function() local kinds = {}\n"
+         "   for object in Mox:GetGameObjects() do\n"
+         "     kinds[#kinds + 1] = tostring(object:IsRigidBody())\n"
+         "   end\n"
+         "   return table.concat(kinds, ',') end)()",
+         "false,true,false,true,true"},
+        // A node's attributes are searched alone; a body without a node has its own.
+        {"stage:GetAttribute('bodyOnly')", "nil"},
+        {"ball:GetAttribute('score')", "9"},
+        {"(function() ball:SetAttribute('colour', 'blue') return ball:GetAttribute('colour') "
+         "end)()",
+         "blue"},
+        {"ball:SetAttribute('lives', 1)", "error: GameObject"},
+    };
+    ExpectCases(cases);
+
+    // A new name reaches the body's motion state, by which bodies are found.
+    ASSERT_EQ(Run("ball:SetName('orb')"), "");
+    EXPECT_EQ(Body("ball"), nullptr);
+    EXPECT_EQ(Evaluate("Mox:GetGameObject('orb'):GetAttribute('score')"), "9");
+}
+
+TEST_F(MoxGameObjectBodyTest, PositionsComeFromTheBodyMatricesFromTheNode)
+{
+    ASSERT_EQ(Run("Mox:GetScreenCoords(root)"), ""); // world matrices up to date
+    const Case cases[] = {
+        // The body's transform is its node's local matrix: that is what both positions
+        // give, while GetWorld reads the node's world matrix.
+        {"show(crate:GetWorldPosition())", "1,0,0"},
+        {"show(crate:GetLocalPosition())", "1,0,0"},
+        {"crate:GetWorld().m30 .. ',' .. crate:GetWorld().m32", "1,-5"},
+        {"show(ball:GetWorldPosition())", "4,5,6"},
+        {"show(ball:GetLocalPosition())", "4,5,6"},
+        {"ball:GetLocal().m30 .. ',' .. ball:GetWorld().m31 .. ',' .. ball:GetWorld().m33",
+         "4,5,1"},
+    };
+    ExpectCases(cases);
+
+    // A step moves the body and, through its motion state, the node's local matrix; the
+    // handle reads the body's new place before any scene update.
+    Body("stage")->setLinearVelocity(btVector3(0, 6, 0));
+    world->Update(0.1f);
+    const double y = std::stod(Evaluate("stage:GetWorldPosition().y"));
+    EXPECT_NEAR(y, 0.6, 0.15);
+    EXPECT_EQ(Evaluate("stage:GetLocal().m31 == stage:GetWorldPosition().y"), "true");
+    EXPECT_EQ(Evaluate("stage:GetWorld().m31"), "0");
+}
+
+TEST_F(MoxGameObjectBodyTest, VelocitiesFactorsAndActivation)
+{
+    const Case cases[] = {
+        {"(function() ball:SetLinearVelocity(Vector.New(1, 2, 3))\n"
+         "   return show(ball:GetLinearVelocity()) end)()",
+         "1,2,3"},
+        {"(function() ball:SetAngularVelocity(Vector.New(0, 0.5, 0))\n"
+         "   return show(ball:GetAngularVelocity()) end)()",
+         "0,0.5,0"},
+        // Without a body: zeros, and the setters do nothing.
+        {"show(lamp:GetLinearVelocity())", "0,0,0"},
+        {"show(lamp:GetAngularVelocity())", "0,0,0"},
+        {"lamp:SetLinearVelocity(Vector.New(1, 1, 1)) or show(lamp:GetLinearVelocity())", "0,0,0"},
+        {"ball:SetLinearVelocity(1)",
+         "error: bad argument #1 to 'SetLinearVelocity' (Vector expected, got number)"},
+        {"ball:SetAngularFactor(Matrix.New())", "error: (Vector expected, got userdata)"},
+    };
+    ExpectCases(cases);
+
+    ASSERT_EQ(
+        Run("rock:SetLinearFactor(Vector.New(1, 0, 1)) rock:SetAngularFactor(Vector.New(0, 0, 1))"),
+        "");
+    EXPECT_EQ(Body("rock")->getLinearFactor(), btVector3(1, 0, 1));
+    EXPECT_EQ(Body("rock")->getAngularFactor(), btVector3(0, 0, 1));
+
+    ASSERT_EQ(Run("rock:SendToSleep()"), "");
+    EXPECT_EQ(Body("rock")->getActivationState(), ISLAND_SLEEPING);
+    // A body that may not sleep stays awake: Bullet keeps that state.
+    ASSERT_EQ(Run("ball:DeactivateSleeping() ball:SendToSleep()"), "");
+    EXPECT_EQ(Body("ball")->getActivationState(), DISABLE_DEACTIVATION);
+}
+
+TEST_F(MoxGameObjectBodyTest, SetKinematicActsOnlyOnBodies)
+{
+    ASSERT_EQ(Run("ball:SetKinematic() lamp:SetKinematic()"), "");
+    EXPECT_TRUE(Body("ball")->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
+    EXPECT_EQ(Body("ball")->getActivationState(), DISABLE_DEACTIVATION);
+    EXPECT_TRUE(Record("ball")->kinematic);
+    EXPECT_FALSE(Record("lamp")->kinematic);
+    EXPECT_FALSE(Body("rock")->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
+    EXPECT_EQ(Evaluate("ball:SetKinematic(1)"), "nil");
+}
+
+TEST_F(MoxGameObjectBodyTest, SetLocalMovesBodyAndNodeTogether)
+{
+    Body("stage")->setLinearVelocity(btVector3(3, 0, 0));
+    Body("stage")->setAngularVelocity(btVector3(0, 1, 0));
+    Body("stage")->setActivationState(ISLAND_SLEEPING);
+    ASSERT_EQ(Run("stage:SetLocal(Matrix.New(0,1,0, -1,0,0, 0,0,1, 2,3,4))"), "");
+
+    const btTransform& placed = Body("stage")->getCenterOfMassTransform();
+    EXPECT_EQ(placed.getOrigin(), btVector3(2, 3, 4));
+    EXPECT_EQ(placed.getBasis().getRow(0), btVector3(0, -1, 0));
+    EXPECT_EQ(Body("stage")->getLinearVelocity(), btVector3(0, 0, 0));
+    EXPECT_EQ(Body("stage")->getAngularVelocity(), btVector3(0, 0, 0));
+    EXPECT_EQ(Body("stage")->getActivationState(), ACTIVE_TAG);
+    EXPECT_EQ(Evaluate("show(stage:GetLocal() and Vector.New(stage:GetLocal().m30, "
+                       "stage:GetLocal().m31, stage:GetLocal().m32))"),
+              "2,3,4");
+    EXPECT_EQ(Evaluate("stage:GetLocal().m01"), "1");
+    const Group* stageNode = manager->GetGroup(CString("stage"));
+    EXPECT_TRUE(stageNode->localDirty);
+
+    // A step leaves both where they were put: the body is at rest there.
+    world->Update(1.0f / 60.0f);
+    EXPECT_EQ(Evaluate("show(stage:GetWorldPosition())"), "2,3,4");
+    EXPECT_EQ(Body("stage")->getCenterOfMassTransform().getOrigin(), btVector3(2, 3, 4));
+
+    // A body without a node reads its new place at once, and a kinematic one stays there.
+    ASSERT_EQ(Run("ball:SetKinematic() ball:SetLocal(Matrix.New(1,0,0, 0,1,0, 0,0,1, -1,-2,-3))"),
+              "");
+    EXPECT_EQ(Evaluate("show(ball:GetWorldPosition())"), "-1,-2,-3");
+    world->Update(1.0f / 60.0f);
+    EXPECT_EQ(Evaluate("show(ball:GetWorldPosition())"), "-1,-2,-3");
+    EXPECT_EQ(Body("ball")->getCenterOfMassTransform().getOrigin(), btVector3(-1, -2, -3));
+}
+
+// Bodies go with the scene's world; their handles raise errors instead of reaching them.
+TEST_F(MoxGameObjectBodyTest, BodyHandlesOfAReleasedSceneRaiseErrors)
+{
+    ASSERT_EQ(Run("Mox:ReleaseScene()"), "");
+    const Case cases[] = {
+        {"ball:GetWorldPosition()", "error: GameObject \"ball\" was released with its scene"},
+        {"rock:SetLinearVelocity(Vector.New())", "error: GameObject \"rock\" was released"},
+        {"stage:SetKinematic()", "error: GameObject \"stage\" was released"},
+        {"Mox:GetGameObject('ball')", "nil"},
+        {"names(Mox:GetGameObjects())", ""},
+    };
+    ExpectCases(cases);
 }
 
 } // namespace
