@@ -8,6 +8,8 @@
 #include "script/MoxGameObjectTable.h"
 #include "script/MoxValueFile.h"
 #include "script/MoxVectorTable.h"
+#include "sound/ISoundSource.h"
+#include "sound/SoundCollisionTrigger.h"
 
 #include <lua.hpp>
 
@@ -242,6 +244,29 @@ int MoxEngine_AddCollisionTrigger(lua_State* L)
     return 1;
 }
 
+int MoxEngine_AddSoundCollisionTrigger(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    const char* bodyName = luaL_checklstring(L, 2, nullptr);
+    const char* soundName = luaL_checklstring(L, 3, nullptr);
+    PhysicsWorld* world = manager->GetPhysicsWorld();
+    PhysicsMotionState* body = world->GetMotionState(CString(bodyName));
+    // The body is looked for first, so a script that names a missing one, however often,
+    // leaves no orphan source behind.
+    if (!body)
+        return luaL_error(L, "MoxEngine");
+    ISoundSource* sound = manager->CreateSound(CString(soundName));
+    if (!sound)
+        return luaL_error(L, "MoxEngine");
+    sound->SetReferenceDistance(SoundCollisionTrigger::kReferenceDistance);
+    sound->SetRollOffFactor(SoundCollisionTrigger::kRollOffFactor);
+    auto trigger = std::make_unique<SoundCollisionTrigger>(body, sound);
+    ICollisionTrigger* made = trigger.get();
+    manager->AdoptCollisionTrigger(std::move(trigger));
+    world->AddCollisionTrigger(made);
+    return 0;
+}
+
 int MoxEngine_OpenURL(lua_State* L)
 {
     IRenderManager* manager = CheckEngine(L);
@@ -306,6 +331,7 @@ constexpr luaL_Reg kMethods[] = {
     {"Print", MoxEngine_Print},
     {"AddSoundResource", MoxEngine_AddSoundResource},
     {"SetMasterGain", MoxEngine_SetMasterGain},
+    {"AddSoundCollisionTrigger", MoxEngine_AddSoundCollisionTrigger},
     {"PausePhysics", MoxEngine_PausePhysics},
     {"ResumePhysics", MoxEngine_ResumePhysics},
     {"SetPhysicsGravity", MoxEngine_SetPhysicsGravity},

@@ -81,7 +81,6 @@ const std::set<std::string> kRowsNotYetBuilt = {
     "CreateGuiTextBox",
     "CreateSound",
     "CreateSoundQueue",
-    "AddSoundCollisionTrigger",
 };
 
 TEST(MoxEngineTableRows, EveryRowIsThereAndNoOther)
