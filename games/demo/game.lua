@@ -5,6 +5,38 @@ local loading = true
 local progress = 0
 local clock = 0
 
+-- The camera keeps its first distance from the crate on top of the stack and turns to
+-- look at it, so it follows the crate wherever physics takes it.
+local camera, target, eye, offset
+local up = Vector.New(0, 1, 0)
+
+local function StartFollowing()
+    camera = Mox:GetCurrentCamera()
+    target = Mox:GetGameObject("crate 4")
+    if not camera or not target then
+        return
+    end
+    -- Both hang from the scene's root, so their local positions are where they are, even
+    -- before the first update has made their world matrices.
+    eye = camera:GetLocalPosition()
+    offset = eye - target:GetLocalPosition()
+    local objects = 0
+    for _ in Mox:GetGameObjects() do
+        objects = objects + 1
+    end
+    print("demo: the camera follows " .. target:GetName() .. " among " .. objects .. " objects")
+end
+
+local function Follow(seconds)
+    if not target then
+        return
+    end
+    local aim = target:GetLocalPosition()
+    -- Eases towards its place behind the crate rather than jumping with it.
+    eye = eye + (aim + offset - eye) * math.min(1, seconds * 2)
+    camera:SetLocal(Matrix.LookAt(eye, aim - eye, Vector.New(up)))
+end
+
 -- The best run so far and the number of runs, kept in the documents folder. The file
 -- keeps numbers as 32-bit floats, so the best time is kept in whole hundredths of a
 -- second, which a float holds exactly, and compares equal when read back.
@@ -52,9 +84,11 @@ function update()
             Mox:SetFogStart(8)
             Mox:SetFogEnd(45)
             Mox:EnableFog()
+            StartFollowing()
         end
         return
     end
+    Follow(seconds)
 
     local r, g, b = SkyColour(clock)
     Mox:SetClearColor(r, g, b, 1)
