@@ -8,7 +8,8 @@ namespace Mox {
 
 // The index of one scene file: its name under the media folder and, in file order,
 // each record's name, kind and header offset. The three arrays run in parallel; the
-// number of records is the length of `kinds`.
+// number of records is the length of `kinds`. They double when full: a scan appends
+// one record at a time, and tens of thousands of them must not cost their square.
 struct SMediaFileInfo
 {
     void AddRecord(uint16_t kind, const CString& name, uint32_t offset)
@@ -19,9 +20,9 @@ struct SMediaFileInfo
     }
 
     CString fileName;
-    Array<CString, false, false> names;
-    Array<uint16_t, false, true> kinds;
-    Array<uint32_t, false, true> offsets;
+    Array<CString, true, false> names;
+    Array<uint16_t, true, true> kinds;
+    Array<uint32_t, true, true> offsets;
 };
 
 } // namespace Mox

@@ -2,19 +2,32 @@
 #include "foundation/Array.h"
 #include "foundation/CString.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace Mox {
 
-// The first object of that name in one of the loader's caches, or null. Every cached
-// type carries a public `name`.
-template <typename T> T* Y3DFindCached(const Array<T*, false, false>& cache, const CString& name)
+// Finds the objects of one of the loader's caches by the name they were asked for
+// without walking the cache. The first object entered under a name keeps it.
+template <typename T> class Y3DCacheIndex
 {
-    for (uint32_t index = 0; index < cache.length; ++index)
+public:
+    T* Find(const CString& name) const
     {
-        if (cache.data[index]->name.IsEqual(name))
-            return cache.data[index];
+        const auto found = byName_.find(Key(name));
+        return found == byName_.end() ? nullptr : found->second;
     }
-    return nullptr;
-}
+
+    void Enter(const CString& name, T* object) { byName_.emplace(Key(name), object); }
+
+    void Clear() { byName_.clear(); }
+
+private:
+    // Up to the first zero byte, as CString::IsEqual compares.
+    static std::string Key(const CString& name) { return std::string(name.Data()); }
+
+    std::unordered_map<std::string, T*> byName_;
+};
 
 // Deletes every object of a cache through its virtual destructor and empties it.
 template <typename T> void Y3DDeleteCached(Array<T*, false, false>& cache)

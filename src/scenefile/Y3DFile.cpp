@@ -11,9 +11,30 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 namespace Mox {
+
+namespace {
+
+// Duplicate pairs printed one line each before the rest are only counted: a folder of
+// thousands of records of one name would otherwise print millions of lines at every start.
+constexpr uint64_t kMaxDuplicateLines = 100;
+
+// Kind and name in one key: records of different kinds never collide.
+std::string DuplicateKey(uint16_t kind, const CString& name)
+{
+    std::string key(2, '\0');
+    key[0] = char(kind & 0xFF);
+    key[1] = char(kind >> 8);
+    // Up to the first zero byte, as CString::IsEqual compares.
+    key.append(name.Data());
+    return key;
+}
+
+} // namespace
 
 uint32_t Y3DFile::scrambleSeed_ = kDefaultScrambleSeed;
 
@@ -59,6 +80,7 @@ void Y3DFile::SetMediaPath(const CString& path, bool recursive)
             stream.SetData(block, bytes.Length());
             Y3DReadIndex(stream, files);
         }
+        nameIndex_.Build(files);
         return;
     }
 
@@ -72,32 +94,37 @@ void Y3DFile::SetMediaPath(const CString& path, bool recursive)
     }
     for (uint32_t index = 0; index < files.length; ++index)
         Y3DScanFile(mediaPath, *files.data[index]);
+    nameIndex_.Build(files);
 }
 
 void Y3DFile::CheckResourceCollisions()
 {
+    // Each record pairs with every later record of its kind and name: counted first, the
+    // pairs of one record are known without comparing it with the records after it.
+    std::unordered_map<std::string, uint32_t> laterRecords;
+    for (uint32_t fileIndex = 0; fileIndex < files.length; ++fileIndex)
+    {
+        const SMediaFileInfo& file = *files.data[fileIndex];
+        for (uint32_t recordIndex = 0; recordIndex < file.kinds.length; ++recordIndex)
+            ++laterRecords[DuplicateKey(file.kinds.data[recordIndex],
+                                        file.names.data[recordIndex])];
+    }
+    uint64_t pairs = 0;
     for (uint32_t fileIndex = 0; fileIndex < files.length; ++fileIndex)
     {
         const SMediaFileInfo& file = *files.data[fileIndex];
         for (uint32_t recordIndex = 0; recordIndex < file.kinds.length; ++recordIndex)
         {
-            const uint16_t kind = file.kinds.data[recordIndex];
             const CString& name = file.names.data[recordIndex];
-            // Later records of the same file, then every record of the later files.
-            uint32_t laterRecord = recordIndex + 1;
-            for (uint32_t laterFile = fileIndex; laterFile < files.length; ++laterFile)
-            {
-                const SMediaFileInfo& other = *files.data[laterFile];
-                for (; laterRecord < other.kinds.length; ++laterRecord)
-                {
-                    if (other.kinds.data[laterRecord] == kind &&
-                        other.names.data[laterRecord].IsEqual(name))
-                        Y3DPrintDoubleDefinition(name);
-                }
-                laterRecord = 0;
-            }
+            uint32_t& later = laterRecords[DuplicateKey(file.kinds.data[recordIndex], name)];
+            --later; // this record itself
+            for (uint32_t pair = 0; pair < later && pairs + pair < kMaxDuplicateLines; ++pair)
+                Y3DPrintDoubleDefinition(name);
+            pairs += later;
         }
     }
+    if (pairs > kMaxDuplicateLines)
+        Y3DPrintDoubleDefinitionsLeft(pairs - kMaxDuplicateLines);
 }
 
 CString Y3DFile::GetMediaPath()
@@ -126,16 +153,11 @@ void Y3DFile::UnCompressHelper(FileStream& file, MemoryStream& memory, IStream*&
 bool Y3DFile::FindRecord(const CString& name, uint16_t firstKind, uint16_t lastKind,
                          Y3DRecordRef& at) const
 {
-    for (; at.file < files.length; ++at.file, at.record = 0)
-    {
-        const SMediaFileInfo& file = *files.data[at.file];
-        for (; at.record < file.kinds.length; ++at.record)
-        {
-            const uint16_t kind = file.kinds.data[at.record];
-            if (kind >= firstKind && kind <= lastKind && file.names.data[at.record].IsEqual(name))
-                return true;
-        }
-    }
+    if (nameIndex_.Find(name, firstKind, lastKind, at))
+        return true;
+    // Past the last record, where a walk of the whole index would have stopped.
+    at.file = files.length;
+    at.record = 0;
     return false;
 }
 
@@ -205,6 +227,7 @@ void Y3DFile::ClearIndex()
     for (uint32_t index = 0; index < files.length; ++index)
         delete files.data[index];
     files.Clear();
+    nameIndex_.Clear();
 }
 
 } // namespace Mox

@@ -2,6 +2,8 @@
 #include "foundation/Array.h"
 #include "foundation/CString.h"
 #include "scenefile/SMediaFileInfo.h"
+#include "scenefile/Y3DCache.h"
+#include "scenefile/Y3DNameIndex.h"
 #include "scenefile/Y3DPayload.h"
 #include "scenefile/Y3DRecordHeader.h"
 
@@ -22,13 +24,6 @@ class Mesh;
 struct SFontResource;
 struct Y3DOpenedPayload;
 
-// Where a record sits in the index: entry `file` of `files`, record `record` of it.
-struct Y3DRecordRef
-{
-    uint32_t file = 0;
-    uint32_t record = 0;
-};
-
 // The scene loader. It indexes every record of the media folder's scene files once,
 // then finds records by kind and name, reads them (inflated and descrambled as they are
 // stored) and builds engine objects from them, which it owns until the scene goes.
@@ -46,7 +41,8 @@ public:
     // record headers of every listed ".y3d" file in listing order. A second call
     // replaces the index rather than adding a copy of it.
     void SetMediaPath(const CString& path, bool recursive);
-    // Prints one line for every pair of indexed records of equal kind and equal name.
+    // Prints one line for every pair of indexed records of equal kind and equal name, up
+    // to a bound; past it, one line with the number of pairs left unprinted.
     void CheckResourceCollisions();
     CString GetMediaPath();
 
@@ -123,7 +119,7 @@ public:
     Array<Mesh*, false, false> meshes;         // owned
     Array<IMaterial*, false, false> materials; // owned
     CString mediaPath;                         // ends with "/" once set
-    Array<SMediaFileInfo*, false, true> files; // owned: the index, in file order
+    Array<SMediaFileInfo*, true, true> files;  // owned: the index, in file order
     // The scene record being loaded: its file and inflated bytes, opened as every record is.
     std::unique_ptr<Y3DOpenedPayload> sceneRecord;
     IStream* sceneStream = nullptr; // not owned: the stream of sceneRecord
@@ -138,12 +134,20 @@ private:
     void EndSceneLoad();
     // Reads the record of `node`, found at `at`, into it: the part of ResolveGroupRef
     // after the node is made and cached.
-    bool ReadNode(Group& node, uint16_t madeKind, const Y3DRecordRef& at);
+    bool ReadNode(Group& node, const CString& name, uint16_t madeKind, const Y3DRecordRef& at);
     void AdoptChild(Group& node, const CString& childName);
     // The lookup and opening every resource resolver starts with: the first record of
     // `kind` named `name`, stored plain or compressed, opened into `opened`; false when
     // there is none or it cannot be read.
     bool OpenNamedPayload(const CString& name, uint16_t kind, Y3DOpenedPayload& opened);
+
+    // The index by name, built with it, and the caches by the names they were asked for.
+    Y3DNameIndex nameIndex_;
+    Y3DCacheIndex<Group> scenesByName_;
+    Y3DCacheIndex<Group> nodesByName_;
+    Y3DCacheIndex<ITexture> texturesByName_;
+    Y3DCacheIndex<Mesh> meshesByName_;
+    Y3DCacheIndex<IMaterial> materialsByName_;
 
     // The nodes whose records are being read, outermost first: a child among them would
     // close a loop.

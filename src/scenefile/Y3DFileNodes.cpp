@@ -40,7 +40,7 @@ Group* MakeNode(uint16_t kind, const CString& name)
 
 Group* Y3DFile::ResolveGroupRef(const CString& name)
 {
-    if (Group* cached = Y3DFindCached(nodes, name))
+    if (Group* cached = nodesByName_.Find(name))
         return cached;
     Y3DRecordRef at;
     if (!FindRecord(name, kY3DGroupNode, kY3DLastNode, at))
@@ -57,19 +57,26 @@ Group* Y3DFile::ResolveGroupRef(const CString& name)
     // is then refused as a child) instead of making a second node.
     nodes.Add(node);
     resolving_.push_back(node);
-    const bool read = ReadNode(*node, kind, at);
+    const bool read = ReadNode(*node, name, kind, at);
     resolving_.pop_back();
     return read ? node : nullptr;
 }
 
-bool Y3DFile::ReadNode(Group& node, uint16_t madeKind, const Y3DRecordRef& at)
+bool Y3DFile::ReadNode(Group& node, const CString& name, uint16_t madeKind, const Y3DRecordRef& at)
 {
     Y3DOpenedPayload opened;
     bool headerRead = false;
     const bool payloadOpened = OpenPayload(at, opened, false, &headerRead);
     // The node is cached by the name its record gives, also when the payload cannot be had.
     if (headerRead)
+    {
         node.name = opened.header.name;
+        // Found again by the name it was asked for, even where "out.indx" names the record
+        // otherwise than its header does: found by the header's name, such a node would be
+        // read anew at every mention, and a node mentioning itself twice would double the
+        // graph at every level.
+        nodesByName_.Enter(name, &node);
+    }
     if (!payloadOpened)
         return false;
 

@@ -18,7 +18,7 @@ namespace Mox {
 
 Mesh* Y3DFile::ResolveMeshRef(const CString& name)
 {
-    if (Mesh* cached = Y3DFindCached(meshes, name))
+    if (Mesh* cached = meshesByName_.Find(name))
         return cached;
     Y3DOpenedPayload opened;
     if (!renderManager || !OpenNamedPayload(name, kY3DMesh, opened))
@@ -42,12 +42,13 @@ Mesh* Y3DFile::ResolveMeshRef(const CString& name)
     mesh->boundingSphere = sphere;
     mesh->name = name;
     meshes.Add(mesh);
+    meshesByName_.Enter(name, mesh);
     return mesh;
 }
 
 IMaterial* Y3DFile::ResolveMaterialRef(const CString& name)
 {
-    if (IMaterial* cached = Y3DFindCached(materials, name))
+    if (IMaterial* cached = materialsByName_.Find(name))
         return cached;
     Y3DOpenedPayload opened;
     if (!renderManager || !OpenNamedPayload(name, kY3DMaterial, opened))
@@ -66,6 +67,7 @@ IMaterial* Y3DFile::ResolveMaterialRef(const CString& name)
     material->baseTexture = record.baseTexture;
     material->lightmapTexture = record.lightmapTexture;
     materials.Add(material);
+    materialsByName_.Enter(name, material);
     // The sky box's material draws in the background pass, behind everything else.
     renderManager->AddMaterial(material, name.IsEqual("skybox"));
     return material;
@@ -73,7 +75,7 @@ IMaterial* Y3DFile::ResolveMaterialRef(const CString& name)
 
 ITexture* Y3DFile::ResolveTextureRef(const CString& name)
 {
-    if (ITexture* cached = Y3DFindCached(textures, name))
+    if (ITexture* cached = texturesByName_.Find(name))
         return cached;
     Y3DOpenedPayload opened;
     if (!renderManager || !OpenNamedPayload(name, kY3DTexture, opened))
@@ -89,6 +91,7 @@ ITexture* Y3DFile::ResolveTextureRef(const CString& name)
         return nullptr;
     texture->name = name;
     textures.Add(texture);
+    texturesByName_.Enter(name, texture);
     return texture;
 }
 

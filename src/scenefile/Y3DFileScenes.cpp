@@ -14,7 +14,7 @@ namespace Mox {
 
 bool Y3DFile::StartLoadScene(const CString& name)
 {
-    if (Group* loaded = Y3DFindCached(scenes, name))
+    if (Group* loaded = scenesByName_.Find(name))
     {
         // Reused as it now is: nothing is read again.
         EndSceneLoad();
@@ -39,6 +39,7 @@ bool Y3DFile::StartLoadScene(const CString& name)
     Group* scene = new Group;
     scene->name = name;
     scenes.Add(scene);
+    scenesByName_.Enter(name, scene);
     loadedScene = scene;
 
     uint16_t childCount;
@@ -113,6 +114,11 @@ void Y3DFile::ReleaseScene()
     Y3DDeleteCached(textures);
     Y3DDeleteCached(meshes);
     Y3DDeleteCached(materials);
+    scenesByName_.Clear();
+    nodesByName_.Clear();
+    texturesByName_.Clear();
+    meshesByName_.Clear();
+    materialsByName_.Clear();
     EndSceneLoad();
     loadedScene = nullptr;
 }

@@ -61,7 +61,7 @@ void Y3DScanFile(const CString& mediaPath, SMediaFileInfo& entry)
     file.Close();
 }
 
-void Y3DReadIndex(MemoryStream& index, Array<SMediaFileInfo*, false, true>& files)
+void Y3DReadIndex(MemoryStream& index, Array<SMediaFileInfo*, true, true>& files)
 {
     unsigned int fileCount;
     if (!index.ReadUInt(fileCount) || !CountFits(index, fileCount, kMinFileEntryBytes))

@@ -17,7 +17,7 @@ void Y3DScanFile(const CString& mediaPath, SMediaFileInfo& entry);
 // A read that fails, or a count larger than the bytes left could hold, ends the reading
 // and drops the entry being read; the entries read before stay. An entry whose file name
 // could leave the media folder is read over and dropped.
-void Y3DReadIndex(MemoryStream& index, Array<SMediaFileInfo*, false, true>& files);
+void Y3DReadIndex(MemoryStream& index, Array<SMediaFileInfo*, true, true>& files);
 
 // True when `name`, appended to the media path, stays inside the media folder: not
 // absolute, no ".." component, no byte after an embedded zero. Sub-folders are allowed.

@@ -9,6 +9,12 @@ void Y3DPrintDoubleDefinition(const CString& name)
     std::printf("ERROR: double-def found (\"%s\")!\n", name.Data());
 }
 
+void Y3DPrintDoubleDefinitionsLeft(uint64_t pairs)
+{
+    std::printf("ERROR: double-def: %llu more pairs not printed\n",
+                static_cast<unsigned long long>(pairs));
+}
+
 void Y3DPrintChildNotFound(const CString& name)
 {
     std::printf("\tERROR finding child: %s\n", name.Data());

@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/CString.h"
 
+#include <cstdint>
+
 namespace Mox {
 
 // The lines the scene loader prints for the faults games and tools look for, each spelled
@@ -8,6 +10,8 @@ namespace Mox {
 
 // "ERROR: double-def found (\"NAME\")!": two indexed records of one kind share a name.
 void Y3DPrintDoubleDefinition(const CString& name);
+// "ERROR: double-def: COUNT more pairs not printed": the pairs past the printed ones.
+void Y3DPrintDoubleDefinitionsLeft(uint64_t pairs);
 // "\tERROR finding child: NAME": a child listed by a scene or node cannot be had.
 void Y3DPrintChildNotFound(const CString& name);
 // "ERROR | reading lua-chunk": a script chunk that is there cannot be read.

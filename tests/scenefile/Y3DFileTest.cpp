@@ -224,6 +224,40 @@ TEST_F(Y3DFileTest, CollisionsArePrintedPerPair)
               "ERROR: double-def found (\"m\")!\n");
 }
 
+// Past 100 pairs the rest are counted on one line: thousands of records of one name would
+// otherwise print millions of lines.
+TEST_F(Y3DFileTest, CollisionsPastTheBoundAreCounted)
+{
+    struct Case
+    {
+        int copies; // records named "a" after two named "b", the last one in a second file
+        int linesOfA;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {14, 91, ""},                                                // 1 + 91 pairs: all printed
+        {15, 99, "ERROR: double-def: 6 more pairs not printed\n"},   // 1 + 105
+        {21, 99, "ERROR: double-def: 111 more pairs not printed\n"}, // 1 + 210
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.copies);
+        std::vector<Mox::Y3DRecordSpec> records = {Record(Mox::kY3DMesh, "b", ""),
+                                                   Record(Mox::kY3DMesh, "b", "")};
+        for (int copy = 1; copy < c.copies; ++copy)
+            records.push_back(Record(Mox::kY3DMesh, "a", ""));
+        WriteScene({"a.y3d", records});
+        WriteScene({"b.y3d", {Record(Mox::kY3DMesh, "a", "")}});
+        auto loader = Load();
+
+        std::string expected = "ERROR: double-def found (\"b\")!\n";
+        for (int line = 0; line < c.linesOfA; ++line)
+            expected += "ERROR: double-def found (\"a\")!\n";
+        expected += c.summary;
+        EXPECT_EQ(Printed([&] { loader->CheckResourceCollisions(); }), expected);
+    }
+}
+
 TEST_F(Y3DFileTest, MissingFolderGivesAnEmptyIndex)
 {
     Y3DFile loader(nullptr);

@@ -393,4 +393,30 @@ TEST_F(Y3DSceneLoaderTest, AdoptionChainsStayWithinTheDepthBound)
     root->Cull(&camera);
 }
 
+// "out.indx" names node records otherwise than their headers do. The node asked for as
+// "Y" is found again as "Y" however its header names it: it is read once, and naming
+// itself as a child closes a loop instead of reading the record again, level after level.
+TEST_F(Y3DSceneLoaderTest, NodesAreFoundAgainByTheNameTheIndexGives)
+{
+    Mox::Y3DIndexEntry written;
+    WriteScene(
+        {"level.y3d", {Scene("level", {"Y"}), Node(Mox::kY3DGroupNode, "X", WithChildren({"Y"}))}},
+        &written);
+    ASSERT_EQ(written.records.size(), 2u);
+    written.records[1].name = "Y";
+    WriteIndex({written});
+    Mox::Y3DFile& loader = Loader();
+
+    Group* scene = nullptr;
+    EXPECT_EQ(Printed([&] { scene = loader.LoadScene("level"); }), "\tERROR finding child: Y\n");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(loader.nodes.length, 1u);
+    Group* node = loader.ResolveGroupRef("Y");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(ChildNames(scene), (std::vector<std::string>{"X"}));
+    EXPECT_EQ(node, scene->GetChildren()->data[0]);
+    EXPECT_EQ(loader.ResolveGroupRef("Y"), node);
+    EXPECT_EQ(loader.nodes.length, 1u);
+}
+
 } // namespace
