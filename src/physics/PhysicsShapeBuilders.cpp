@@ -25,7 +25,6 @@ namespace {
 constexpr uint8_t kIndex8 = 1;
 constexpr uint8_t kIndex16 = 2;
 constexpr uint8_t kIndex32 = 3;
-constexpr char kPositionType = 1;
 
 // The largest corner of the meshes' boxes, axis by axis: each mesh is taken as centred
 // on its node, so that corner is already the half size.
@@ -66,7 +65,7 @@ int ReadablePositions(const SMesh& mesh)
         return -1;
     }
     const int offset =
-        mesh.vertices ? FindVtxComponent(mesh.format, mesh.stride, kPositionType, 0) : -1;
+        mesh.vertices ? FindVtxComponent(mesh.format, mesh.stride, kVtxPosition, 0) : -1;
     if (offset < 0)
     {
         std::printf("physics error - mesh without positions left out\n");
@@ -77,16 +76,13 @@ int ReadablePositions(const SMesh& mesh)
         std::printf("physics error - mesh without index block left out\n");
         return -1;
     }
-    for (uint32_t position = 0; position < mesh.indxCount; ++position)
+    uint32_t position;
+    uint32_t vertex;
+    if (!SMeshIndicesNameVertices(mesh, position, vertex))
     {
-        uint16_t vertex;
-        std::memcpy(&vertex, mesh.indices + 2 * size_t(position), sizeof(vertex));
-        if (vertex >= mesh.vtxCount)
-        {
-            std::printf("physics error - index %u names vertex %u of %u, mesh left out\n", position,
-                        unsigned(vertex), mesh.vtxCount);
-            return -1;
-        }
+        std::printf("physics error - index %u names vertex %u of %u, mesh left out\n", position,
+                    vertex, mesh.vtxCount);
+        return -1;
     }
     return offset;
 }

@@ -16,6 +16,7 @@ namespace Mox {
 class FileStream;
 class Group;
 class IMaterial;
+class IPhysicsShape;
 class IRenderManager;
 class IStream;
 class ITexture;
@@ -106,6 +107,19 @@ public:
     // a failed read stops there, leaving what an earlier match gave. Untouched when
     // there is none.
     void ResolveLuaRef(const CString& name, Array<char, false, true>& chunk);
+
+    // Physics records make new objects on every call; nothing is cached. A loader without
+    // a render manager makes none.
+    // Creates the body of the physics node `name` in the render manager's physics world,
+    // with its shape, constraints and attributes; false when the record is missing or
+    // cannot be read to its end (a body made before that stays).
+    bool ResolvePhysicsNodeRef(const CString& name);
+    // A new shape object owned by the caller, or null. With `matrix`, the record's matrix
+    // is written there (16 floats).
+    IPhysicsShape* ResolvePhysicsShapeRef(const CString& name, float* matrix);
+    // Asks the world for the constraint `constraintName` of the physics node `nodeName`;
+    // true once the record is read, whether or not the world found both bodies.
+    bool ResolvePhysicsConstraint(const CString& constraintName, const CString& nodeName);
 
     // The seed compressed script chunks are descrambled with; kDefaultScrambleSeed until
     // a setting changes it. Shared by every loader of the process.

@@ -75,8 +75,8 @@ unsigned int Y3DFile::ContinueLoadScene()
             return childDone * 100 / childTotal;
     }
 
-    // Physics nodes are created with the last top-level node. Until the engine has a
-    // physics world their names are only read over, so the list ends where it should.
+    // Physics nodes are created with the last top-level node, once every scene node they
+    // move exists.
     uint16_t physicsCount;
     if (sceneRecord->payload.ReadU16(physicsCount))
     {
@@ -85,6 +85,8 @@ unsigned int Y3DFile::ContinueLoadScene()
         {
             if (!sceneRecord->payload.ReadString(physicsName))
                 break;
+            if (!ResolvePhysicsNodeRef(physicsName))
+                std::printf("\tERROR finding physicsNode: %s\n", physicsName.Data());
         }
     }
     EndSceneLoad();

@@ -17,7 +17,7 @@ constexpr uint16_t kAttributeBlob = 0x2000;
 
 // Reads one attribute's value; false when it passes the end of the payload. `made` stays
 // null for a type that makes no attribute.
-bool ReadAttributeValue(Y3DPayload& payload, uint16_t type, const CString& name, Group& node,
+bool ReadAttributeValue(Y3DPayload& payload, uint16_t type, const CString& name, const CString& owner,
                         SDynamicAttribute*& made, bool& known)
 {
     known = true;
@@ -62,7 +62,7 @@ bool ReadAttributeValue(Y3DPayload& payload, uint16_t type, const CString& name,
             return false;
         if (!payload.Holds(length, 1))
         {
-            Y3DRecordError(node.name, "attribute \"%s\" of %u bytes passes the end of the record",
+            Y3DRecordError(owner, "attribute \"%s\" of %u bytes passes the end of the record",
                            name.Data(), length);
             return false;
         }
@@ -78,6 +78,12 @@ bool ReadAttributeValue(Y3DPayload& payload, uint16_t type, const CString& name,
 
 bool Y3DReadAttributes(Y3DPayload& payload, uint16_t count, Group& node)
 {
+    return Y3DReadAttributes(payload, count, node.name, &node.attributes);
+}
+
+bool Y3DReadAttributes(Y3DPayload& payload, uint16_t count, const CString& owner,
+                       Array<SDynamicAttribute*, false, true>* into)
+{
     for (unsigned int index = 0; index < count; ++index)
     {
         uint16_t type;
@@ -86,13 +92,15 @@ bool Y3DReadAttributes(Y3DPayload& payload, uint16_t count, Group& node)
             return false;
         SDynamicAttribute* made = nullptr;
         bool known;
-        if (!ReadAttributeValue(payload, type, name, node, made, known))
+        if (!ReadAttributeValue(payload, type, name, owner, made, known))
             return false;
         if (!known)
-            std::printf("\t[%s] dynamic-attr: ERROR unsupported type[%u]!\n", node.name.Data(),
+            std::printf("\t[%s] dynamic-attr: ERROR unsupported type[%u]!\n", owner.Data(),
                         unsigned(type));
-        if (made)
-            node.attributes.Add(made);
+        if (made && into)
+            into->Add(made);
+        else
+            delete made;
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/Array.h"
 #include "foundation/CString.h"
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 namespace Mox {
 
 class Group;
+struct SDynamicAttribute;
 class Y3DPayload;
 
 // What a node record carries beyond what goes straight into the node: the mesh of a
@@ -33,5 +35,9 @@ bool Y3DReadNodeRecord(Y3DPayload& payload, uint16_t kind, Group& node,
 // Reads `count` dynamic attributes and appends those of a known type to `node`. An
 // unknown type is reported and the next attribute is read right after its name.
 bool Y3DReadAttributes(Y3DPayload& payload, uint16_t count, Group& node);
+// The same for an owner other than a node, named `owner` in the lines printed; with no
+// list to append to, the attributes are read and dropped.
+bool Y3DReadAttributes(Y3DPayload& payload, uint16_t count, const CString& owner,
+                       Array<SDynamicAttribute*, false, true>* into);
 
 } // namespace Mox

@@ -85,8 +85,8 @@ TEST_F(Y3DSceneLoaderTest, StepByStepLoadReportsProgress)
         }
     });
     EXPECT_EQ(progress, (std::vector<int>{33, 66, 100}));
-    // The physics node list is read over without a word until physics exists.
-    EXPECT_EQ(printed, "");
+    // The physics nodes are made with the last top-level node; these have no records.
+    EXPECT_EQ(printed, "\tERROR finding physicsNode: wheel\n\tERROR finding physicsNode: body\n");
     Group* scene = loader.GetLoadedScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_STREQ(scene->name.Data(), "level");

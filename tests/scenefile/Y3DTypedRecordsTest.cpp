@@ -181,7 +181,9 @@ TEST_F(Y3DTypedRecordsTest, TypedBlocksMatchTheEncoders)
     Mox::TestSupport::RecordKeepingRenderManager manager;
     manager.SetMediaPath(Mox::CString(Dir().c_str()), false);
     std::string printed = Printed([&] { EXPECT_TRUE(manager.LoadScene("level")); });
-    EXPECT_EQ(printed, "\t[stage] dynamic-attr: ERROR unsupported type[99]!\n");
+    // The scene names a physics node this description has no record of.
+    EXPECT_EQ(printed, "\t[stage] dynamic-attr: ERROR unsupported type[99]!\n"
+                       "\tERROR finding physicsNode: crate-body\n");
     auto* loaded = dynamic_cast<Mox::Geometry*>(manager.GetGroup("crate"));
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded->mesh, nullptr);

@@ -1,0 +1,293 @@
+#include "physics/IPhysicsShape.h"
+#include "physics/PhysicsMotionState.h"
+#include "physics/PhysicsWorld.h"
+#include "render/IRenderManager.h"
+#include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DNodeRecords.h"
+#include "scenefile/Y3DOpenedPayload.h"
+#include "scenefile/Y3DRecordError.h"
+#include "scenefile/Y3DRecordKinds.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace Mox {
+
+namespace {
+
+constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// The low four bits of a mesh shape's index byte: 16-bit indices, the only width read.
+constexpr uint8_t kShortIndices = 2;
+
+bool IsShapeKind(uint16_t kind)
+{
+    return kind >= kY3DBoxShape && kind <= kY3DTriangleMeshShape && (kind & 0xFF) == 0;
+}
+
+// Reads `count` floats; a value that is not finite is refused with the record's line,
+// since Bullet would turn it into bounds and positions that are no numbers.
+bool ReadFloats(Y3DPayload& payload, const CString& record, const char* what, float* out,
+                unsigned int count)
+{
+    for (unsigned int index = 0; index < count; ++index)
+    {
+        if (!payload.ReadF32(out[index]))
+            return false;
+        if (!std::isfinite(out[index]))
+        {
+            Y3DRecordError(record, "%s value %u is not a finite number", what, index);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A name count is only believed when the payload still holds a byte for each name.
+bool CountFits(const Y3DPayload& payload, const CString& record, const char* what,
+               unsigned int count, unsigned int leastBytes)
+{
+    if (payload.Holds(count, leastBytes))
+        return true;
+    Y3DRecordError(record, "%u %s pass the end of the record", count, what);
+    return false;
+}
+
+// The mesh data of a convex or triangle-mesh shape: counts checked against the bytes
+// left before anything is allocated, every index against the vertex count.
+bool ReadMeshData(Y3DPayload& payload, const CString& record, std::unique_ptr<float[]>& vertices,
+                  uint32_t& vertexCount, std::unique_ptr<uint16_t[]>& indices, uint32_t& indexCount)
+{
+    int8_t indexByte;
+    if (!payload.ReadU32(vertexCount) || !payload.ReadI8(indexByte) || !payload.ReadU32(indexCount))
+        return false;
+    if ((uint8_t(indexByte) & 0x0F) != kShortIndices)
+        return false;
+    if (!payload.Holds(uint64_t(vertexCount) * 3, sizeof(float)) ||
+        !payload.Holds(uint64_t(vertexCount) * 3 * sizeof(float) + uint64_t(indexCount) * 2, 1))
+    {
+        Y3DRecordError(record, "%u vertices and %u indices pass the end of the record",
+                       vertexCount, indexCount);
+        return false;
+    }
+    // Fewer than three indices make no triangle: Bullet would build a shape of nothing.
+    if (indexCount < 3)
+    {
+        Y3DRecordError(record, "%u indices make no triangle", indexCount);
+        return false;
+    }
+    vertices.reset(new float[size_t(vertexCount) * 3]);
+    indices.reset(new uint16_t[indexCount]);
+    if (!ReadFloats(payload, record, "vertex", vertices.get(), vertexCount * 3))
+        return false;
+    for (uint32_t position = 0; position < indexCount; ++position)
+    {
+        if (!payload.ReadU16(indices[position]))
+            return false;
+        if (indices[position] >= vertexCount)
+        {
+            Y3DRecordError(record, "index %u names vertex %u of %u", position,
+                           unsigned(indices[position]), vertexCount);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
+{
+    Y3DOpenedPayload opened;
+    if (!renderManager || !OpenNamedPayload(name, kY3DPhysicsNode, opened))
+        return false;
+    Y3DPayload& payload = opened.payload;
+
+    int8_t noContactResponse;
+    int8_t neverSleep;
+    // Mass, friction, restitution, linear damping, angular damping.
+    float values[5];
+    uint8_t shapeCount;
+    if (!payload.ReadI8(noContactResponse) || !payload.ReadI8(neverSleep) ||
+        !ReadFloats(payload, name, "body", values, 5) || !payload.ReadU8(shapeCount) ||
+        !CountFits(payload, name, "shape names", shapeCount, 1))
+        return false;
+
+    PhysicsWorld* world = renderManager->GetPhysicsWorld();
+    float bodyMatrix[16];
+    std::copy(kIdentity, kIdentity + 16, bodyMatrix);
+    PhysicsMotionState* motionState = nullptr;
+    const auto makeBody = [&](IPhysicsShape* shape) {
+        Group* node = ResolveGroupRef(name);
+        motionState = world->CreateRigidBody(noContactResponse != 0, neverSleep != 0, values[0],
+                                             values[1], values[2], values[3], values[4], node,
+                                             shape, bodyMatrix, name);
+    };
+
+    if (shapeCount == 1)
+    {
+        CString shapeName;
+        if (!payload.ReadString(shapeName))
+            return false;
+        std::unique_ptr<IPhysicsShape> shape(ResolvePhysicsShapeRef(shapeName, bodyMatrix));
+        if (shape)
+            makeBody(shape.get());
+        else
+            std::printf("\tERROR resolving physicsShape: %s\n", shapeName.Data());
+    }
+    else
+    {
+        // The first shape places the body and sits at its origin; the later ones keep
+        // their own matrices, relative to the body.
+        auto compound = std::make_unique<PhysicsCompoundShape>();
+        for (unsigned int index = 0; index < shapeCount; ++index)
+        {
+            CString shapeName;
+            if (!payload.ReadString(shapeName))
+                return false;
+            float ownMatrix[16];
+            std::unique_ptr<IPhysicsShape> shape(
+                ResolvePhysicsShapeRef(shapeName, index == 0 ? bodyMatrix : ownMatrix));
+            if (!shape)
+            {
+                std::printf("\tERROR resolving physicsShape: %s\n", shapeName.Data());
+                continue;
+            }
+            compound->AddShape(shape.get(), index == 0 ? kIdentity : ownMatrix);
+        }
+        makeBody(compound.get());
+    }
+
+    uint8_t constraintCount;
+    if (!payload.ReadU8(constraintCount) ||
+        !CountFits(payload, name, "constraint names", constraintCount, 1))
+        return false;
+    for (unsigned int index = 0; index < constraintCount; ++index)
+    {
+        CString constraintName;
+        if (!payload.ReadString(constraintName))
+            return false;
+        if (!ResolvePhysicsConstraint(constraintName, name))
+            std::printf("\tERROR resolving constraint: %s\n", constraintName.Data());
+    }
+
+    // Each attribute takes at least its type and a name's terminator. Without a body they
+    // are read and dropped.
+    uint16_t attributeCount;
+    return payload.ReadU16(attributeCount) &&
+           CountFits(payload, name, "attributes", attributeCount, 3) &&
+           Y3DReadAttributes(payload, attributeCount, name,
+                             motionState ? &motionState->attributes : nullptr);
+}
+
+IPhysicsShape* Y3DFile::ResolvePhysicsShapeRef(const CString& name, float* matrix)
+{
+    if (!renderManager)
+        return nullptr;
+    // The first record of the name in the shape range whose header kind is a shape kind;
+    // another kind of the range is passed over.
+    std::unique_ptr<Y3DOpenedPayload> opened;
+    for (Y3DRecordRef at; FindRecord(name, kY3DBoxShape, kY3DTriangleMeshShape, at); ++at.record)
+    {
+        auto candidate = std::make_unique<Y3DOpenedPayload>();
+        IStream* stream =
+            OpenPayload(at, candidate->file, candidate->memory, candidate->header, false);
+        if (stream && IsShapeKind(candidate->header.kind))
+        {
+            candidate->payload = Y3DPayload(*stream, candidate->header.PayloadLength());
+            opened = std::move(candidate);
+            break;
+        }
+    }
+    if (!opened)
+        return nullptr;
+    Y3DPayload& payload = opened->payload;
+    const uint16_t kind = opened->header.kind;
+
+    float rows[12];
+    if (!ReadFloats(payload, name, "matrix", rows, 12))
+        return nullptr;
+    if (matrix)
+    {
+        // Rows in the file, columns in memory, as for a node record.
+        std::copy(kIdentity, kIdentity + 16, matrix);
+        for (unsigned int k = 0; k < 12; ++k)
+            matrix[4 * (k % 4) + k / 4] = rows[k];
+    }
+
+    float sizes[3];
+    switch (kind)
+    {
+    case kY3DBoxShape:
+        if (!ReadFloats(payload, name, "size", sizes, 3))
+            return nullptr;
+        return new PhysicsBoxShape(sizes[0], sizes[1], sizes[2]);
+    case kY3DSphereShape:
+        if (!ReadFloats(payload, name, "size", sizes, 1))
+            return nullptr;
+        return new PhysicsSphereShape(sizes[0]);
+    case kY3DCylinderShape:
+        // The file stores the first value negated.
+        if (!ReadFloats(payload, name, "size", sizes, 3))
+            return nullptr;
+        return new PhysicsCylinderShape(-sizes[0], sizes[1], sizes[2]);
+    case kY3DConeShape:
+        if (!ReadFloats(payload, name, "size", sizes, 2))
+            return nullptr;
+        return new PhysicsConeShape(sizes[0], sizes[1]);
+    default:
+        break;
+    }
+
+    std::unique_ptr<float[]> vertices;
+    std::unique_ptr<uint16_t[]> indices;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    if (!ReadMeshData(payload, name, vertices, vertexCount, indices, indexCount))
+        return nullptr;
+    if (kind == kY3DConvexShape)
+        return new PhysicsConvexShape(vertices.get(), indices.get(), indexCount);
+    // The arrays go with the shape to the world, which keeps them as long as its bodies.
+    return new PhysicsTriMeshShape(std::move(vertices), vertexCount, std::move(indices),
+                                   indexCount, renderManager->GetPhysicsWorld());
+}
+
+bool Y3DFile::ResolvePhysicsConstraint(const CString& constraintName, const CString& nodeName)
+{
+    if (!renderManager)
+        return false;
+    Y3DRecordRef at;
+    if (!FindRecord(constraintName, kY3DHingeConstraint, kY3DPointConstraint, at))
+        return false;
+    Y3DOpenedPayload opened;
+    IStream* stream = OpenPayload(at, opened.file, opened.memory, opened.header, false);
+    if (!stream)
+        return false;
+    Y3DPayload payload(*stream, opened.header.PayloadLength());
+
+    CString other;
+    float pivot[3];
+    if (!payload.ReadString(other) || !ReadFloats(payload, constraintName, "pivot", pivot, 3))
+        return false;
+    PhysicsWorld* world = renderManager->GetPhysicsWorld();
+    const SVector3 pivotVector(pivot[0], pivot[1], pivot[2]);
+    if (opened.header.kind == kY3DPointConstraint)
+    {
+        if (other.Length() > 0)
+            world->AddPointConstraint(other, nodeName, pivotVector);
+        else
+            world->AddPointConstraint(nodeName, pivotVector);
+        return true;
+    }
+    float axis[3];
+    if (!ReadFloats(payload, constraintName, "axis", axis, 3))
+        return false;
+    const SVector3 axisVector(axis[0], axis[1], axis[2]);
+    if (other.Length() > 0)
+        world->AddHingeConstraint(other, nodeName, pivotVector, axisVector);
+    else
+        world->AddHingeConstraint(nodeName, pivotVector, axisVector);
+    return true;
+}
+
+} // namespace Mox
