@@ -66,8 +66,8 @@ bool ReadMeshData(Y3DPayload& payload, const CString& record, std::unique_ptr<fl
     if (!payload.Holds(uint64_t(vertexCount) * 3, sizeof(float)) ||
         !payload.Holds(uint64_t(vertexCount) * 3 * sizeof(float) + uint64_t(indexCount) * 2, 1))
     {
-        Y3DRecordError(record, "%u vertices and %u indices pass the end of the record",
-                       vertexCount, indexCount);
+        Y3DRecordError(record, "%u vertices and %u indices pass the end of the record", vertexCount,
+                       indexCount);
         return false;
     }
     // Fewer than three indices make no triangle: Bullet would build a shape of nothing.
@@ -119,9 +119,9 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
     PhysicsMotionState* motionState = nullptr;
     const auto makeBody = [&](IPhysicsShape* shape) {
         Group* node = ResolveGroupRef(name);
-        motionState = world->CreateRigidBody(noContactResponse != 0, neverSleep != 0, values[0],
-                                             values[1], values[2], values[3], values[4], node,
-                                             shape, bodyMatrix, name);
+        motionState =
+            world->CreateRigidBody(noContactResponse != 0, neverSleep != 0, values[0], values[1],
+                                   values[2], values[3], values[4], node, shape, bodyMatrix, name);
     };
 
     if (shapeCount == 1)
@@ -248,8 +248,8 @@ IPhysicsShape* Y3DFile::ResolvePhysicsShapeRef(const CString& name, float* matri
     if (kind == kY3DConvexShape)
         return new PhysicsConvexShape(vertices.get(), indices.get(), indexCount);
     // The arrays go with the shape to the world, which keeps them as long as its bodies.
-    return new PhysicsTriMeshShape(std::move(vertices), vertexCount, std::move(indices),
-                                   indexCount, renderManager->GetPhysicsWorld());
+    return new PhysicsTriMeshShape(std::move(vertices), vertexCount, std::move(indices), indexCount,
+                                   renderManager->GetPhysicsWorld());
 }
 
 bool Y3DFile::ResolvePhysicsConstraint(const CString& constraintName, const CString& nodeName)

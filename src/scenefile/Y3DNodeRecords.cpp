@@ -17,8 +17,8 @@ constexpr uint16_t kAttributeBlob = 0x2000;
 
 // Reads one attribute's value; false when it passes the end of the payload. `made` stays
 // null for a type that makes no attribute.
-bool ReadAttributeValue(Y3DPayload& payload, uint16_t type, const CString& name, const CString& owner,
-                        SDynamicAttribute*& made, bool& known)
+bool ReadAttributeValue(Y3DPayload& payload, uint16_t type, const CString& name,
+                        const CString& owner, SDynamicAttribute*& made, bool& known)
 {
     known = true;
     switch (type)

@@ -73,16 +73,10 @@ void Y3DNodeSpec::SetPosition(float x, float y, float z)
     rows[11] = z;
 }
 
-std::vector<uint8_t> Y3DEncodeNode(uint16_t kind, const Y3DNodeSpec& node)
+void Y3DWriteAttributes(Y3DPayloadWriter& out, const std::vector<Y3DAttributeSpec>& attributes)
 {
-    Y3DPayloadWriter out;
-    out.U8(node.visible ? 1 : 0);
-    for (float value : node.rows)
-        out.F32(value);
-    out.String(node.label);
-    WriteNames(out, node.children);
-    out.U16(uint16_t(node.attributes.size()));
-    for (const Y3DAttributeSpec& attribute : node.attributes)
+    out.U16(uint16_t(attributes.size()));
+    for (const Y3DAttributeSpec& attribute : attributes)
     {
         out.U16(attribute.type);
         out.String(attribute.name);
@@ -108,6 +102,17 @@ std::vector<uint8_t> Y3DEncodeNode(uint16_t kind, const Y3DNodeSpec& node)
             break;
         }
     }
+}
+
+std::vector<uint8_t> Y3DEncodeNode(uint16_t kind, const Y3DNodeSpec& node)
+{
+    Y3DPayloadWriter out;
+    out.U8(node.visible ? 1 : 0);
+    for (float value : node.rows)
+        out.F32(value);
+    out.String(node.label);
+    WriteNames(out, node.children);
+    Y3DWriteAttributes(out, node.attributes);
     if (kind == kY3DGeometryNode)
         out.String(node.mesh);
     else if (kind == kY3DCameraNode)

@@ -47,6 +47,10 @@ struct Y3DNodeSpec
 
 std::vector<uint8_t> Y3DEncodeNode(uint16_t kind, const Y3DNodeSpec& node);
 
+class Y3DPayloadWriter;
+// A u16 count and the attributes, as node and physics node records hold them.
+void Y3DWriteAttributes(Y3DPayloadWriter& out, const std::vector<Y3DAttributeSpec>& attributes);
+
 // The payload of a scene record: its top-level nodes and its physics nodes, by name.
 struct Y3DSceneSpec
 {

@@ -4,6 +4,7 @@
 #include "scenefile/Y3DRecordKinds.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 #include "y3dwrite/Y3DNumbers.h"
+#include "y3dwrite/Y3DPhysicsWriter.h"
 #include "y3dwrite/Y3DPixels.h"
 #include "y3dwrite/Y3DResourceWriter.h"
 
@@ -119,6 +120,46 @@ private:
     Y3DSceneSpec scene_;
 };
 
+// "attr TYPE NAME [VALUE]": int, float, bool (0 or 1), string, blob (its bytes), or a
+// number for a type written without a value.
+bool AddAttribute(const std::vector<std::string>& words, std::vector<Y3DAttributeSpec>& attributes,
+                  std::string& error)
+{
+    if (!Arguments(words, 2, 3, error))
+        return false;
+    const std::string& type = words[1];
+    const std::string& name = words[2];
+    long long number;
+    if (words.size() == 3)
+    {
+        if (!Y3DParseInteger(type, 0, 0xFFFF, number))
+        {
+            error = "attr " + type + " needs a value";
+            return false;
+        }
+        attributes.push_back(Y3DAttributeSpec::Other(uint16_t(number), name));
+        return true;
+    }
+    const std::string& value = words[3];
+    float real;
+    if (type == "int" && Y3DParseInteger(value, -0x80000000LL, 0x7FFFFFFF, number))
+        attributes.push_back(Y3DAttributeSpec::Int(name, int32_t(number)));
+    else if (type == "float" && Y3DParseFloat(value, real))
+        attributes.push_back(Y3DAttributeSpec::Float(name, real));
+    else if (type == "bool" && Y3DParseInteger(value, 0, 1, number))
+        attributes.push_back(Y3DAttributeSpec::Bool(name, number != 0));
+    else if (type == "string")
+        attributes.push_back(Y3DAttributeSpec::String(name, value));
+    else if (type == "blob")
+        attributes.push_back(Y3DAttributeSpec::Blob(name, value));
+    else
+    {
+        error = "not an attribute: " + type + " " + value;
+        return false;
+    }
+    return true;
+}
+
 class NodeRecord : public Y3DTypedRecord
 {
 public:
@@ -164,7 +205,7 @@ public:
             return true;
         }
         if (what == "attr")
-            return AddAttribute(words, error);
+            return AddAttribute(words, node_.attributes, error);
         return UnknownLine(words, "node", error);
     }
 
@@ -178,45 +219,6 @@ public:
     }
 
 private:
-    // "attr TYPE NAME [VALUE]": int, float, bool (0 or 1), string, blob (its bytes), or a
-    // number for a type written without a value.
-    bool AddAttribute(const std::vector<std::string>& words, std::string& error)
-    {
-        if (!Arguments(words, 2, 3, error))
-            return false;
-        const std::string& type = words[1];
-        const std::string& name = words[2];
-        long long number;
-        if (words.size() == 3)
-        {
-            if (!Y3DParseInteger(type, 0, 0xFFFF, number))
-            {
-                error = "attr " + type + " needs a value";
-                return false;
-            }
-            node_.attributes.push_back(Y3DAttributeSpec::Other(uint16_t(number), name));
-            return true;
-        }
-        const std::string& value = words[3];
-        float real;
-        if (type == "int" && Y3DParseInteger(value, -0x80000000LL, 0x7FFFFFFF, number))
-            node_.attributes.push_back(Y3DAttributeSpec::Int(name, int32_t(number)));
-        else if (type == "float" && Y3DParseFloat(value, real))
-            node_.attributes.push_back(Y3DAttributeSpec::Float(name, real));
-        else if (type == "bool" && Y3DParseInteger(value, 0, 1, number))
-            node_.attributes.push_back(Y3DAttributeSpec::Bool(name, number != 0));
-        else if (type == "string")
-            node_.attributes.push_back(Y3DAttributeSpec::String(name, value));
-        else if (type == "blob")
-            node_.attributes.push_back(Y3DAttributeSpec::Blob(name, value));
-        else
-        {
-            error = "not an attribute: " + type + " " + value;
-            return false;
-        }
-        return true;
-    }
-
     uint16_t kind_;
     Y3DNodeSpec node_;
 };
@@ -532,12 +534,178 @@ private:
     Y3DFontSpec font_;
 };
 
+class PhysicsNodeRecord : public Y3DTypedRecord
+{
+public:
+    bool AddLine(const std::vector<std::string>& words, std::string& error) override
+    {
+        const std::string& what = words[0];
+        std::vector<float> floats;
+        if (what == "no-contact-response" || what == "never-sleep")
+        {
+            (what == "never-sleep" ? node_.neverSleep : node_.noContactResponse) = true;
+            return Arguments(words, 0, 0, error);
+        }
+        if (what == "mass" || what == "friction" || what == "restitution")
+        {
+            if (!Arguments(words, 1, 1, error) || !Floats(words, 1, floats, error))
+                return false;
+            (what == "mass"       ? node_.mass
+             : what == "friction" ? node_.friction
+                                  : node_.restitution) = floats[0];
+            return true;
+        }
+        if (what == "damping")
+        {
+            if (!Arguments(words, 2, 2, error) || !Floats(words, 1, floats, error))
+                return false;
+            node_.linearDamping = floats[0];
+            node_.angularDamping = floats[1];
+            return true;
+        }
+        if (what == "shape" || what == "constraint")
+        {
+            auto& names = what == "shape" ? node_.shapes : node_.constraints;
+            names.insert(names.end(), words.begin() + 1, words.end());
+            return Arguments(words, 1, SIZE_MAX, error);
+        }
+        if (what == "attr")
+            return AddAttribute(words, node_.attributes, error);
+        return UnknownLine(words, "physics node", error);
+    }
+
+    bool Finish(std::vector<uint8_t>& payload, std::string& error) override
+    {
+        if (!CountFits(node_.shapes.size(), 0xFF, "shapes", error) ||
+            !CountFits(node_.constraints.size(), 0xFF, "constraints", error) ||
+            !CountFits(node_.attributes.size(), 0xFFFF, "attributes", error))
+            return false;
+        payload = Y3DEncodePhysicsNode(node_);
+        return true;
+    }
+
+private:
+    Y3DPhysicsNodeSpec node_;
+};
+
+class ShapeRecord : public Y3DTypedRecord
+{
+public:
+    explicit ShapeRecord(uint16_t kind) { shape_.kind = kind; }
+
+    bool AddLine(const std::vector<std::string>& words, std::string& error) override
+    {
+        const std::string& what = words[0];
+        std::vector<float> floats;
+        if (what == "matrix" || what == "position")
+        {
+            const size_t count = what == "matrix" ? 12 : 3;
+            if (!Arguments(words, count, count, error) || !Floats(words, 1, floats, error))
+                return false;
+            if (what == "matrix")
+                std::copy(floats.begin(), floats.end(), shape_.rows);
+            else
+                shape_.SetPosition(floats[0], floats[1], floats[2]);
+            return true;
+        }
+        const bool meshShape =
+            shape_.kind == kY3DConvexShape || shape_.kind == kY3DTriangleMeshShape;
+        if (what == "size" && !meshShape)
+        {
+            const size_t count = SizeCount();
+            if (!Arguments(words, count, count, error) || !Floats(words, 1, floats, error))
+                return false;
+            shape_.sizes = floats;
+            return true;
+        }
+        if (what == "vertex" && meshShape)
+        {
+            if (!Arguments(words, 3, 3, error) || !Floats(words, 1, floats, error))
+                return false;
+            shape_.vertices.insert(shape_.vertices.end(), floats.begin(), floats.end());
+            return true;
+        }
+        if (what == "indices" && meshShape)
+            return Arguments(words, 1, SIZE_MAX, error) &&
+                   Integers(words, 1, words.size(), 0, 0xFFFF, shape_.indices, error);
+        if (what == "index-byte" && meshShape)
+        {
+            std::vector<uint8_t> byte;
+            if (!Arguments(words, 1, 1, error) || !Integers(words, 1, 2, 0, 0xFF, byte, error))
+                return false;
+            shape_.indexByte = byte[0];
+            return true;
+        }
+        return UnknownLine(words, "shape", error);
+    }
+
+    bool Finish(std::vector<uint8_t>& payload, std::string& error) override
+    {
+        const bool meshShape =
+            shape_.kind == kY3DConvexShape || shape_.kind == kY3DTriangleMeshShape;
+        if (!meshShape && shape_.sizes.size() != SizeCount())
+        {
+            error = "a shape needs its size line";
+            return false;
+        }
+        payload = Y3DEncodeShape(shape_);
+        return true;
+    }
+
+private:
+    size_t SizeCount() const
+    {
+        return shape_.kind == kY3DSphereShape ? 1 : shape_.kind == kY3DConeShape ? 2 : 3;
+    }
+
+    Y3DShapeSpec shape_;
+};
+
+class ConstraintRecord : public Y3DTypedRecord
+{
+public:
+    explicit ConstraintRecord(uint16_t kind) { constraint_.kind = kind; }
+
+    bool AddLine(const std::vector<std::string>& words, std::string& error) override
+    {
+        const std::string& what = words[0];
+        std::vector<float> floats;
+        if (what == "other")
+        {
+            if (!Arguments(words, 1, 1, error))
+                return false;
+            constraint_.other = words[1];
+            return true;
+        }
+        if (what == "pivot" || (what == "axis" && constraint_.kind != kY3DPointConstraint))
+        {
+            if (!Arguments(words, 3, 3, error) || !Floats(words, 1, floats, error))
+                return false;
+            std::copy(floats.begin(), floats.end(),
+                      what == "pivot" ? constraint_.pivot : constraint_.axis);
+            return true;
+        }
+        return UnknownLine(words, "constraint", error);
+    }
+
+    bool Finish(std::vector<uint8_t>& payload, std::string&) override
+    {
+        payload = Y3DEncodeConstraint(constraint_);
+        return true;
+    }
+
+private:
+    Y3DConstraintSpec constraint_;
+};
+
 } // namespace
 
 bool Y3DIsTypedRecordStart(const std::string& word)
 {
     for (const char* start :
-         {"scene", "group", "geometry", "camera", "node", "mesh", "material", "texture", "font"})
+         {"scene", "group", "geometry", "camera", "node", "mesh", "material", "texture", "font",
+          "physics-node", "box-shape", "sphere-shape", "cylinder-shape", "cone-shape",
+          "convex-shape", "trimesh-shape", "hinge", "point"})
     {
         if (word == start)
             return true;
@@ -569,10 +737,23 @@ std::unique_ptr<Y3DTypedRecord> Y3DStartTypedRecord(const std::vector<std::strin
         {
             const char* name;
             uint16_t kind;
-        } kinds[] = {
-            {"scene", kY3DScene},       {"group", kY3DGroupNode}, {"geometry", kY3DGeometryNode},
-            {"camera", kY3DCameraNode}, {"mesh", kY3DMesh},       {"material", kY3DMaterial},
-            {"texture", kY3DTexture},   {"font", kY3DFont}};
+        } kinds[] = {{"scene", kY3DScene},
+                     {"group", kY3DGroupNode},
+                     {"geometry", kY3DGeometryNode},
+                     {"camera", kY3DCameraNode},
+                     {"mesh", kY3DMesh},
+                     {"material", kY3DMaterial},
+                     {"texture", kY3DTexture},
+                     {"font", kY3DFont},
+                     {"physics-node", kY3DPhysicsNode},
+                     {"box-shape", kY3DBoxShape},
+                     {"sphere-shape", kY3DSphereShape},
+                     {"cylinder-shape", kY3DCylinderShape},
+                     {"cone-shape", kY3DConeShape},
+                     {"convex-shape", kY3DConvexShape},
+                     {"trimesh-shape", kY3DTriangleMeshShape},
+                     {"hinge", kY3DHingeConstraint},
+                     {"point", kY3DPointConstraint}};
         for (const auto& named : kinds)
             if (what == named.name)
                 record.kind = named.kind;
@@ -598,6 +779,18 @@ std::unique_ptr<Y3DTypedRecord> Y3DStartTypedRecord(const std::vector<std::strin
         return std::make_unique<TextureRecord>(baseFolder);
     case kY3DFont:
         return std::make_unique<FontRecord>();
+    case kY3DPhysicsNode:
+        return std::make_unique<PhysicsNodeRecord>();
+    case kY3DBoxShape:
+    case kY3DSphereShape:
+    case kY3DCylinderShape:
+    case kY3DConeShape:
+    case kY3DConvexShape:
+    case kY3DTriangleMeshShape:
+        return std::make_unique<ShapeRecord>(record.kind);
+    case kY3DHingeConstraint:
+    case kY3DPointConstraint:
+        return std::make_unique<ConstraintRecord>(record.kind);
     default:
         return std::make_unique<NodeRecord>(record.kind);
     }
