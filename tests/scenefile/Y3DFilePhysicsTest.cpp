@@ -148,7 +148,8 @@ convex-shape bytes8
   indices 0 1 2
 )");
     float matrix[16];
-    std::unique_ptr<IPhysicsShape> tube(manager.sceneLoader->ResolvePhysicsShapeRef(CString("tube"), matrix));
+    std::unique_ptr<IPhysicsShape> tube(
+        manager.sceneLoader->ResolvePhysicsShapeRef(CString("tube"), matrix));
     ASSERT_NE(tube, nullptr);
     EXPECT_EQ(matrix[12], 1);
     EXPECT_EQ(matrix[14], 3);
@@ -180,8 +181,7 @@ box-shape b-box
   size 1 1 1
 physics-node empty
 )";
-    Write("file order.y3d\nscene first-a\n  physics A B\nscene first-b\n  physics B A\n" +
-          bodies);
+    Write("file order.y3d\nscene first-a\n  physics A B\nscene first-b\n  physics B A\n" + bodies);
     ASSERT_TRUE(manager.LoadScene(CString("first-a")));
     EXPECT_EQ(World().constraints.size(), 0u) << "B did not exist yet";
     manager.ReleaseScene();
@@ -258,7 +258,8 @@ TEST_F(Y3DFilePhysicsTest, CountsThatPassTheEndAreRefusedBeforeReading)
     manager.SetMediaPath(CString(Dir().c_str()), false);
     std::string printed =
         Printed([&] { EXPECT_FALSE(manager.sceneLoader->ResolvePhysicsNodeRef(CString("liar"))); });
-    EXPECT_EQ(printed, "ERROR | y3d: record \"liar\": 200 shape names pass the end of the record\n");
+    EXPECT_EQ(printed,
+              "ERROR | y3d: record \"liar\": 200 shape names pass the end of the record\n");
     printed = Printed([&] {
         EXPECT_EQ(manager.sceneLoader->ResolvePhysicsShapeRef(CString("huge"), nullptr), nullptr);
     });

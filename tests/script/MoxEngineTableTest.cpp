@@ -1,9 +1,12 @@
 #include "script/MoxEngineTable.h"
 #include "LuaSnippets.h"
 #include "ScriptFolder.h"
+#include "physics/PhysicsWorld.h"
+#include "scene/Group.h"
 #include "scenefile/Y3DRecordKinds.h"
 #include "script/MoxLua.h"
 #include "support/GLFrameFixture.h"
+#include "support/PhysicsLevel.h"
 #include "support/QuadLevel.h"
 #include "support/ScriptCallRenderManager.h"
 
@@ -251,6 +254,102 @@ TEST_F(EngineTableFrameTest, AScriptLoadsASceneAndSetsClearColourAndFog)
     DrawFrame();
     EXPECT_EQ(gl->PixelAt(width / 2, height / 2), (Rgba{255, 255, 255, 255}));
     EXPECT_EQ(gl->PixelAt(2, 2), (Rgba{0, 0, 255, 255}));
+}
+
+// The physics level with a camera, driven by a script through real frames: `game` is
+// the script's text.
+class EnginePhysicsFrameTest : public EngineTableFrameTest
+{
+protected:
+    void Start(const std::string& game)
+    {
+        std::string error;
+        ASSERT_TRUE(TestSupport::WritePhysicsDescription(std::string(TestSupport::kPhysicsLevel) +
+                                                             "camera eye\n  position 0 -20 2\n",
+                                                         Dir(), error))
+            << error;
+        WriteScript("game", game);
+        manager->SetMediaPath(CString(Dir().c_str()), false);
+        ASSERT_EQ(manager->LoadLuaScript("game"), 0);
+        ASSERT_EQ(manager->GetMoxLua()->Initialize(), 0);
+        ASSERT_NE(manager->GetRoot(), nullptr);
+    }
+
+    float CrateHeight() { return manager->GetGroup(CString("crate"))->GetLocal()[14]; }
+
+    std::string Global(const char* name)
+    {
+        return TestSupport::LuaGlobalText(manager->GetMoxLua()->GetLuaState(), name);
+    }
+};
+
+TEST_F(EnginePhysicsFrameTest, GravityAndPausingChangeWhatTheSceneDoes)
+{
+    Start("frame = 0\n"
+          "function init() Mox:LoadScene('drop') end\n"
+          "function update()\n"
+          "  frame = frame + 1\n"
+          "  if frame == 10 then Mox:PausePhysics() end\n"
+          "  if frame == 20 then Mox:ResumePhysics(); Mox:SetPhysicsGravity(Vector.New(0, 0, 30)) "
+          "end\n"
+          "end\n");
+    for (int frame = 0; frame < 10; ++frame)
+        DrawFrame();
+    const float fallen = CrateHeight();
+    EXPECT_LT(fallen, 3.0f) << "the crate falls under the default gravity";
+    for (int frame = 0; frame < 10; ++frame)
+        DrawFrame();
+    EXPECT_EQ(CrateHeight(), fallen) << "paused, it hangs where it was";
+    for (int frame = 0; frame < 30; ++frame)
+        DrawFrame();
+    EXPECT_GT(CrateHeight(), 3.0f) << "gravity upwards lifts it";
+}
+
+TEST_F(EnginePhysicsFrameTest, TriggerCallbackRunsOnceWhenWrittenBodiesTouch)
+{
+    Start("calls = 0\n"
+          "function landed(t) calls = calls + 1; handle = t end\n"
+          "function init()\n"
+          "  Mox:LoadScene('drop')\n"
+          "  trigger = Mox:AddCollisionTrigger('crate', 'floor', 'landed')\n"
+          "  polled = Mox:AddCollisionTrigger('ball', 'floor')\n"
+          "end\n"
+          "function update() touching = polled:HasContact() end\n");
+    DrawFrame();
+    EXPECT_EQ(Global("calls"), "0");
+    EXPECT_EQ(Global("touching"), "false");
+    for (int frame = 0; frame < 90; ++frame)
+        DrawFrame();
+    EXPECT_EQ(Global("calls"), "1") << "resting on the floor, it touched once";
+    EXPECT_EQ(Global("touching"), "true");
+    ASSERT_EQ(luaL_dostring(manager->GetMoxLua()->GetLuaState(),
+                            "same = rawequal(handle, trigger); active = handle:IsActive()"),
+              0);
+    EXPECT_EQ(Global("same"), "false") << "the callback gets a new handle";
+    EXPECT_EQ(Global("active"), "true");
+}
+
+TEST_F(EnginePhysicsFrameTest, TriggerThatReleasesTheSceneMidStep)
+{
+    // Under the sanitizers, a world or a node freed under the running step fails here.
+    Start("function landed(t) Mox:ReleaseScene(); released = true end\n"
+          "function init()\n"
+          "  Mox:LoadScene('drop')\n"
+          "  Mox:AddCollisionTrigger('crate', 'floor', 'landed')\n"
+          "  Mox:AddCollisionTrigger('ball', 'floor', 'landed')\n"
+          "end\n"
+          "function update()\n"
+          "  if released and not reloaded then reloaded = Mox:LoadScene('drop') end\n"
+          "end\n");
+    for (int frame = 0; frame < 90; ++frame)
+        DrawFrame();
+    EXPECT_EQ(Global("released"), "true");
+    EXPECT_EQ(Global("reloaded"), "true");
+    ASSERT_NE(manager->GetRoot(), nullptr);
+    EXPECT_EQ(manager->GetPhysicsWorld()->GetRigidBodyCount(), 3) << "a fresh world";
+    EXPECT_EQ(manager->GetPhysicsWorld()->triggers.length, 0u);
+    for (int frame = 0; frame < 10; ++frame)
+        DrawFrame();
 }
 
 } // namespace
