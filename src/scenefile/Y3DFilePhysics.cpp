@@ -190,11 +190,8 @@ IPhysicsShape* Y3DFile::ResolvePhysicsShapeRef(const CString& name, float* matri
     for (Y3DRecordRef at; FindRecord(name, kY3DBoxShape, kY3DTriangleMeshShape, at); ++at.record)
     {
         auto candidate = std::make_unique<Y3DOpenedPayload>();
-        IStream* stream =
-            OpenPayload(at, candidate->file, candidate->memory, candidate->header, false);
-        if (stream && IsShapeKind(candidate->header.kind))
+        if (OpenPayload(at, *candidate, false) && IsShapeKind(candidate->header.kind))
         {
-            candidate->payload = Y3DPayload(*stream, candidate->header.PayloadLength());
             opened = std::move(candidate);
             break;
         }
@@ -260,10 +257,9 @@ bool Y3DFile::ResolvePhysicsConstraint(const CString& constraintName, const CStr
     if (!FindRecord(constraintName, kY3DHingeConstraint, kY3DPointConstraint, at))
         return false;
     Y3DOpenedPayload opened;
-    IStream* stream = OpenPayload(at, opened.file, opened.memory, opened.header, false);
-    if (!stream)
+    if (!OpenPayload(at, opened, false))
         return false;
-    Y3DPayload payload(*stream, opened.header.PayloadLength());
+    Y3DPayload& payload = opened.payload;
 
     CString other;
     float pivot[3];
