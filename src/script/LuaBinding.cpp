@@ -204,7 +204,9 @@ void* MoxLua_CheckHandle(lua_State* L, int index, const char* table)
     {
         const bool same = lua_topointer(L, -1) == entry->metatable;
         lua_pop(L, 1);
-        if (same)
+        // The debug library can hang a handle's metatable on any userdata: only a block
+        // of one pointer holds an object.
+        if (same && lua_objlen(L, index) == sizeof(void*))
             return *static_cast<void**>(block);
     }
     // The argument error luaL_checkudata raises, word for word.

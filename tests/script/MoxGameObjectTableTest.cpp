@@ -1,13 +1,9 @@
 #include "script/MoxGameObjectTable.h"
 #include "LuaSnippets.h"
 #include "ScriptFolder.h"
-#include "foundation/SMatrix.h"
-#include "physics/IPhysicsShape.h"
-#include "physics/PhysicsMotionState.h"
 #include "physics/PhysicsWorld.h"
 #include "render/gl/GLRenderManager.h"
 #include "scene/Camera.h"
-#include "scene/SDynamicAttribute.h"
 #include "script/GameObject.h"
 #include "script/MoxLua.h"
 #include "y3dwrite/Y3DDescription.h"
@@ -48,7 +44,32 @@ constexpr char kLevel[] = "file world.y3d\n"
                           "group behind\n"
                           "  position 0 0 5\n"
                           "scene other\n"
-                          "  child behind\n";
+                          "  child behind\n"
+                          // The same nodes with real bodies: on the stage, on the crate (a
+                          // child of the stage, so its local and world positions differ),
+                          // and two without a node, which carry attributes of their own.
+                          "scene physical\n"
+                          "  child camera stage lamp\n"
+                          "  physics stage crate ball rock\n"
+                          "physics-node stage\n"
+                          "  shape unit-box\n"
+                          "  attr int bodyOnly 1\n"
+                          "physics-node crate\n"
+                          "  shape unit-box\n"
+                          "physics-node ball\n"
+                          "  shape ball-box\n"
+                          "  attr int score 9\n"
+                          "  attr string colour red\n"
+                          "physics-node rock\n"
+                          "  shape rock-box\n"
+                          "box-shape unit-box\n"
+                          "  size 1 1 1\n"
+                          "box-shape ball-box\n"
+                          "  position 4 5 6\n"
+                          "  size 1 1 1\n"
+                          "box-shape rock-box\n"
+                          "  position 7 5 6\n"
+                          "  size 1 1 1\n";
 
 struct Case
 {
@@ -83,7 +104,9 @@ protected:
                       "  for object in iterator do list[#list + 1] = object:GetName() end\n"
                       "  return table.concat(list, ',')\n"
                       "end\n"
-                      "assert(Mox:LoadScene('level'))\n"
+                      "assert(Mox:LoadScene('" +
+                      SceneName() +
+                      "'))\n"
                       "root = Mox:GetRoot()\n"
                       "stage = Mox:GetGameObject('stage')\n"
                       "crate = Mox:GetGameObject('crate')\n"
@@ -98,6 +121,8 @@ protected:
         manager.reset();
         ScriptFolder::TearDown();
     }
+
+    virtual std::string SceneName() const { return "level"; }
 
     std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
 
@@ -362,6 +387,28 @@ TEST_F(MoxGameObjectTableTest, ScreenCoordinatesInTwoOrientations)
     }
 }
 
+// The debug library can hang a handle's metatable on any userdata; only a block of one
+// pointer is taken for a handle, and collecting the others frees nothing.
+TEST_F(MoxGameObjectTableTest, BorrowedMetatablesMakeNoHandles)
+{
+    ASSERT_EQ(Run("proxy = newproxy()\n"
+                  "debug.setmetatable(proxy, debug.getmetatable(stage))\n"
+                  "vector = Vector.New(1, 2, 3)\n"
+                  "debug.setmetatable(vector, debug.getmetatable(stage))\n"
+                  "engine = newproxy()\n"
+                  "debug.setmetatable(engine, debug.getmetatable(Mox))\n"),
+              "");
+    const Case cases[] = {
+        {"proxy:GetName()", "error: (GameObject expected, got userdata)"},
+        {"vector:GetChildCount()", "error: (GameObject expected, got userdata)"},
+        {"Mox:GetScreenCoords(proxy)", "error: (GameObject expected, got userdata)"},
+        {"engine:GetRoot()", "error: (MoxEngine expected, got userdata)"},
+        {"engine:GetElapsedTime()", "error: (MoxEngine expected, got userdata)"},
+    };
+    ExpectCases(cases);
+    ASSERT_EQ(Run("proxy, vector, engine = nil collectgarbage()"), "");
+}
+
 // Handles kept in globals across a scene change: every use raises a script error that
 // names the object, and nothing freed is read (the sanitizer build watches).
 TEST_F(MoxGameObjectTableTest, HandlesOfAReleasedSceneRaiseErrors)
@@ -399,9 +446,8 @@ TEST_F(MoxGameObjectTableTest, HandlesOfAReleasedSceneRaiseErrors)
     ASSERT_EQ(Run("stage, crate, floor, lamp, root, camera, children = nil collectgarbage()"), "");
 }
 
-// The same scene with real Bullet bodies: one on the stage node, one on the crate (a child
-// of the stage, so its local and world positions differ), and two without a node, "ball"
-// and "rock", which carry attributes of their own.
+// The scene "physical": the nodes of "level" with the bodies the fixture writer gave it,
+// stepped without gravity unless a test sets it.
 class MoxGameObjectBodyTest : public MoxGameObjectTableTest
 {
 protected:
@@ -411,22 +457,8 @@ protected:
         if (HasFatalFailure())
             return;
         world = manager->GetPhysicsWorld();
+        ASSERT_EQ(world->GetRigidBodyCount(), 4);
         world->SetGravity(0, 0, 0);
-        ASSERT_NE(AddBody(manager->GetGroup(CString("stage")), nullptr, "stage"), nullptr);
-        ASSERT_NE(AddBody(manager->GetGroup(CString("crate")), nullptr, "crate"), nullptr);
-        SMatrix at;
-        SMatrixSetIdentity(at.m);
-        at.m[12] = 4;
-        at.m[13] = 5;
-        at.m[14] = 6;
-        PhysicsMotionState* ball = AddBody(nullptr, at.m, "ball");
-        ASSERT_NE(ball, nullptr);
-        ball->attributes.Add(SDynamicAttribute::MakeInt("score", 9));
-        ball->attributes.Add(SDynamicAttribute::MakeString("colour", "red"));
-        at.m[12] = 7;
-        ASSERT_NE(AddBody(nullptr, at.m, "rock"), nullptr);
-        world->GetMotionState(CString("stage"))
-            ->attributes.Add(SDynamicAttribute::MakeInt("bodyOnly", 1));
         ASSERT_EQ(Run("stage = Mox:GetGameObject('stage')\n"
                       "crate = Mox:GetGameObject('crate')\n"
                       "ball = Mox:GetGameObject('ball')\n"
@@ -434,12 +466,7 @@ protected:
                   "");
     }
 
-    PhysicsMotionState* AddBody(Group* node, const float* matrix, const char* name)
-    {
-        PhysicsBoxShape box(1, 1, 1);
-        return world->CreateRigidBody(false, false, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, node, &box,
-                                      matrix, CString(name));
-    }
+    std::string SceneName() const override { return "physical"; }
 
     btRigidBody* Body(const char* name) { return world->GetRigidBody(CString(name)); }
 
