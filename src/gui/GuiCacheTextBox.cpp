@@ -104,9 +104,14 @@ void GuiCacheTextBox::UpdateRows()
             }
             else
             {
-                // A glyph wider than the box on its own: a row of its own.
+                // A glyph wider than the box on its own: a row of its own; the spaces
+                // after it open no row.
                 rows.Add(text.Substring(start, 1));
-                start = lastSpace = index + 1;
+                start = index + 1;
+                while (start < length && bytes[start] == ' ')
+                    ++start;
+                lastSpace = start;
+                index = start - 1;
             }
             rowWidth = 0;
         }
