@@ -302,7 +302,13 @@ TEST_F(GuiButtonTest, CallbacksThatHideButtonsOrAddViewsDuringTheWalkMissNothing
     // first's callback; then third's, which hides the pressed first (its up and move-out
     // run inside) before it logs.
     EXPECT_EQ(Log(), "first up out third ");
-    EXPECT_EQ(manager.guiViews.length, 2u);
+    // The view added during the walk is walked too: its buttons (unplaced, at the
+    // origin) are under the touch.
+    ASSERT_EQ(manager.guiViews.length, 2u);
+    GuiView* added = manager.guiViews.data[1];
+    ASSERT_EQ(added->children.length, 8u);
+    for (uint32_t index = 0; index < added->children.length; ++index)
+        EXPECT_TRUE(static_cast<GuiButton*>(added->children.data[index])->IsPressed()) << index;
 }
 
 } // namespace
