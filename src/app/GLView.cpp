@@ -66,6 +66,8 @@ void GLView::CreateEngine()
     // A main script that fails to load leaves no script state; init then does nothing.
     rm->LoadLuaScript("game");
     rm->GetMoxLua()->Initialize();
+    // The views the script made get the screen's size only now.
+    rm->LayoutGuiViews();
 
     currentTime = clock_.Now();
     lastTime = currentTime;
@@ -189,6 +191,18 @@ void GLView::OnTouches(TouchMessage message, const Touch* touches, size_t count)
         return;
     touches_.Collect(message, touches, count, rm->GetDeviceOrientation(), backingWidth,
                      backingHeight);
+    switch (message)
+    {
+    case TouchMessage::Down:
+        rm->OnTouchDown(touches_.touchPos, touches_.touchCount);
+        break;
+    case TouchMessage::Move:
+        rm->OnTouchMove(touches_.touchPos, touches_.touchCount);
+        break;
+    case TouchMessage::Up:
+        rm->OnTouchUp(touches_.touchPos, touches_.touchCount);
+        break;
+    }
 }
 
 void GLView::OnAccelerometer(double x, double y, double z)
@@ -196,9 +210,12 @@ void GLView::OnAccelerometer(double x, double y, double z)
     if (terminated_ || !rm)
         return;
     const int interfaceOrientation = motion_.OnAccelerometer(*rm, x, y, z);
-    // There is no status bar to turn; the dashboard follows the tilt.
+    // The status bar and the dashboard follow the tilt, whether or not the engine took it.
     if (interfaceOrientation != 0)
+    {
         social_.SetDashboardOrientation(interfaceOrientation);
+        statusBarOrientation = interfaceOrientation;
+    }
 }
 
 void GLView::DashboardWillAppear()

@@ -81,6 +81,10 @@ public:
     float elapsedTime = 0;
     std::unique_ptr<IRenderManager> rm;
     float fr = 0; // the filtered device rotation
+    // The interface orientation the status bar was last turned to (3 and 4 are the two
+    // landscapes); 0 until a landscape tilt turns it. Linux hosts draw no status bar, so
+    // it is kept for whatever shows one.
+    int statusBarOrientation = 0;
     std::unique_ptr<MoxScorely> scy;
 
 private:

@@ -122,6 +122,7 @@ TEST_F(GLViewTest, StartUpRunsInItsFixedOrderAndDrawsOneFrame)
         "SetSoundManager",
         "LoadLuaScript game",
         "script init nil",
+        "LayoutGuiViews",
         "Render",
         "script update nil",
     };
@@ -352,14 +353,28 @@ TEST_F(GLViewTest, TiltTurnsTheDashboardAndTouchesFollowTheOrientation)
     // The binding starts at 3: the other landscape changes nothing, this one turns it to 4.
     view->OnAccelerometer(-0.9, 0.2, 0);
     EXPECT_EQ(social->GetDashboardOrientation(), 1);
+    EXPECT_EQ(view->statusBarOrientation, 0);
     view->OnAccelerometer(0.9, 0.2, -0.1);
     EXPECT_EQ(social->GetDashboardOrientation(), 4);
+    // The status bar turns with it, though no orientation is allowed to the engine.
+    EXPECT_EQ(view->statusBarOrientation, 4);
+    EXPECT_EQ(rm->GetDeviceOrientation(), kOrientationLandscape);
 
-    const Touch touch = {100, 30, TouchPhase::Began};
+    // Every touch message reaches the engine, in the orientation's screen space; a lift of
+    // the last finger with no point.
+    log.clear();
+    Touch touch = {100, 30, TouchPhase::Began};
     view->OnTouches(TouchMessage::Down, &touch, 1);
     ASSERT_EQ(view->Touches().touchCount, 2u);
     EXPECT_EQ(view->Touches().touchPos[0], 450.0f);
     EXPECT_EQ(view->Touches().touchPos[1], 100.0f);
+    touch = {110, 30, TouchPhase::Moved};
+    view->OnTouches(TouchMessage::Move, &touch, 1);
+    touch.phase = TouchPhase::Ended;
+    view->OnTouches(TouchMessage::Up, &touch, 1);
+    const std::vector<std::string> expected = {"OnTouchDown 450 100", "OnTouchMove 450 110",
+                                               "OnTouchUp"};
+    EXPECT_EQ(log, expected);
 }
 
 } // namespace

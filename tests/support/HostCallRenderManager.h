@@ -39,6 +39,26 @@ public:
         log_.push_back("LoadLuaScript " + std::string(name));
         return GLRenderManager::LoadLuaScript(name);
     }
+    void LayoutGuiViews() override
+    {
+        log_.push_back("LayoutGuiViews");
+        GLRenderManager::LayoutGuiViews();
+    }
+    void OnTouchDown(const float* points, unsigned int count) override
+    {
+        log_.push_back("OnTouchDown" + Points(points, count));
+        GLRenderManager::OnTouchDown(points, count);
+    }
+    void OnTouchMove(const float* points, unsigned int count) override
+    {
+        log_.push_back("OnTouchMove" + Points(points, count));
+        GLRenderManager::OnTouchMove(points, count);
+    }
+    void OnTouchUp(const float* points, unsigned int count) override
+    {
+        log_.push_back("OnTouchUp" + Points(points, count));
+        GLRenderManager::OnTouchUp(points, count);
+    }
     void PrintToLuaOut(const CString& text) override
     {
         log_.push_back("script " + std::string(text.Data()));
@@ -65,6 +85,13 @@ public:
     const SocialClient* social = nullptr;
 
 private:
+    static std::string Points(const float* points, unsigned int count)
+    {
+        std::string text;
+        for (unsigned int index = 0; index < count; ++index)
+            text += " " + std::to_string(int(points[index]));
+        return text;
+    }
     static std::string Statics()
     {
         return " isPad " + std::to_string(isPad) + " aspect " + std::to_string(aspect);
