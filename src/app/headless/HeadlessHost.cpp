@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace Mox {
 
@@ -129,7 +130,8 @@ private:
 
 } // namespace
 
-int RunHeadless(const PlayerOptions& options, const DeviceSettings& settings)
+int RunHeadless(const PlayerOptions& options, const DeviceSettings& settings,
+                GLView::RenderManagerFactory factory)
 {
     // Headless runs make no sound and need no sound card; a setting of the user's stays.
     setenv("ALSOFT_DRIVERS", "null", 0);
@@ -161,7 +163,7 @@ int RunHeadless(const PlayerOptions& options, const DeviceSettings& settings)
 
     int status = 0;
     {
-        GLView view(surface, clock, social, settings);
+        GLView view(surface, clock, social, settings, std::move(factory));
         view.CreateEngine();
         MoxAppDelegate app(view, social);
         app.DidFinishLaunching();

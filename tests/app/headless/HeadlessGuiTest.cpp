@@ -1,0 +1,136 @@
+#include "app/GLView.h"
+#include "app/PlayerOptions.h"
+#include "app/headless/HeadlessHost.h"
+#include "gui/GuiButton.h"
+#include "gui/GuiCacheImage.h"
+#include "gui/GuiView.h"
+#include "render/gl/GLRenderManager.h"
+#include "script/MoxLua.h"
+#include "support/TempFolder.h"
+#include "support/TestPng.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+using Rgba = std::array<uint8_t, 4>;
+
+// A game whose GUI is built in code: one button, green while up and red while pressed,
+// at (20, 30) in a view of the screen, calling the script's `pressed` when pressed.
+class ButtonGame : public GLRenderManager
+{
+public:
+    void SetMediaPath(const CString& path, bool recursive) override
+    {
+        GLRenderManager::SetMediaPath(path, recursive);
+        AddImageResource("up.png");
+        AddImageResource("down.png");
+        GuiView* view = AddGuiView();
+        button = CreateButton("up.png", "down.png");
+        view->AddItem(button);
+        view->AddChild(button);
+        button->SetLeft(20);
+        button->SetTop(30);
+        button->SetOnTouchDownFunction("pressed");
+        button->SetOnTouchUpFunction("released");
+    }
+    int LoadLuaScript(const char* name) override
+    {
+        const int status = GLRenderManager::LoadLuaScript(name);
+        button->SetLuaState(GetMoxLua()->GetLuaState());
+        return status;
+    }
+
+    GuiButton* button = nullptr;
+};
+
+bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    width = image.width;
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+Rgba PixelOf(const std::string& path, unsigned x, unsigned y)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0;
+    if (!ReadPng(path, rgba, width))
+        return {1, 2, 3, 4};
+    const size_t at = (size_t(y) * width + x) * 4;
+    return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+}
+
+TEST(HeadlessGui, ATouchFromTheInputFilePressesAButton)
+{
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    TempFolder game("headless-gui");
+    TempFolder documents("headless-gui");
+    ASSERT_FALSE(game.Path().empty());
+    ASSERT_TRUE(MoxTest::WriteSolidPng(game.File("up.png"), 100, 60, 0x00FF00FFu));
+    ASSERT_TRUE(MoxTest::WriteSolidPng(game.File("down.png"), 100, 60, 0xFF0000FFu));
+    std::ofstream(game.File("game.lua")) << R"(
+function pressed(button) print("pressed " .. type(button)) end
+function released(button) print("released") end
+function init() end
+function update() end
+function release() end
+)";
+    // The engine starts in landscape: the button's centre (70, 60) on the player's screen
+    // is the portrait view's (60, 480 - 70).
+    std::ofstream(game.File("input.txt")) << "frames 2\n"
+                                             "screenshot " << game.File("before.png") << "\n"
+                                             "touch down 60 410\n"
+                                             "frames 1\n"
+                                             "screenshot " << game.File("pressed.png") << "\n"
+                                             "touch move 300 10\n"
+                                             "touch move 60 410\n"
+                                             "touch up\n"
+                                             "frames 1\n"
+                                             "screenshot " << game.File("released.png") << "\n";
+    PlayerOptions options;
+    options.headless = true;
+    options.inputPath = game.File("input.txt");
+    DeviceSettings settings;
+    settings.model = "Linux";
+    settings.mediaPath = game.Path() + "/";
+    settings.documentsPath = documents.Path();
+
+    testing::internal::CaptureStdout();
+    const int status =
+        RunHeadless(options, settings, [] { return std::make_unique<ButtonGame>(); });
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << printed;
+    // Pressed by the touch down, and again after sliding off and back; released by the lift.
+    size_t presses = 0;
+    for (size_t at = printed.find("pressed userdata\n"); at != std::string::npos;
+         at = printed.find("pressed userdata\n", at + 1))
+        ++presses;
+    EXPECT_EQ(presses, 2u) << printed;
+    EXPECT_GT(printed.find("released\n"), printed.rfind("pressed userdata\n")) << printed;
+    EXPECT_NE(printed.find("released\n"), std::string::npos) << printed;
+
+    const Rgba green = {0, 255, 0, 255};
+    const Rgba red = {255, 0, 0, 255};
+    const Rgba black = {0, 0, 0, 255};
+    EXPECT_EQ(PixelOf(game.File("before.png"), 70, 60), green);
+    EXPECT_EQ(PixelOf(game.File("pressed.png"), 70, 60), red);
+    EXPECT_EQ(PixelOf(game.File("released.png"), 70, 60), green);
+    // Beside the button, the clear colour.
+    EXPECT_EQ(PixelOf(game.File("pressed.png"), 200, 60), black);
+}
+
+} // namespace
+} // namespace Mox
