@@ -5,6 +5,7 @@
 #include "render/IAnimationController.h"
 #include "render/gl/GLGuiOverlay.h"
 #include "render/gl/GLRenderPasses.h"
+#include "render/gl/GLStateCache.h"
 #include "render/gl/GLSubmesh.h"
 #include "render/gl/GLTexture.h"
 #include "scene/Camera.h"
@@ -123,9 +124,10 @@ void GLRenderManager::CullAndDrawPasses(float seconds)
     if (soundManager)
         soundManager->Update(camera->GetLocal(), seconds);
 
-    glMatrixMode(GL_PROJECTION);
+    GLStateCache::BeginPasses();
+    GLStateCache::MatrixMode(GL_PROJECTION);
     glLoadMatrixf(camera->projection.m);
-    glMatrixMode(GL_MODELVIEW);
+    GLStateCache::MatrixMode(GL_MODELVIEW);
 
     // Without depth test the background writes no depth, so everything
     // drawn after it covers it.
@@ -148,6 +150,7 @@ void GLRenderManager::CullAndDrawPasses(float seconds)
     glDisable(GL_ALPHA_TEST);
     glDepthMask(GL_FALSE);
     passes.data[kBlendPass]->Render();
+    GLStateCache::EndPasses();
 
     glEnable(GL_CULL_FACE);
 }

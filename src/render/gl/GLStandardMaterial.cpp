@@ -1,6 +1,7 @@
 #include "render/gl/GLStandardMaterial.h"
 #include "render/gl/GLDefaultTextureMatrix.h"
 #include "render/gl/GLRenderManager.h"
+#include "render/gl/GLStateCache.h"
 #include "render/gl/GLTexture.h"
 #include "scene/ISubmesh.h"
 #include <GLES/gl.h>
@@ -74,9 +75,9 @@ void GLStandardMaterial::Render(unsigned int)
 
     if (textureMatrixUnits & kUnit0Bit)
     {
-        glMatrixMode(GL_TEXTURE);
+        GLStateCache::MatrixMode(GL_TEXTURE);
         LoadMaterialTextureMatrix(textureMatrix);
-        glMatrixMode(GL_MODELVIEW);
+        GLStateCache::MatrixMode(GL_MODELVIEW);
     }
     if (lightmapTexture)
     {
@@ -84,13 +85,13 @@ void GLStandardMaterial::Render(unsigned int)
     }
     else
     {
-        glActiveTexture(GL_TEXTURE1);
-        glDisable(GL_TEXTURE_2D);
-        glActiveTexture(GL_TEXTURE0);
+        GLStateCache::ActiveTexture(GL_TEXTURE1);
+        GLStateCache::DisableTexture2D();
+        GLStateCache::ActiveTexture(GL_TEXTURE0);
         BindTexture(baseTexture);
         // A lightmapped material drawn before this one leaves unit 0 combining; replace
         // again so the look does not depend on the drawing order.
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        GLStateCache::TexEnvi(GL_TEXTURE_ENV_MODE, GL_REPLACE);
     }
 
     for (uint32_t index = 0; index < submeshQueue.length; ++index)
@@ -102,44 +103,44 @@ void GLStandardMaterial::Render(unsigned int)
 
     if (textureMatrixUnits & (kUnit0Bit | kUnit1Bit))
     {
-        glMatrixMode(GL_TEXTURE);
+        GLStateCache::MatrixMode(GL_TEXTURE);
         if (textureMatrixUnits & kUnit0Bit)
             GLLoadDefaultTextureMatrix();
         if (textureMatrixUnits & kUnit1Bit)
         {
-            glActiveTexture(GL_TEXTURE1);
+            GLStateCache::ActiveTexture(GL_TEXTURE1);
             GLLoadDefaultTextureMatrix();
-            glActiveTexture(GL_TEXTURE0);
+            GLStateCache::ActiveTexture(GL_TEXTURE0);
         }
-        glMatrixMode(GL_MODELVIEW);
+        GLStateCache::MatrixMode(GL_MODELVIEW);
     }
 }
 
 void GLStandardMaterial::SetUpLightmap()
 {
     // Unit 0 passes the base texture on; unit 1 multiplies it by the lightmap.
-    glActiveTexture(GL_TEXTURE0);
+    GLStateCache::ActiveTexture(GL_TEXTURE0);
     BindTexture(baseTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+    GLStateCache::TexEnvi(GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    GLStateCache::TexEnvi(GL_COMBINE_RGB, GL_REPLACE);
+    GLStateCache::TexEnvi(GL_SRC0_RGB, GL_TEXTURE);
 
-    glActiveTexture(GL_TEXTURE1);
-    glEnable(GL_TEXTURE_2D);
+    GLStateCache::ActiveTexture(GL_TEXTURE1);
+    GLStateCache::EnableTexture2D();
     if (textureMatrixUnits & kUnit1Bit)
     {
-        glMatrixMode(GL_TEXTURE);
+        GLStateCache::MatrixMode(GL_TEXTURE);
         LoadMaterialTextureMatrix(textureMatrix);
-        glMatrixMode(GL_MODELVIEW);
+        GLStateCache::MatrixMode(GL_MODELVIEW);
     }
     BindTexture(lightmapTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-    glActiveTexture(GL_TEXTURE0);
+    GLStateCache::TexEnvi(GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    GLStateCache::TexEnvi(GL_COMBINE_RGB, GL_MODULATE);
+    GLStateCache::TexEnvi(GL_SRC0_RGB, GL_PREVIOUS);
+    GLStateCache::TexEnvi(GL_SRC1_RGB, GL_TEXTURE);
+    GLStateCache::TexEnvi(GL_OPERAND0_RGB, GL_SRC_COLOR);
+    GLStateCache::TexEnvi(GL_OPERAND1_RGB, GL_SRC_COLOR);
+    GLStateCache::ActiveTexture(GL_TEXTURE0);
 }
 
 void GLStandardMaterial::EmptyQueues()

@@ -1,4 +1,5 @@
 #include "render/gl/GLSubmesh.h"
+#include "render/gl/GLStateCache.h"
 #include "scene/SMesh.h"
 #include <GLES/gl.h>
 #include <cstdio>
@@ -147,44 +148,45 @@ void GLSubmesh::Render()
         switch (pair.type)
         {
         case kVtxPosition:
-            glEnableClientState(GL_VERTEX_ARRAY);
-            glVertexPointer(3, GL_FLOAT, stride, component);
+            GLStateCache::EnableClientState(GL_VERTEX_ARRAY);
+            GLStateCache::VertexPointer(3, GL_FLOAT, stride, component);
             hasPosition = true;
             break;
         case kVtxNormal:
-            glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, stride, component);
+            GLStateCache::EnableClientState(GL_NORMAL_ARRAY);
+            GLStateCache::NormalPointer(GL_FLOAT, stride, component);
             hasNormal = true;
             break;
         case kVtxColor:
-            glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(4, GL_UNSIGNED_BYTE, stride, component);
+            GLStateCache::EnableClientState(GL_COLOR_ARRAY);
+            GLStateCache::ColorPointer(4, GL_UNSIGNED_BYTE, stride, component);
             hasColour = true;
             break;
         default:
-            glClientActiveTexture(GL_TEXTURE0 + textureUnit);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            GLStateCache::ClientActiveTexture(GL_TEXTURE0 + textureUnit);
+            GLStateCache::EnableClientState(GL_TEXTURE_COORD_ARRAY);
             hasCoordinates[textureUnit] = true;
-            glTexCoordPointer(2, pair.type == kVtxUvFloat ? GL_FLOAT : GL_SHORT, stride, component);
+            GLStateCache::TexCoordPointer(2, pair.type == kVtxUvFloat ? GL_FLOAT : GL_SHORT, stride,
+                                          component);
             break;
         }
     });
 
     // Arrays a submesh drawn before this one left on would be read past this record's ends.
     if (!hasPosition)
-        glDisableClientState(GL_VERTEX_ARRAY);
+        GLStateCache::DisableClientState(GL_VERTEX_ARRAY);
     if (!hasNormal)
-        glDisableClientState(GL_NORMAL_ARRAY);
+        GLStateCache::DisableClientState(GL_NORMAL_ARRAY);
     if (!hasColour)
-        glDisableClientState(GL_COLOR_ARRAY);
+        GLStateCache::DisableClientState(GL_COLOR_ARRAY);
     for (unsigned int unit = 0; unit < kTextureUnits; ++unit)
     {
         if (hasCoordinates[unit])
             continue;
-        glClientActiveTexture(GL_TEXTURE0 + unit);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        GLStateCache::ClientActiveTexture(GL_TEXTURE0 + unit);
+        GLStateCache::DisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    glClientActiveTexture(GL_TEXTURE0);
+    GLStateCache::ClientActiveTexture(GL_TEXTURE0);
 
     unsigned int primitive = 0;
     unsigned int indexType = 0;

@@ -1,4 +1,5 @@
 #include "render/gl/GLTexture.h"
+#include "render/gl/GLStateCache.h"
 #include "render/gl/PvrtcDecoder.h"
 #include "scene/FTexture.h"
 #include "scene/RecordLimits.h"
@@ -90,6 +91,8 @@ bool GLTexture::skipFirstMipLevel = false;
 
 GLTexture::GLTexture(STexture** record)
 {
+    // What follows binds and sets the environment without the shadow.
+    GLStateCache::Forget();
     glGenTextures(1, &textureName);
     glBindTexture(GL_TEXTURE_2D, textureName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -107,12 +110,16 @@ GLTexture::GLTexture(STexture** record)
 GLTexture::~GLTexture()
 {
     if (textureName != 0)
+    {
+        // GL unbinds a deleted texture, and its name may come back for the next one.
+        GLStateCache::Forget();
         glDeleteTextures(1, &textureName);
+    }
 }
 
 void GLTexture::Bind(unsigned int)
 {
-    glBindTexture(GL_TEXTURE_2D, textureName);
+    GLStateCache::BindTexture2D(textureName);
 }
 
 void GLTexture::Upload(const STexture& record)
