@@ -1,6 +1,7 @@
 #include "sound/FfmpegSoundDecoder.h"
 
 #include "scene/RecordLimits.h"
+#include "sound/CafPacketTable.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,6 +18,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace Mox {
 
@@ -266,7 +268,23 @@ SampleBlock FfmpegSoundDecoder::GetOpenALAudioData(const char* path, int& dataSi
     }
 
     const int bytesPerFrame = 2 * channels;
-    const int64_t frames = DeclaredFrames(stream, rate);
+    int64_t frames = DeclaredFrames(stream, rate);
+    // A packet table says which decoded frames are the clip: the encoder's priming frames
+    // come first and are skipped, the remainder that pads the last packet is cut, so a clip
+    // starts on its first sample and loops without a gap.
+    CafPacketTable table;
+    std::ifstream tableFile(path, std::ios::binary);
+    if (ReadCafPacketTable(tableFile, table))
+    {
+        frames = table.validFrames;
+        if (table.primingFrames > 0)
+            status = swr_drop_output(session.resampler, table.primingFrames);
+        if (status < 0)
+        {
+            PrintFailure(kClientFormatStep, status);
+            return nullptr;
+        }
+    }
     if (frames <= 0)
     {
         PrintFailure(kLengthStep, AVERROR_INVALIDDATA);

@@ -4,8 +4,10 @@
 namespace Mox {
 
 // Decodes clips with FFmpeg, so a CAF file may hold linear PCM, IMA4,
-// AAC or Apple Lossless. The clip's length is what its header declares:
-// a file that holds less is padded with silence, one that holds more is cut.
+// AAC or Apple Lossless. The clip's length is what its header declares, the
+// valid frames of its packet table where it has one (the priming frames
+// before them are skipped): a file that holds less is padded with silence,
+// one that holds more is cut.
 class FfmpegSoundDecoder : public ISoundDecoder
 {
 public:

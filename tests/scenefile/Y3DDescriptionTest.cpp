@@ -3,7 +3,9 @@
 
 #include "y3dwrite/Y3DDescription.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 
 using Mox::Y3DFolderSpec;
@@ -57,6 +59,37 @@ TEST_F(Y3DDescriptionTest, EveryPayloadLine)
     EXPECT_EQ(folder.files[0].records[1].storage, Y3DStorage::Scrambled);
     EXPECT_EQ(folder.files[1].records[0].kind, 7u);
     EXPECT_EQ(folder.files[1].records[0].storage, Y3DStorage::Plain);
+}
+
+TEST_F(Y3DDescriptionTest, RawFilesHoldTheirBytesWithoutRecordsOrIndex)
+{
+    const std::string text = "raw seeds/a.caf\n"
+                             "  text caff\n"
+                             "  hex 0001 0000\n"
+                             "file level.y3d\n"
+                             "record mesh m\n"
+                             "  u8 1\n"
+                             "index\n";
+    Y3DFolderSpec folder;
+    std::string error;
+    ASSERT_TRUE(Mox::Y3DParseDescription(text, Dir(), folder, error)) << error;
+    ASSERT_EQ(folder.files.size(), 2u);
+    EXPECT_TRUE(folder.files[0].raw);
+    EXPECT_EQ(folder.files[0].bytes, (Bytes{'c', 'a', 'f', 'f', 0, 1, 0, 0}));
+    EXPECT_FALSE(folder.files[1].raw);
+    ASSERT_TRUE(Mox::Y3DWriter().WriteFolder(folder, Dir() + "/out", error)) << error;
+
+    std::ifstream raw(Dir() + "/out/seeds/a.caf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(raw), {}), std::string("caff\0\1\0\0", 8));
+    // The index lists the scene file only.
+    Mox::Y3DFile loader(nullptr);
+    loader.SetMediaPath(Mox::CString((Dir() + "/out").c_str()), true);
+    ASSERT_EQ(loader.files.length, 1u);
+    EXPECT_STREQ(loader.files.data[0]->fileName.Data(), "level.y3d");
+
+    std::string error2;
+    EXPECT_FALSE(Mox::Y3DParseDescription("raw a\nrecord mesh m\n", Dir(), folder, error2));
+    EXPECT_EQ(error2, "line 2: record inside a raw file");
 }
 
 TEST_F(Y3DDescriptionTest, ErrorsNameTheLine)

@@ -8,7 +8,9 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -161,6 +163,52 @@ TEST_F(FfmpegSoundDecoderTest, DecodesEachKindOfClipToInterleaved16Bit)
             EXPECT_LT(error, signal * 0.01) << "channel " << channel;
         }
     }
+}
+
+TEST_F(FfmpegSoundDecoderTest, AacInCafStartsOnItsFirstSampleAndEndsOnItsLast)
+{
+    // A tenth of a second: not a whole number of AAC packets, so the last one is padded.
+    constexpr int kFrames = 4410;
+    const std::vector<int16_t> written = MakeTone(kRate, kFrames, 441, {12000});
+    int priming = 0;
+    ASSERT_TRUE(WriteAacCafClip(ClipPath("aac"), kRate, 1, written, priming));
+    ASSERT_GT(priming, 0);
+
+    int size = 0, format = 0, rate = 0;
+    testing::internal::CaptureStdout();
+    SampleBlock samples = decoder.GetOpenALAudioData(ClipPath("aac").c_str(), size, format, rate);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(samples, nullptr);
+    // The priming and the padding of the last packet are not part of the clip, so a loop of
+    // it has no gap.
+    EXPECT_EQ(size, kFrames * 2);
+    EXPECT_EQ(rate, kRate);
+    // AAC is lossy, but the decoded tone lies on the written one: started late by the
+    // priming frames it would be out of phase.
+    const int16_t* decoded = static_cast<const int16_t*>(samples.get());
+    double error = 0, signal = 0;
+    for (int frame = 0; frame < std::min(kFrames, size / 2); ++frame)
+    {
+        error += std::pow(double(decoded[frame]) - written[frame], 2);
+        signal += std::pow(double(written[frame]), 2);
+    }
+    EXPECT_LT(error, signal * 0.05);
+}
+
+TEST_F(FfmpegSoundDecoderTest, AlacRemainderIsCut)
+{
+    // Two packets of 4096 frames hold 5000: the packet table declares 3192 frames of the
+    // second as the remainder, as files made by other tools than FFmpeg's muxer do.
+    constexpr int kFrames = 5000;
+    const std::vector<int16_t> written = MakeTone(kRate, kFrames, 440, {8000, 3000});
+    ASSERT_TRUE(WriteCafClip(ClipPath("alac"), "alac", kRate, 2, written));
+    ASSERT_TRUE(SetCafPacketTableFrames(ClipPath("alac"), kFrames, 0, 2 * 4096 - kFrames));
+
+    int size = 0, format = 0, rate = 0;
+    SampleBlock samples = decoder.GetOpenALAudioData(ClipPath("alac").c_str(), size, format, rate);
+    ASSERT_NE(samples, nullptr);
+    ASSERT_EQ(size, kFrames * 2 * 2);
+    EXPECT_EQ(std::memcmp(samples.get(), written.data(), written.size() * 2), 0);
 }
 
 TEST_F(FfmpegSoundDecoderTest, RefusesWithOneLineAndLeavesTheOutputs)

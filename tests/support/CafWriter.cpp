@@ -9,6 +9,9 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace Mox {
 
@@ -58,7 +61,201 @@ int WritePackets(EncodeSession& session)
     }
 }
 
+// CAF numbers are big-endian.
+void PutBig(std::vector<uint8_t>& out, uint64_t value, int bytes)
+{
+    for (int index = bytes - 1; index >= 0; --index)
+        out.push_back(uint8_t(value >> (8 * index)));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body)
+{
+    out.insert(out.end(), type, type + 4);
+    PutBig(out, body.size(), 8);
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// An MPEG-4 descriptor: tag, a one-byte length (every one here is short), body.
+std::vector<uint8_t> Descriptor(uint8_t tag, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> out = {tag, uint8_t(body.size())};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// The magic cookie of AAC in CAF: an 'esds' body around the AudioSpecificConfig.
+std::vector<uint8_t> AacCookie(const uint8_t* config, int configSize)
+{
+    std::vector<uint8_t> decoderConfig = {0x40, 0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> specific =
+        Descriptor(0x05, std::vector<uint8_t>(config, config + configSize));
+    decoderConfig.insert(decoderConfig.end(), specific.begin(), specific.end());
+    std::vector<uint8_t> stream = {0, 0, 0};
+    const std::vector<uint8_t> decoder = Descriptor(0x04, decoderConfig);
+    const std::vector<uint8_t> layer = Descriptor(0x06, {0x02});
+    stream.insert(stream.end(), decoder.begin(), decoder.end());
+    stream.insert(stream.end(), layer.begin(), layer.end());
+    std::vector<uint8_t> cookie = {0, 0, 0, 0}; // version and flags
+    const std::vector<uint8_t> elementary = Descriptor(0x03, stream);
+    cookie.insert(cookie.end(), elementary.begin(), elementary.end());
+    return cookie;
+}
+
+// A packet size in the packet table: 7 bits a byte, high bits first.
+void PutVariableLength(std::vector<uint8_t>& out, uint64_t value)
+{
+    uint8_t bytes[10];
+    int count = 0;
+    do
+    {
+        bytes[count++] = uint8_t(value & 0x7F);
+        value >>= 7;
+    } while (value != 0);
+    while (count > 1)
+        out.push_back(uint8_t(bytes[--count] | 0x80));
+    out.push_back(bytes[0]);
+}
+
 } // namespace
+
+bool WriteAacCafClip(const std::string& path, int sampleRate, int channels,
+                     const std::vector<int16_t>& samples, int& primingFrames)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name("aac");
+    if (!codec)
+        return Failed("find encoder", 0);
+    EncodeSession session;
+    session.encoder = avcodec_alloc_context3(codec);
+    session.packet = av_packet_alloc();
+    if (!session.encoder || !session.packet)
+        return Failed("allocation", 0);
+    session.encoder->sample_rate = sampleRate;
+    av_channel_layout_default(&session.encoder->ch_layout, channels);
+    session.encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    session.encoder->bit_rate = 128000;
+    session.encoder->time_base = AVRational{1, sampleRate};
+    // The AudioSpecificConfig goes into the magic cookie, not in front of each packet.
+    session.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int status = avcodec_open2(session.encoder, codec, nullptr);
+    if (status < 0)
+        return Failed("open encoder", status);
+    const int frameSize = session.encoder->frame_size;
+
+    std::vector<std::vector<uint8_t>> packets;
+    auto collect = [&]() {
+        for (;;)
+        {
+            const int received = avcodec_receive_packet(session.encoder, session.packet);
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return 0;
+            if (received < 0)
+                return received;
+            packets.emplace_back(session.packet->data, session.packet->data + session.packet->size);
+            av_packet_unref(session.packet);
+        }
+    };
+    const int frames = int(samples.size()) / channels;
+    for (int start = 0; start < frames; start += frameSize)
+    {
+        const int count = std::min(frameSize, frames - start);
+        av_frame_free(&session.frame);
+        session.frame = av_frame_alloc();
+        if (!session.frame)
+            return Failed("allocation", 0);
+        session.frame->nb_samples = count;
+        session.frame->format = AV_SAMPLE_FMT_FLTP;
+        session.frame->sample_rate = sampleRate;
+        session.frame->pts = start;
+        av_channel_layout_copy(&session.frame->ch_layout, &session.encoder->ch_layout);
+        if ((status = av_frame_get_buffer(session.frame, 0)) < 0)
+            return Failed("frame buffer", status);
+        for (int index = 0; index < count; ++index)
+            for (int channel = 0; channel < channels; ++channel)
+                reinterpret_cast<float*>(session.frame->data[channel])[index] =
+                    float(samples[size_t(start + index) * channels + channel]) / 32768.0f;
+        if ((status = avcodec_send_frame(session.encoder, session.frame)) < 0)
+            return Failed("encode", status);
+        if ((status = collect()) < 0)
+            return Failed("receive packet", status);
+    }
+    if ((status = avcodec_send_frame(session.encoder, nullptr)) < 0 || (status = collect()) < 0)
+        return Failed("flush encoder", status);
+
+    primingFrames = session.encoder->initial_padding;
+    const int64_t decodedFrames = int64_t(packets.size()) * frameSize;
+    const int64_t remainder = decodedFrames - primingFrames - frames;
+    if (remainder < 0)
+        return Failed("packet count", int(remainder));
+
+    std::vector<uint8_t> file = {'c', 'a', 'f', 'f', 0, 1, 0, 0};
+    std::vector<uint8_t> description;
+    const double rate = sampleRate;
+    uint64_t rateBits;
+    std::memcpy(&rateBits, &rate, sizeof(rateBits));
+    PutBig(description, rateBits, 8);
+    description.insert(description.end(), {'a', 'a', 'c', ' '});
+    PutBig(description, 2, 4); // format flags: AAC LC
+    PutBig(description, 0, 4); // bytes per packet: they vary
+    PutBig(description, uint64_t(frameSize), 4);
+    PutBig(description, uint64_t(channels), 4);
+    PutBig(description, 0, 4); // bits per channel: compressed
+    PutChunk(file, "desc", description);
+    PutChunk(file, "kuki", AacCookie(session.encoder->extradata, session.encoder->extradata_size));
+    std::vector<uint8_t> table;
+    PutBig(table, packets.size(), 8);
+    PutBig(table, uint64_t(frames), 8);
+    PutBig(table, uint64_t(primingFrames), 4);
+    PutBig(table, uint64_t(remainder), 4);
+    std::vector<uint8_t> data = {0, 0, 0, 0}; // edit count
+    for (const std::vector<uint8_t>& packet : packets)
+    {
+        PutVariableLength(table, packet.size());
+        data.insert(data.end(), packet.begin(), packet.end());
+    }
+    PutChunk(file, "pakt", table);
+    PutChunk(file, "data", data);
+
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    out.close();
+    if (!out)
+        return Failed("write file", 0);
+    return true;
+}
+
+bool SetCafPacketTableFrames(const std::string& path, int64_t validFrames, int32_t primingFrames,
+                             int32_t remainderFrames)
+{
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Chunks follow the 8-byte file header: type, 8-byte size, body.
+    for (size_t at = 8; at + 12 <= bytes.size();)
+    {
+        uint64_t size = 0;
+        for (int index = 0; index < 8; ++index)
+            size = size << 8 | uint8_t(bytes[at + 4 + index]);
+        if (bytes.compare(at, 4, "pakt") == 0)
+        {
+            if (size < 24 || at + 12 + 24 > bytes.size())
+                return false;
+            std::vector<uint8_t> counts;
+            PutBig(counts, uint64_t(validFrames), 8);
+            PutBig(counts, uint32_t(primingFrames), 4);
+            PutBig(counts, uint32_t(remainderFrames), 4);
+            std::copy(counts.begin(), counts.end(), bytes.begin() + long(at + 12 + 8));
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << bytes;
+            return bool(out);
+        }
+        if (size > bytes.size() - at - 12)
+            return false;
+        at += 12 + size;
+    }
+    return false;
+}
 
 bool WriteCafClip(const std::string& path, const char* codecName, int sampleRate, int channels,
                   const std::vector<int16_t>& samples)

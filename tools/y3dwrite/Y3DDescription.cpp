@@ -373,8 +373,8 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
             continue;
         const std::string& first = words[0];
         const bool typedStart = Y3DIsTypedRecordStart(first);
-        const bool statement = first == "index" || first == "file" || first == "record" ||
-                               first == "script" || first == "settings";
+        const bool statement = first == "index" || first == "file" || first == "raw" ||
+                               first == "record" || first == "script" || first == "settings";
         if ((statement || typedStart) && !endTyped(problem))
             return fail(problem);
         if (statement || typedStart)
@@ -399,16 +399,19 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
                 problem = "index takes nothing";
             folder.writeIndex = true;
         }
-        else if (first == "file")
+        else if (first == "file" || first == "raw")
         {
             if (words.size() != 2 || words[1].empty())
-                problem = "file takes one name";
+                problem = first + " takes one name";
             else
             {
                 folder.files.push_back({words[1], {}});
+                folder.files.back().raw = first == "raw";
                 record = nullptr;
             }
         }
+        else if (!folder.files.empty() && folder.files.back().raw && (statement || typedStart))
+            problem = first + " inside a raw file";
         else if ((statement || typedStart) && folder.files.empty())
             problem = first + " before any file line";
         else if (first == "record" || first == "script")
@@ -432,6 +435,8 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
                 record = &folder.files.back().records.back();
             }
         }
+        else if (!folder.files.empty() && folder.files.back().raw)
+            AddPayloadLine(words, baseFolder, folder.files.back().bytes, problem);
         else if (!record)
             problem = "\"" + first + "\" outside a record";
         else if (typed)

@@ -121,6 +121,12 @@ bool Y3DWriter::WriteFolder(const Y3DFolderSpec& folderPlan, const std::string& 
             error = "file name \"" + file.name + "\" would leave the output folder";
             return false;
         }
+        if (file.raw)
+        {
+            if (!WriteBytes(folder + "/" + file.name, file.bytes, error))
+                return false;
+            continue;
+        }
         std::vector<uint8_t> bytes;
         Y3DIndexEntry entry;
         if (!EncodeFile(file, bytes, &entry))

@@ -27,10 +27,14 @@ struct Y3DRecordSpec
 };
 
 // One scene file: its name under the media folder (sub-folders allowed) and its records.
+// A raw file holds `bytes` as they are, without records, and no index lists it: seeds for
+// the fuzzers of readers that take other files than scene files.
 struct Y3DFileSpec
 {
     std::string name;
     std::vector<Y3DRecordSpec> records;
+    bool raw = false;
+    std::vector<uint8_t> bytes = {};
 };
 
 // One record entry of an index file.
