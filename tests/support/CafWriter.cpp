@@ -11,6 +11,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace Mox {
@@ -59,6 +60,57 @@ int WritePackets(EncodeSession& session)
         if (status < 0)
             return status;
     }
+}
+
+// Sends `samples` to the encoder in frames of its size (any count when it has none; the last
+// one short) and hands each batch of ready packets to `drain`, then flushes the encoder. The
+// samples are converted to the encoder's format: 16-bit packed or planar, or planar floats.
+const char* EncodeAll(EncodeSession& session, const std::vector<int16_t>& samples, int channels,
+                      const std::function<int()>& drain, int& status)
+{
+    AVCodecContext& encoder = *session.encoder;
+    const int frameSize = encoder.frame_size > 0 ? encoder.frame_size : 1024;
+    const bool planar = av_sample_fmt_is_planar(encoder.sample_fmt);
+    const bool floats = av_get_packed_sample_fmt(encoder.sample_fmt) == AV_SAMPLE_FMT_FLT;
+    const int frames = int(samples.size()) / channels;
+    for (int start = 0; start < frames; start += frameSize)
+    {
+        const int count = std::min(frameSize, frames - start);
+        av_frame_free(&session.frame);
+        session.frame = av_frame_alloc();
+        status = 0;
+        if (!session.frame)
+            return "allocation";
+        session.frame->nb_samples = count;
+        session.frame->format = encoder.sample_fmt;
+        session.frame->sample_rate = encoder.sample_rate;
+        session.frame->pts = start;
+        av_channel_layout_copy(&session.frame->ch_layout, &encoder.ch_layout);
+        if ((status = av_frame_get_buffer(session.frame, 0)) < 0)
+            return "frame buffer";
+        for (int index = 0; index < count; ++index)
+        {
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                const int16_t value = samples[size_t(start + index) * channels + channel];
+                const int plane = planar ? channel : 0;
+                const int at = planar ? index : index * channels + channel;
+                if (floats)
+                    reinterpret_cast<float*>(session.frame->data[plane])[at] = value / 32768.0f;
+                else
+                    reinterpret_cast<int16_t*>(session.frame->data[plane])[at] = value;
+            }
+        }
+        if ((status = avcodec_send_frame(session.encoder, session.frame)) < 0)
+            return "encode";
+        if ((status = drain()) < 0)
+            return "write packet";
+    }
+    if ((status = avcodec_send_frame(session.encoder, nullptr)) < 0)
+        return "flush encoder";
+    if ((status = drain()) < 0)
+        return "write packet";
+    return nullptr;
 }
 
 // CAF numbers are big-endian.
@@ -142,7 +194,7 @@ bool WriteAacCafClip(const std::string& path, int sampleRate, int channels,
     const int frameSize = session.encoder->frame_size;
 
     std::vector<std::vector<uint8_t>> packets;
-    auto collect = [&]() {
+    const auto collect = [&session, &packets]() {
         for (;;)
         {
             const int received = avcodec_receive_packet(session.encoder, session.packet);
@@ -154,32 +206,9 @@ bool WriteAacCafClip(const std::string& path, int sampleRate, int channels,
             av_packet_unref(session.packet);
         }
     };
+    if (const char* failedStep = EncodeAll(session, samples, channels, collect, status))
+        return Failed(failedStep, status);
     const int frames = int(samples.size()) / channels;
-    for (int start = 0; start < frames; start += frameSize)
-    {
-        const int count = std::min(frameSize, frames - start);
-        av_frame_free(&session.frame);
-        session.frame = av_frame_alloc();
-        if (!session.frame)
-            return Failed("allocation", 0);
-        session.frame->nb_samples = count;
-        session.frame->format = AV_SAMPLE_FMT_FLTP;
-        session.frame->sample_rate = sampleRate;
-        session.frame->pts = start;
-        av_channel_layout_copy(&session.frame->ch_layout, &session.encoder->ch_layout);
-        if ((status = av_frame_get_buffer(session.frame, 0)) < 0)
-            return Failed("frame buffer", status);
-        for (int index = 0; index < count; ++index)
-            for (int channel = 0; channel < channels; ++channel)
-                reinterpret_cast<float*>(session.frame->data[channel])[index] =
-                    float(samples[size_t(start + index) * channels + channel]) / 32768.0f;
-        if ((status = avcodec_send_frame(session.encoder, session.frame)) < 0)
-            return Failed("encode", status);
-        if ((status = collect()) < 0)
-            return Failed("receive packet", status);
-    }
-    if ((status = avcodec_send_frame(session.encoder, nullptr)) < 0 || (status = collect()) < 0)
-        return Failed("flush encoder", status);
 
     primingFrames = session.encoder->initial_padding;
     const int64_t decodedFrames = int64_t(packets.size()) * frameSize;
@@ -297,46 +326,10 @@ bool WriteCafClip(const std::string& path, const char* codecName, int sampleRate
     if ((status = avformat_write_header(session.muxer, nullptr)) < 0)
         return Failed("write header", status);
 
-    // Encoders with a fixed frame size take exactly that many (the last one
-    // padded by FFmpeg); the others take any count.
-    const int frameSize = session.encoder->frame_size > 0 ? session.encoder->frame_size : 1024;
-    const bool planar = av_sample_fmt_is_planar(session.encoder->sample_fmt);
-    const int frames = int(samples.size()) / channels;
-    for (int start = 0; start < frames; start += frameSize)
-    {
-        const int count = std::min(frameSize, frames - start);
-        av_frame_free(&session.frame);
-        session.frame = av_frame_alloc();
-        if (!session.frame)
-            return Failed("allocation", 0);
-        session.frame->nb_samples = count;
-        session.frame->format = session.encoder->sample_fmt;
-        session.frame->sample_rate = sampleRate;
-        session.frame->pts = start;
-        av_channel_layout_copy(&session.frame->ch_layout, &session.encoder->ch_layout);
-        if ((status = av_frame_get_buffer(session.frame, 0)) < 0)
-            return Failed("frame buffer", status);
-        for (int index = 0; index < count; ++index)
-        {
-            for (int channel = 0; channel < channels; ++channel)
-            {
-                const int16_t value = samples[size_t(start + index) * channels + channel];
-                if (planar)
-                    reinterpret_cast<int16_t*>(session.frame->data[channel])[index] = value;
-                else
-                    reinterpret_cast<int16_t*>(session.frame->data[0])[index * channels + channel] =
-                        value;
-            }
-        }
-        if ((status = avcodec_send_frame(session.encoder, session.frame)) < 0)
-            return Failed("encode", status);
-        if ((status = WritePackets(session)) < 0)
-            return Failed("write packet", status);
-    }
-    if ((status = avcodec_send_frame(session.encoder, nullptr)) < 0)
-        return Failed("flush encoder", status);
-    if ((status = WritePackets(session)) < 0)
-        return Failed("write packet", status);
+    const char* failedStep = EncodeAll(
+        session, samples, channels, [&session] { return WritePackets(session); }, status);
+    if (failedStep)
+        return Failed(failedStep, status);
     if ((status = av_write_trailer(session.muxer)) < 0)
         return Failed("write trailer", status);
     return true;
