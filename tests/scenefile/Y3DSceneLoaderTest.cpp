@@ -1,6 +1,7 @@
 #include "scenefile/Y3DRecordKinds.h"
 #include "support/MediaFolderFixture.h"
 #include "support/RecordKeepingRenderManager.h"
+#include "support/UnblockedFifo.h"
 
 #include "render/SkyBox.h"
 #include "scene/Camera.h"
@@ -417,6 +418,24 @@ TEST_F(Y3DSceneLoaderTest, NodesAreFoundAgainByTheNameTheIndexGives)
     EXPECT_EQ(node, scene->GetChildren()->data[0]);
     EXPECT_EQ(loader.ResolveGroupRef("Y"), node);
     EXPECT_EQ(loader.nodes.length, 1u);
+}
+
+// A FIFO where out.indx or a scene file should be is skipped with a line, never opened
+// blocking: the scene files beside it are scanned and load as if it were not there.
+TEST_F(Y3DSceneLoaderTest, AFifoInTheMediaFolderIsSkipped)
+{
+    WriteScene({"level.y3d", {Scene("level", {"a"}), Node(Mox::kY3DGroupNode, "a")}});
+    const Mox::UnblockedFifo index(Dir() + "/out.indx");
+    const Mox::UnblockedFifo scene(Dir() + "/broken.y3d");
+    ASSERT_TRUE(index.Made());
+    ASSERT_TRUE(scene.Made());
+    Group* loaded = nullptr;
+    const std::string printed = Printed([&] { loaded = Loader().LoadScene("level"); });
+    ASSERT_NE(loaded, nullptr) << printed;
+    EXPECT_EQ(ChildNames(loaded), (std::vector<std::string>{"a"}));
+    EXPECT_NE(printed.find("ERROR: \"" + Dir() + "/out.indx\" is not a regular file; skipped\n"),
+              std::string::npos)
+        << printed;
 }
 
 } // namespace
