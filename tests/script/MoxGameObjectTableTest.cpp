@@ -496,6 +496,9 @@ TEST_F(MoxGameObjectBodyTest, HandlesReachBodiesByName)
         {"ball:GetParent()", "nil"},
         {"ball:IsVisible()", "false"},
         {"names(ball:GetChildren())", ""},
+        // A parent without a node changes nothing, nor does a node set under a body.
+        {"(function() crate:SetParent(ball) return crate:GetParent():GetName() end)()", "stage"},
+        {"(function() ball:SetParent(stage) return stage:GetChildCount() end)()", "2"},
         // Root children first, each with its body where one has its name; then the bodies
         // that have no node, in the order they were made. The crate, under the stage, is
         // not visited.
@@ -637,6 +640,16 @@ TEST_F(MoxGameObjectBodyTest, BodyHandlesOfAReleasedSceneRaiseErrors)
         {"names(Mox:GetGameObjects())", ""},
     };
     ExpectCases(cases);
+
+    // The scene again, in a fresh world: new handles reach the new bodies, old ones stay
+    // refused.
+    ASSERT_EQ(Run("assert(Mox:LoadScene('physical'))"), "");
+    const Case reloaded[] = {
+        {"names(Mox:GetGameObjects())", "camera,stage,lamp,ball,rock"},
+        {"show(Mox:GetGameObject('ball'):GetWorldPosition())", "4,5,6"},
+        {"ball:GetName()", "error: GameObject \"ball\" was released with its scene"},
+    };
+    ExpectCases(reloaded);
 }
 
 } // namespace
