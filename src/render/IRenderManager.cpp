@@ -7,6 +7,7 @@
 #include "gui/GuiTextBox.h"
 #include "gui/GuiView.h"
 #include "physics/ICollisionTrigger.h"
+#include "physics/PhysicsCar.h"
 #include "physics/PhysicsWorld.h"
 #include "render/IAnimationController.h"
 #include "render/IRenderPass.h"
@@ -133,6 +134,10 @@ void IRenderManager::ReleaseScene()
         soundManager->DetachSourcesFromGroups();
     sceneLoader->ReleaseScene();
     ++sceneReleases;
+    // The cars act in the world: each takes its vehicle out of it before the world goes.
+    for (uint32_t index = 0; index < physicsCars.length; ++index)
+        delete physicsCars.data[index];
+    physicsCars.Clear();
     if (physicsWorld && physicsWorld->IsUpdating())
     {
         // A trigger's script function is running inside the world's update: deleting the
@@ -156,6 +161,32 @@ PhysicsWorld* IRenderManager::GetPhysicsWorld()
         physicsWorld->Initialize();
     }
     return physicsWorld.get();
+}
+
+void IRenderManager::AddPhysicsCar(PhysicsCar* car)
+{
+    physicsCars.Add(car);
+}
+
+PhysicsCar* IRenderManager::GetPhysicsCar(const CString& name)
+{
+    for (uint32_t index = 0; index < physicsCars.length; ++index)
+        if (physicsCars.data[index]->GetName()->IsEqual(name))
+            return physicsCars.data[index];
+    return nullptr;
+}
+
+PhysicsCar* IRenderManager::LoadPhysicsCarFromSettings(const CString& name)
+{
+    return sceneLoader->LoadPhysicsCarFromSettings(name);
+}
+
+bool IRenderManager::HasPhysicsCar(const PhysicsCar* car) const
+{
+    for (uint32_t index = 0; index < physicsCars.length; ++index)
+        if (physicsCars.data[index] == car)
+            return true;
+    return false;
 }
 
 void IRenderManager::AdoptCollisionTrigger(std::unique_ptr<ICollisionTrigger> trigger)

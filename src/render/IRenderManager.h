@@ -26,6 +26,7 @@ class ISoundSource;
 class ITexture;
 class Mesh;
 class MoxLua;
+class PhysicsCar;
 class PhysicsWorld;
 class Y3DFile;
 struct SFontResource;
@@ -97,6 +98,15 @@ public:
     // The physics world, made and initialised on first request; the scene's release
     // deletes it and the next request makes a fresh one.
     virtual PhysicsWorld* GetPhysicsWorld();
+    // Takes ownership of the car until the scene's release.
+    virtual void AddPhysicsCar(PhysicsCar* car);
+    // The first car, in the order added, whose chassis node has that name; null if none.
+    virtual PhysicsCar* GetPhysicsCar(const CString& name);
+    // Builds a car from the media folder's vehicle settings file `name` and keeps it;
+    // null, with a printed line, when it cannot be built.
+    virtual PhysicsCar* LoadPhysicsCarFromSettings(const CString& name);
+    // Whether the car is one of the current scene's: script handles outlive a release.
+    bool HasPhysicsCar(const PhysicsCar* car) const;
     // Keeps a trigger that a script made until the render manager goes: triggers outlive
     // the worlds they were added to, and script handles refer to them.
     void AdoptCollisionTrigger(std::unique_ptr<ICollisionTrigger> trigger);
@@ -180,6 +190,7 @@ public:
 
     std::unique_ptr<Y3DFile> sceneLoader;
     std::unique_ptr<PhysicsWorld> physicsWorld;
+    Array<PhysicsCar*, false, true> physicsCars; // owned until the scene's release
     std::vector<std::unique_ptr<ICollisionTrigger>> collisionTriggers;
     Group* root = nullptr;                    // not owned: the scene loader owns every node
     Array<IRenderPass*, false, false> passes; // filled and owned by the GL backend

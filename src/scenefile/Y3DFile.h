@@ -22,6 +22,7 @@ class IStream;
 class ITexture;
 class MemoryStream;
 class Mesh;
+class PhysicsCar;
 struct SFontResource;
 struct Y3DOpenedPayload;
 
@@ -120,6 +121,12 @@ public:
     // Asks the world for the constraint `constraintName` of the physics node `nodeName`;
     // true once the record is read, whether or not the world found both bodies.
     bool ResolvePhysicsConstraint(const CString& constraintName, const CString& nodeName);
+
+    // Builds a car from the media folder's settings file `name` (used as given, no
+    // extension added) on the render manager's physics world and hands it to the render
+    // manager. Null, with a printed line, when the file cannot be read or its chassis body
+    // or a wheel node is missing or not found.
+    PhysicsCar* LoadPhysicsCarFromSettings(const CString& name);
 
     // The seed compressed script chunks are descrambled with; kDefaultScrambleSeed until
     // a setting changes it. Shared by every loader of the process.

@@ -35,4 +35,9 @@ void Y3DPrintLightmapNotFound(const CString& name)
     std::printf("ERROR reading lightmao \"%s\"\n", name.Data());
 }
 
+void Y3DPrintPhysicsCarNotLoaded(const CString& name)
+{
+    std::printf("ERROR | loading PhysicsCar from settings \"%s\"\n", name.Data());
+}
+
 } // namespace Mox

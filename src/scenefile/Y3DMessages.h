@@ -20,5 +20,8 @@ void Y3DPrintLuaChunkUnreadable();
 void Y3DPrintTextureNotFound(const CString& name);
 // "ERROR reading lightmao \"NAME\"" (spelled so): a material's lightmap cannot be had.
 void Y3DPrintLightmapNotFound(const CString& name);
+// "ERROR | loading PhysicsCar from settings \"NAME\"": a vehicle settings file lacks a
+// name, or names a chassis body or wheel node that cannot be had.
+void Y3DPrintPhysicsCarNotLoaded(const CString& name);
 
 } // namespace Mox

@@ -8,6 +8,7 @@
 #include "script/MoxGameObjectTable.h"
 #include "script/MoxValueFile.h"
 #include "script/MoxVectorTable.h"
+#include "script/PhysicsCarTable.h"
 #include "sound/ISoundSource.h"
 #include "sound/SoundCollisionTrigger.h"
 
@@ -43,6 +44,15 @@ int MoxEngine_LoadScene(lua_State* L)
     IRenderManager* manager = CheckEngineUserdata(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
     lua_pushboolean(L, manager->LoadScene(CString(name)));
+    return 1;
+}
+
+// A handle on the new car, or nil when it could not be built (the reader has said why).
+int MoxEngine_LoadPhysicsCarFromSettings(lua_State* L)
+{
+    IRenderManager* manager = CheckEngineUserdata(L);
+    const char* name = luaL_checklstring(L, 2, nullptr);
+    MoxLua_PushHandle(L, manager->LoadPhysicsCarFromSettings(CString(name)), kPhysicsCarTable);
     return 1;
 }
 
@@ -308,6 +318,7 @@ constexpr luaL_Reg kMethods[] = {
     {"StartLoadScene", MoxEngine_StartLoadScene},
     {"ContinueLoadScene", MoxEngine_ContinueLoadScene},
     {"ReleaseScene", MoxEngine_ReleaseScene},
+    {"LoadPhysicsCarFromSettings", MoxEngine_LoadPhysicsCarFromSettings},
     {"GetDeviceRotation", MoxEngine_GetDeviceRotation},
     {"GetOrientedDeviceRotation", MoxEngine_GetOrientedDeviceRotation},
     {"GetFilteredDeviceRotation", MoxEngine_GetFilteredDeviceRotation},

@@ -10,6 +10,7 @@
 #include "script/MoxGameObjectTable.h"
 #include "script/MoxMatrixTable.h"
 #include "script/MoxVectorTable.h"
+#include "script/PhysicsCarTable.h"
 
 #include <lua.hpp>
 
@@ -162,6 +163,7 @@ int MoxLua::LoadLibs()
     SetGlobalNumbers(L, kOrientations);
     luaopen_MoxGameObject(L);
     luaopen_MoxCollisionTrigger(L);
+    luaopen_MoxPhysicsCar(L, renderManager_);
     SetGlobalNumbers(L, kAnchors);
 
     luaopen_MoxEngine(L);

@@ -1,11 +1,15 @@
 #include "foundation/SMatrix.h"
+#include "physics/IPhysicsShape.h"
+#include "physics/PhysicsCar.h"
 #include "physics/PhysicsWorld.h"
 #include "render/IAnimationController.h"
 #include "render/IRenderPass.h"
 #include "render/gl/GLRenderManager.h"
+#include "scene/Group.h"
 #include "support/RecordingSoundManager.h"
 #include "support/TestScene.h"
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -291,6 +295,46 @@ TEST(RenderManagerPhysics, WorldIsMadeOnRequestAndGoesWithTheScene)
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->GetRigidBodyCount(), 0);
     EXPECT_EQ(fresh->triggers.length, 0u);
+}
+
+TEST(RenderManagerPhysics, CarsAreFoundByNameAndGoBeforeTheirWorld)
+{
+    GLRenderManager renderManager;
+    PhysicsWorld* world = renderManager.GetPhysicsWorld();
+    Group chassisNode;
+    chassisNode.name = "car";
+    PhysicsBoxShape shape(1, 1, 1);
+    world->CreateRigidBody(false, false, 1, 0.5f, 0, 0, 0, &chassisNode, &shape, nullptr,
+                           CString("body"));
+    PhysicsCar* cars[3];
+    for (PhysicsCar*& car : cars)
+    {
+        car = new PhysicsCar(world);
+        renderManager.AddPhysicsCar(car);
+    }
+    cars[1]->SetChassis(CString("body"));
+    cars[2]->SetChassis(CString("body"));
+    // The first has no chassis and so no name; of two of the same name the first counts.
+    EXPECT_EQ(renderManager.GetPhysicsCar(CString("car")), cars[1]);
+    EXPECT_EQ(renderManager.GetPhysicsCar(CString("")), cars[0]);
+    EXPECT_EQ(renderManager.GetPhysicsCar(CString("truck")), nullptr);
+    EXPECT_TRUE(renderManager.HasPhysicsCar(cars[2]));
+
+    // The cars take their vehicles out of the world before it goes: under the sanitizers
+    // the other order is a use after free.
+    renderManager.ReleaseScene();
+    EXPECT_EQ(renderManager.physicsCars.length, 0u);
+    EXPECT_FALSE(renderManager.HasPhysicsCar(cars[1]));
+    EXPECT_EQ(renderManager.GetPhysicsCar(CString("car")), nullptr);
+    renderManager.ReleaseScene();
+}
+
+TEST(RenderManagerPhysics, CarsGoWithTheRenderManager)
+{
+    auto renderManager = std::make_unique<GLRenderManager>();
+    auto* car = new PhysicsCar(renderManager->GetPhysicsWorld());
+    renderManager->AddPhysicsCar(car);
+    renderManager.reset();
 }
 
 } // namespace

@@ -70,7 +70,6 @@ const std::vector<std::string> kEngineRows = {
 
 // Rows whose subsystems are still being built; each leaves this list as it lands.
 const std::set<std::string> kRowsNotYetBuilt = {
-    "LoadPhysicsCarFromSettings",
     "GetMaterial",
     "AddImageResource",
     "AddFontResource",

@@ -1,6 +1,7 @@
 #include "render/gl/GLRenderManager.h"
 #include "foundation/SMatrix.h"
 #include "gui/GuiCache.h"
+#include "physics/PhysicsCar.h"
 #include "physics/PhysicsWorld.h"
 #include "render/IAnimationController.h"
 #include "render/gl/GLGuiOverlay.h"
@@ -96,6 +97,9 @@ void GLRenderManager::RenderScene(float seconds)
         // A trigger's script may have released the scene during the update.
         DeleteRetiredPhysicsWorld();
     }
+    // The wheels follow their chassis also while paused: a script may move a paused car.
+    for (uint32_t index = 0; index < physicsCars.length; ++index)
+        physicsCars.data[index]->Update();
     if (root)
         root->Update(false);
     // One tick per fixed step that fell due, also while paused (the count of the last

@@ -1,14 +1,15 @@
 #include "render/gl/GLRenderManager.h"
 #include "physics/ICollisionTrigger.h"
 #include "physics/IPhysicsShape.h"
+#include "physics/PhysicsCar.h"
 #include "physics/PhysicsWorld.h"
-#include "scene/Group.h"
-#include <algorithm>
-#include <functional>
 #include "render/IAnimationController.h"
+#include "scene/Group.h"
 #include "support/GLFrameFixture.h"
 #include "support/RecordingSoundManager.h"
 #include "support/TestScene.h"
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace Mox {
@@ -360,6 +361,65 @@ TEST_F(GLFrameTest, SceneReleasedByATriggerGoesAfterTheStep)
     EXPECT_EQ(renderManager->GetRoot(), nullptr);
     ASSERT_NE(renderManager->physicsWorld, nullptr);
     EXPECT_EQ(renderManager->physicsWorld->triggers.length, 0u);
+    renderManager->Render(1.0f / 60.0f);
+}
+
+// A car of one wheel on a box body of `chassis`, kept by the render manager.
+PhysicsCar* AddCar(GLRenderManager& renderManager, Group* chassis, Group* wheel)
+{
+    PhysicsWorld* world = renderManager.GetPhysicsWorld();
+    AddBoxBody(*world, chassis, 1);
+    auto* car = new PhysicsCar(world);
+    car->SetChassis(chassis->name);
+    car->AddWheel(true, true, 1, 0.5f, 0.5f, 10, 1, 1, 10, 0.1f, wheel);
+    renderManager.AddPhysicsCar(car);
+    return car;
+}
+
+TEST_F(GLFrameTest, WheelsFollowTheirCarEveryFrameAlsoWhilePaused)
+{
+    ShowScene();
+    Group chassis;
+    chassis.name = CString("chassis");
+    Group wheel;
+    wheel.GetLocalDirty()[14] = -1; // one below the chassis
+    PhysicsCar* car = AddCar(*renderManager, &chassis, &wheel);
+    ASSERT_TRUE(car->HasVehicle());
+
+    renderManager->PausePhysics();
+    // A script moves the paused chassis: the wheel follows in the next frame.
+    chassis.GetLocalDirty()[12] = 5;
+    renderManager->Render(1.0f / 60.0f);
+    EXPECT_EQ(wheel.GetLocal()[12], 5);
+    EXPECT_EQ(wheel.GetLocal()[14], -1.5f) << "hung at its rest length below the mount";
+
+    // Without a root nothing of the scene runs, the cars included.
+    renderManager->SetRoot(nullptr);
+    chassis.GetLocalDirty()[12] = 7;
+    renderManager->Render(1.0f / 60.0f);
+    EXPECT_EQ(wheel.GetLocal()[12], 5);
+}
+
+TEST_F(GLFrameTest, SceneReleasedByATriggerFreesTheCarsBeforeTheWorld)
+{
+    // Under the sanitizers a car freed after its world, or a vehicle left acting in the
+    // world that goes on stepping, is a use after free.
+    ShowScene();
+    Group chassis;
+    chassis.name = CString("chassis");
+    Group wheel;
+    AddCar(*renderManager, &chassis, &wheel);
+    HookTrigger releasing;
+    int releases = 0;
+    releasing.onAction = [&] {
+        ++releases;
+        renderManager->ReleaseScene();
+        EXPECT_EQ(renderManager->physicsCars.length, 0u);
+    };
+    renderManager->GetPhysicsWorld()->AddCollisionTrigger(&releasing);
+    renderManager->Render(1.0f / 20.0f);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(renderManager->physicsCars.length, 0u);
     renderManager->Render(1.0f / 60.0f);
 }
 

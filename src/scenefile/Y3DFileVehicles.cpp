@@ -1,0 +1,81 @@
+#include "physics/PhysicsCar.h"
+#include "render/IRenderManager.h"
+#include "scenefile/VehicleSettings.h"
+#include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DIndex.h"
+#include "scenefile/Y3DMessages.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace Mox {
+
+PhysicsCar* Y3DFile::LoadPhysicsCarFromSettings(const CString& name)
+{
+    if (!renderManager)
+        return nullptr;
+    // The name comes from a script: it may not lead out of the media folder.
+    if (!Y3DIsMediaName(name))
+    {
+        std::printf("ERROR | vehicle settings \"%s\": not a name inside the media folder\n",
+                    name.Data());
+        return nullptr;
+    }
+    CString path(mediaPath);
+    path.Add(name);
+    VehicleSettings settings;
+    if (!ReadVehicleSettings(path, name.Data(), settings))
+        return nullptr;
+    if (!settings.HasAllNames())
+    {
+        Y3DPrintPhysicsCarNotLoaded(name);
+        return nullptr;
+    }
+
+    auto car = std::make_unique<PhysicsCar>(renderManager->GetPhysicsWorld());
+    car->SetChassis(settings.chassis);
+    // A car without its chassis or a wheel would drive, or draw, half a car: none is made.
+    if (!car->HasVehicle())
+    {
+        Y3DPrintPhysicsCarNotLoaded(name);
+        return nullptr;
+    }
+    struct Wheel
+    {
+        const CString& node;
+        bool isFront;
+        int8_t steer;
+    };
+    const Wheel wheels[] = {
+        {settings.frontLeftTire, true, 1},
+        {settings.frontRightTire, true, 1},
+        {settings.rearLeftTire, false, 0},
+        {settings.rearRightTire, false, 0},
+    };
+    for (const Wheel& wheel : wheels)
+    {
+        Group* node = ResolveGroupRef(wheel.node);
+        if (!node)
+        {
+            Y3DPrintPhysicsCarNotLoaded(name);
+            return nullptr;
+        }
+        if (wheel.isFront)
+            car->AddWheel(true, true, wheel.steer, settings.frontTireRadius,
+                          settings.frontSuspensionHeight, settings.frontSuspensionStiffness,
+                          settings.frontSuspensionDamping, settings.frontSuspensionCompression,
+                          settings.frontFriction, settings.frontRollInfluence, node);
+        else
+            car->AddWheel(false, true, wheel.steer, settings.rearTireRadius,
+                          settings.rearSuspensionHeight, settings.rearSuspensionStiffness,
+                          settings.rearSuspensionDamping, settings.rearSuspensionCompression,
+                          settings.rearFriction, settings.rearRollInfluence, node);
+    }
+    car->SetPower(settings.gasPower, settings.reversePower, settings.breakPower, settings.turn);
+    PhysicsCar* made = car.get();
+    renderManager->AddPhysicsCar(car.release());
+    return made;
+}
+
+} // namespace Mox

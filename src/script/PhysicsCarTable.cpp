@@ -1,0 +1,122 @@
+#include "script/PhysicsCarTable.h"
+
+#include "physics/PhysicsCar.h"
+#include "render/IRenderManager.h"
+#include "script/LuaBinding.h"
+
+#include <lua.hpp>
+
+namespace Mox {
+
+namespace {
+
+// The registry key under which the render manager that owns the cars is kept.
+const char kManagerKey = 0;
+
+PhysicsCar* CheckCar(lua_State* L)
+{
+    auto* car = static_cast<PhysicsCar*>(MoxLua_CheckHandle(L, 1, kPhysicsCarTable));
+    lua_pushlightuserdata(L, const_cast<char*>(&kManagerKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const auto* manager = static_cast<const IRenderManager*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!manager || !manager->HasPhysicsCar(car))
+        luaL_error(L, "PhysicsCar: the car went with its scene");
+    return car;
+}
+
+// For the controls that first insist on a full userdata.
+PhysicsCar* CheckCarUserdata(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TUSERDATA);
+    return CheckCar(L);
+}
+
+int PhysicsCar_Forward(lua_State* L)
+{
+    CheckCarUserdata(L)->Forward(1.0f);
+    return 0;
+}
+
+int PhysicsCar_Backward(lua_State* L)
+{
+    CheckCarUserdata(L)->Backward(1.0f);
+    return 0;
+}
+
+int PhysicsCar_Stop(lua_State* L)
+{
+    CheckCarUserdata(L)->Stop();
+    return 0;
+}
+
+int PhysicsCar_Brake(lua_State* L)
+{
+    CheckCarUserdata(L)->Brake(1.0f);
+    return 0;
+}
+
+int PhysicsCar_Steer(lua_State* L)
+{
+    PhysicsCar* car = CheckCarUserdata(L);
+    car->Steer(MoxLua_CheckFloat(L, 2));
+    return 0;
+}
+
+int PhysicsCar_SetRollLimit(lua_State* L)
+{
+    PhysicsCar* car = CheckCar(L);
+    car->SetRollLimit(MoxLua_CheckFloat(L, 2));
+    return 0;
+}
+
+int PhysicsCar_SetPower(lua_State* L)
+{
+    PhysicsCar* car = CheckCar(L);
+    const float gas = MoxLua_CheckFloat(L, 2);
+    const float reverse = MoxLua_CheckFloat(L, 3);
+    car->SetPower(gas, reverse);
+    return 0;
+}
+
+int PhysicsCar_GetSpeed(lua_State* L)
+{
+    lua_pushnumber(L, CheckCar(L)->GetSpeed());
+    return 1;
+}
+
+int PhysicsCar_HasGroundContact(lua_State* L)
+{
+    lua_pushboolean(L, CheckCar(L)->HasGroundContact());
+    return 1;
+}
+
+constexpr luaL_Reg kMethods[] = {
+    {"Forward", PhysicsCar_Forward},
+    {"Backward", PhysicsCar_Backward},
+    {"Stop", PhysicsCar_Stop},
+    {"Brake", PhysicsCar_Brake},
+    {"Steer", PhysicsCar_Steer},
+    {"SetRollLimit", PhysicsCar_SetRollLimit},
+    {"SetPower", PhysicsCar_SetPower},
+    {"GetSpeed", PhysicsCar_GetSpeed},
+    {"HasGroundContact", PhysicsCar_HasGroundContact},
+    {nullptr, nullptr},
+};
+
+constexpr luaL_Reg kMetamethods[] = {
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+int luaopen_MoxPhysicsCar(lua_State* L, IRenderManager* manager)
+{
+    MoxLua_RegisterTable(L, kPhysicsCarTable, kMethods, kMetamethods);
+    lua_pushlightuserdata(L, const_cast<char*>(&kManagerKey));
+    lua_pushlightuserdata(L, manager);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+} // namespace Mox
