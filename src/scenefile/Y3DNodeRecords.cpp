@@ -12,9 +12,6 @@ namespace Mox {
 
 namespace {
 
-// A value stored as a length and bytes that no part of the engine reads.
-constexpr uint16_t kAttributeBlob = 0x2000;
-
 // Reads one attribute's value; false when it passes the end of the payload. `made` stays
 // null for a type that makes no attribute.
 bool ReadAttributeValue(Y3DPayload& payload, uint16_t type, const CString& name,
@@ -55,7 +52,7 @@ bool ReadAttributeValue(Y3DPayload& payload, uint16_t type, const CString& name,
         made = SDynamicAttribute::MakeString(name.Data(), value.Data());
         return true;
     }
-    case kAttributeBlob:
+    case kY3DAttributeBlob:
     {
         uint32_t length;
         if (!payload.ReadU32(length))

@@ -11,6 +11,10 @@ class Group;
 struct SDynamicAttribute;
 class Y3DPayload;
 
+// The attribute type of a node record whose value is a length and bytes that no part of the
+// engine reads; the other types are those of SDynamicAttribute.
+constexpr uint16_t kY3DAttributeBlob = 0x2000;
+
 // What a node record carries beyond what goes straight into the node: the mesh of a
 // geometry node and the projection of a camera node, for the loader to apply.
 struct Y3DNodeExtras

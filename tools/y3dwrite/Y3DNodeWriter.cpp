@@ -1,13 +1,13 @@
 #include "y3dwrite/Y3DNodeWriter.h"
 
+#include "scene/SDynamicAttribute.h"
+#include "scenefile/Y3DNodeRecords.h"
 #include "scenefile/Y3DRecordKinds.h"
 #include "y3dwrite/Y3DPayloadWriter.h"
 
 namespace Mox {
 
 namespace {
-
-constexpr uint16_t kBlob = 0x2000;
 
 Y3DAttributeSpec Named(uint16_t type, const std::string& name)
 {
@@ -28,35 +28,35 @@ void WriteNames(Y3DPayloadWriter& out, const std::vector<std::string>& names)
 
 Y3DAttributeSpec Y3DAttributeSpec::Int(const std::string& name, int32_t value)
 {
-    Y3DAttributeSpec attribute = Named(8, name);
+    Y3DAttributeSpec attribute = Named(SDynamicAttribute::TypeInt, name);
     attribute.intValue = value;
     return attribute;
 }
 
 Y3DAttributeSpec Y3DAttributeSpec::Float(const std::string& name, float value)
 {
-    Y3DAttributeSpec attribute = Named(12, name);
+    Y3DAttributeSpec attribute = Named(SDynamicAttribute::TypeFloat, name);
     attribute.floatValue = value;
     return attribute;
 }
 
 Y3DAttributeSpec Y3DAttributeSpec::Bool(const std::string& name, bool value)
 {
-    Y3DAttributeSpec attribute = Named(14, name);
+    Y3DAttributeSpec attribute = Named(SDynamicAttribute::TypeBool, name);
     attribute.boolValue = value;
     return attribute;
 }
 
 Y3DAttributeSpec Y3DAttributeSpec::String(const std::string& name, const std::string& value)
 {
-    Y3DAttributeSpec attribute = Named(15, name);
+    Y3DAttributeSpec attribute = Named(SDynamicAttribute::TypeString, name);
     attribute.text = value;
     return attribute;
 }
 
 Y3DAttributeSpec Y3DAttributeSpec::Blob(const std::string& name, const std::string& bytes)
 {
-    Y3DAttributeSpec attribute = Named(kBlob, name);
+    Y3DAttributeSpec attribute = Named(kY3DAttributeBlob, name);
     attribute.text = bytes;
     return attribute;
 }
@@ -82,19 +82,19 @@ void Y3DWriteAttributes(Y3DPayloadWriter& out, const std::vector<Y3DAttributeSpe
         out.String(attribute.name);
         switch (attribute.type)
         {
-        case 8:
+        case SDynamicAttribute::TypeInt:
             out.I32(attribute.intValue);
             break;
-        case 12:
+        case SDynamicAttribute::TypeFloat:
             out.F32(attribute.floatValue);
             break;
-        case 14:
+        case SDynamicAttribute::TypeBool:
             out.I8(attribute.boolValue ? 1 : 0);
             break;
-        case 15:
+        case SDynamicAttribute::TypeString:
             out.String(attribute.text);
             break;
-        case kBlob:
+        case kY3DAttributeBlob:
             out.U32(uint32_t(attribute.text.size()));
             out.Bytes(attribute.text.data(), attribute.text.size());
             break;

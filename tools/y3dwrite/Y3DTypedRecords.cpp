@@ -2,6 +2,7 @@
 
 #include "scene/SMesh.h"
 #include "scenefile/Y3DRecordKinds.h"
+#include "y3dwrite/Y3DDescription.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 #include "y3dwrite/Y3DNumbers.h"
 #include "y3dwrite/Y3DPhysicsWriter.h"
@@ -733,30 +734,8 @@ std::unique_ptr<Y3DTypedRecord> Y3DStartTypedRecord(const std::vector<std::strin
     }
     else
     {
-        const struct
-        {
-            const char* name;
-            uint16_t kind;
-        } kinds[] = {{"scene", kY3DScene},
-                     {"group", kY3DGroupNode},
-                     {"geometry", kY3DGeometryNode},
-                     {"camera", kY3DCameraNode},
-                     {"mesh", kY3DMesh},
-                     {"material", kY3DMaterial},
-                     {"texture", kY3DTexture},
-                     {"font", kY3DFont},
-                     {"physics-node", kY3DPhysicsNode},
-                     {"box-shape", kY3DBoxShape},
-                     {"sphere-shape", kY3DSphereShape},
-                     {"cylinder-shape", kY3DCylinderShape},
-                     {"cone-shape", kY3DConeShape},
-                     {"convex-shape", kY3DConvexShape},
-                     {"trimesh-shape", kY3DTriangleMeshShape},
-                     {"hinge", kY3DHingeConstraint},
-                     {"point", kY3DPointConstraint}};
-        for (const auto& named : kinds)
-            if (what == named.name)
-                record.kind = named.kind;
+        // Every typed start is a kind name, spelled with the others in one table.
+        Y3DParseKind(what, record.kind);
     }
     if (words.size() <= nameAt || words.size() > nameAt + 2 ||
         (words.size() == nameAt + 2 && words[nameAt + 1] != "compress"))
