@@ -3,6 +3,7 @@
 #include "physics/PhysicsWorld.h"
 #include "render/IRenderManager.h"
 #include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DMessages.h"
 #include "scenefile/Y3DNodeRecords.h"
 #include "scenefile/Y3DOpenedPayload.h"
 #include "scenefile/Y3DRecordError.h"
@@ -133,7 +134,7 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
         if (shape)
             makeBody(shape.get());
         else
-            std::printf("\tERROR resolving physicsShape: %s\n", shapeName.Data());
+            Y3DPrintPhysicsShapeNotResolved(shapeName);
     }
     else
     {
@@ -150,7 +151,7 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
                 ResolvePhysicsShapeRef(shapeName, index == 0 ? bodyMatrix : ownMatrix));
             if (!shape)
             {
-                std::printf("\tERROR resolving physicsShape: %s\n", shapeName.Data());
+                Y3DPrintPhysicsShapeNotResolved(shapeName);
                 continue;
             }
             compound->AddShape(shape.get(), index == 0 ? kIdentity : ownMatrix);

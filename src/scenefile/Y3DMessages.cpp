@@ -25,6 +25,11 @@ void Y3DPrintLuaChunkUnreadable()
     std::printf("ERROR | reading lua-chunk\n");
 }
 
+void Y3DPrintPhysicsShapeNotResolved(const CString& name)
+{
+    std::printf("\tERROR resolving physicsShape: %s\n", name.Data());
+}
+
 void Y3DPrintTextureNotFound(const CString& name)
 {
     std::printf("ERROR reading texture \"%s\"\n", name.Data());

@@ -16,6 +16,8 @@ void Y3DPrintDoubleDefinitionsLeft(uint64_t pairs);
 void Y3DPrintChildNotFound(const CString& name);
 // "ERROR | reading lua-chunk": a script chunk that is there cannot be read.
 void Y3DPrintLuaChunkUnreadable();
+// "\tERROR resolving physicsShape: NAME": a physics node's shape cannot be had.
+void Y3DPrintPhysicsShapeNotResolved(const CString& name);
 // "ERROR reading texture \"NAME\"": a material's base texture cannot be had.
 void Y3DPrintTextureNotFound(const CString& name);
 // "ERROR reading lightmao \"NAME\"" (spelled so): a material's lightmap cannot be had.

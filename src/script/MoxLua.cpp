@@ -63,9 +63,14 @@ const char* ErrorText(lua_State* L)
     return text ? text : "(error object is not a string)";
 }
 
+void PrintErrorText(const char* text)
+{
+    std::printf("MoxLua-ERROR:\n%s\n", text);
+}
+
 void PrintError(lua_State* L)
 {
-    std::printf("MoxLua-ERROR:\n%s\n", ErrorText(L));
+    PrintErrorText(ErrorText(L));
 }
 
 // luaL_loadfile opens with fopen, which blocks for good on a FIFO without a
@@ -152,7 +157,7 @@ int MoxLua::LoadLibs()
     luaState_ = luaL_newstate();
     if (!luaState_)
     {
-        std::printf("MoxLua-ERROR:\n%s\n", "not enough memory");
+        PrintErrorText("not enough memory");
         return 1;
     }
     lua_State* L = luaState_;

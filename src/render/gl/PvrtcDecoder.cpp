@@ -1,4 +1,5 @@
 #include "render/gl/PvrtcDecoder.h"
+#include "scene/STexture.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,8 +9,11 @@ namespace {
 
 constexpr size_t kBlockHeight = 4;
 constexpr size_t kBytesPerBlock = 8;
-// Every pixel blends four block centres, so a level needs at least two blocks each way.
+// Every pixel blends four block centres, so a level needs at least two blocks each way:
+// the smallest level a texture record stores.
 constexpr uint64_t kMinBlocksPerSide = 2;
+static_assert(kMinBlocksPerSide * kMinBlocksPerSide * kBytesPerBlock == kPvrtcMinLevelBytes,
+              "the smallest grid is the smallest stored level");
 
 // Modulation weights count eighths of the way from colour A to colour B.
 constexpr int kFullWeight = 8;
