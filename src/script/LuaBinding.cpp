@@ -17,10 +17,10 @@ const char kHandleTablesKey = 0;
 
 // The metatable of every registered table, remembered once per state so that checking or
 // pushing a handle compares pointers where luaL_checkudata would hash the table's name on
-// every call. Bindings pass their table's name constant, so entries are found by the
-// name's address; the text is compared too, so a name built at a reused address cannot
-// match another table. Plain data in a userdata: nothing to finalise, so it stays readable
-// while other finalisers run as the state closes.
+// every call. Bindings pass their table's name constant, so an entry is found by the
+// name's address alone; a name met at a new address is matched by its text once and then
+// remembered under that address too. Plain data in a userdata, so it stays readable while
+// other finalisers run as the state closes.
 struct HandleTables
 {
     struct Entry
@@ -35,6 +35,8 @@ struct HandleTables
     static constexpr size_t kSlots = 128;
     Entry slots[kSlots];
     size_t used;
+    // Set when the state closes: from then on the block is never cached again.
+    bool closing;
 
     static size_t Home(const char* nameAddress)
     {
@@ -48,7 +50,7 @@ struct HandleTables
             const Entry& entry = slots[slot];
             if (!entry.nameAddress)
                 return nullptr;
-            if (entry.nameAddress == table && std::strcmp(entry.name, table) == 0)
+            if (entry.nameAddress == table)
                 return &entry;
         }
         return nullptr;
@@ -84,18 +86,50 @@ struct HandleTables
     }
 };
 
+// The HandleTables of the state last asked, found by the address of its registry, which
+// no two live states share: most calls then skip the registry lookup. The block's
+// finaliser, run only as its state closes, drops it, so a later state whose registry comes
+// to the same address never finds a freed block here.
+struct LastHandleTables
+{
+    const void* registry = nullptr;
+    HandleTables* tables = nullptr;
+};
+thread_local LastHandleTables lastHandleTables;
+
+int HandleTables_Gc(lua_State* L)
+{
+    auto* tables = static_cast<HandleTables*>(lua_touserdata(L, 1));
+    tables->closing = true;
+    if (lastHandleTables.tables == tables)
+        lastHandleTables = LastHandleTables();
+    return 0;
+}
+
 HandleTables* GetHandleTables(lua_State* L)
 {
+    const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
+    if (lastHandleTables.registry == registry)
+        return lastHandleTables.tables;
     lua_pushlightuserdata(L, const_cast<char*>(&kHandleTablesKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* tables = static_cast<HandleTables*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    if (tables)
-        return tables;
-    lua_pushlightuserdata(L, const_cast<char*>(&kHandleTablesKey));
-    tables = static_cast<HandleTables*>(lua_newuserdata(L, sizeof(HandleTables)));
-    std::memset(tables, 0, sizeof(HandleTables));
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    if (!tables)
+    {
+        lua_pushlightuserdata(L, const_cast<char*>(&kHandleTablesKey));
+        tables = static_cast<HandleTables*>(lua_newuserdata(L, sizeof(HandleTables)));
+        std::memset(tables, 0, sizeof(HandleTables));
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, HandleTables_Gc);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    // Finalisers of other objects may still check handles while the state closes; they
+    // find the block through the registry, which stands until the very end.
+    if (!tables->closing)
+        lastHandleTables = {registry, tables};
     return tables;
 }
 

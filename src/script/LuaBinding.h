@@ -27,8 +27,11 @@ uint32_t MoxLua_CheckColor(lua_State* L, int first);
 bool MoxLua_HasArgument(lua_State* L, int index);
 
 // A new handle on `object` with the registry metatable `table`, or nil for no object.
+// `table` names a constant that lives as long as the state: once its table is known, it
+// is found again by the address of the name, not by its text.
 void MoxLua_PushHandle(lua_State* L, void* object, const char* table);
-// The object of the handle at `index`, which must carry the metatable `table`.
+// The object of the handle at `index`, which must carry the metatable registered as
+// `table` (a constant, as above); anything else raises luaL_checkudata's argument error.
 void* MoxLua_CheckHandle(lua_State* L, int index, const char* table);
 
 // Registers the global methods table `table` and the registry metatable of the same

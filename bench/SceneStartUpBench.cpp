@@ -1,0 +1,317 @@
+#include "BenchContext.h"
+#include "render/gl/GLRenderManager.h"
+#include "scenefile/Y3DFile.h"
+#include "scenefile/Y3DRecordKinds.h"
+#include "support/TempFolder.h"
+#include "y3dwrite/Y3DNodeWriter.h"
+#include "y3dwrite/Y3DPixels.h"
+#include "y3dwrite/Y3DResourceWriter.h"
+#include "y3dwrite/Y3DWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+// Scene loading beside the same records inflated by bare zlib, and start-up of a large
+// scene beside a small one per node. Each pair runs alternately in one benchmark, and
+// its counters give both sides and their ratio.
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void AddRecord(Y3DFileSpec& file, uint16_t kind, const std::string& name,
+               std::vector<uint8_t> payload)
+{
+    file.records.push_back({kind, name, std::move(payload), Y3DStorage::Compressed});
+}
+
+// A folder written once with the fixture writer, removed at exit; `Written` is false, with
+// the reason in `error`, when it could not be.
+struct WrittenFolder
+{
+    TempFolder scratch{"mox-bench"};
+    Y3DIndexEntry index;
+    std::string error;
+    bool written = false;
+
+    bool Write(Y3DFileSpec file)
+    {
+        if (scratch.Path().empty())
+        {
+            error = "cannot make a scratch folder";
+            return false;
+        }
+        std::vector<uint8_t> bytes;
+        written = Y3DWriter().EncodeFile(file, bytes, &index) &&
+                  Y3DWriter::WriteBytes(scratch.File(file.name), bytes, error);
+        return written;
+    }
+};
+
+// A level of the load comparison, every record stored compressed: 8 textures of `side`
+// pixels square with their mipmaps, 8 materials, 40 quad meshes, and `groups` groups of 10
+// geometry nodes.
+WrittenFolder* WriteLoadLevel(uint16_t side, unsigned groups)
+{
+    auto* folder = new WrittenFolder;
+    Y3DFileSpec file;
+    file.name = "level.y3d";
+    for (unsigned index = 0; index < 8; ++index)
+    {
+        Y3DTextureSpec texture;
+        if (!Y3DCheckerTexture(2, side, side, true, (0x10u + index * 0x20u) << 24 | 0xFFu,
+                               0xFFFFFFFFu, 8, texture, folder->error))
+            return folder;
+        AddRecord(file, kY3DTexture, "texture " + std::to_string(index), Y3DEncodeTexture(texture));
+        Y3DMaterialSpec material;
+        material.SetOpaque();
+        material.texture = "texture " + std::to_string(index);
+        AddRecord(file, kY3DMaterial, "material " + std::to_string(index),
+                  Y3DEncodeMaterial(material));
+    }
+    for (unsigned index = 0; index < 40; ++index)
+    {
+        Y3DMeshSpec mesh;
+        mesh.submeshes.push_back(
+            Y3DQuadSubmesh("material " + std::to_string(index % 8), -1, -1, 1, 1, 0));
+        AddRecord(file, kY3DMesh, "mesh " + std::to_string(index), Y3DEncodeMesh(mesh));
+    }
+    Y3DSceneSpec scene;
+    for (unsigned groupIndex = 0; groupIndex < groups; ++groupIndex)
+    {
+        const std::string groupName = "group " + std::to_string(groupIndex);
+        Y3DNodeSpec group;
+        for (unsigned nodeIndex = 0; nodeIndex < 10; ++nodeIndex)
+        {
+            const std::string nodeName = groupName + " node " + std::to_string(nodeIndex);
+            Y3DNodeSpec node;
+            node.mesh = "mesh " + std::to_string((groupIndex + nodeIndex) % 40);
+            node.SetPosition(float(nodeIndex), float(groupIndex), -30);
+            AddRecord(file, kY3DGeometryNode, nodeName, Y3DEncodeNode(kY3DGeometryNode, node));
+            group.children.push_back(nodeName);
+        }
+        AddRecord(file, kY3DGroupNode, groupName, Y3DEncodeNode(kY3DGroupNode, group));
+        scene.children.push_back(groupName);
+    }
+    AddRecord(file, kY3DScene, "level", Y3DEncodeScene(scene));
+    folder->Write(file);
+    return folder;
+}
+
+// Every record of the file read from its offset and inflated with zlib's uncompress, as
+// the load reads each once: the bare work under the load.
+bool InflateEveryRecord(const WrittenFolder& folder, std::vector<uint8_t>& stored,
+                        std::vector<uint8_t>& plain)
+{
+    FILE* file = std::fopen(folder.scratch.File("level.y3d").c_str(), "rb");
+    if (!file)
+        return false;
+    bool ok = true;
+    for (const Y3DIndexRecord& record : folder.index.records)
+    {
+        uint8_t header[10];
+        if (std::fseek(file, long(record.offset), SEEK_SET) != 0 ||
+            std::fread(header, 1, sizeof(header), file) != sizeof(header))
+        {
+            ok = false;
+            break;
+        }
+        const uint32_t size = uint32_t(header[2]) | uint32_t(header[3]) << 8 |
+                              uint32_t(header[4]) << 16 | uint32_t(header[5]) << 24;
+        const uint32_t compressedSize = uint32_t(header[6]) | uint32_t(header[7]) << 8 |
+                                        uint32_t(header[8]) << 16 | uint32_t(header[9]) << 24;
+        const size_t headerLength = 11 + record.name.size();
+        stored.resize(compressedSize - headerLength);
+        plain.resize(size - headerLength);
+        uLongf plainLength = uLongf(plain.size());
+        if (std::fseek(file, long(record.offset + headerLength), SEEK_SET) != 0 ||
+            std::fread(stored.data(), 1, stored.size(), file) != stored.size() ||
+            uncompress(plain.data(), &plainLength, stored.data(), uLong(stored.size())) != Z_OK)
+        {
+            ok = false;
+            break;
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// The whole load, every node, mesh, material and texture made by the GL render manager,
+// against reading and inflating the same records. Releasing the scene is not timed.
+// Arguments: the textures' side, the number of groups of 10 nodes. Every resolution opens
+// its record's file anew, so a level of many small records costs the load more beside
+// inflation than one whose bytes are mostly textures.
+void BM_SceneLoadVsBareUncompress(benchmark::State& state)
+{
+    const std::unique_ptr<WrittenFolder> written(
+        WriteLoadLevel(uint16_t(state.range(0)), unsigned(state.range(1))));
+    const WrittenFolder& level = *written;
+    if (!level.written)
+    {
+        state.SkipWithError(level.error.c_str());
+        return;
+    }
+    std::unique_ptr<HeadlessGLContext> gl = CreateBenchContext(state);
+    if (!gl)
+        return;
+    GLRenderManager manager;
+    manager.SetMediaPath(CString(level.scratch.Path().c_str()), false);
+    std::vector<uint8_t> stored;
+    std::vector<uint8_t> plain;
+    double engineSeconds = 0;
+    double bareSeconds = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        const bool loaded = manager.sceneLoader->LoadScene("level") != nullptr;
+        const double engine = Seconds(start);
+        manager.ReleaseScene();
+        start = std::chrono::steady_clock::now();
+        const bool inflated = InflateEveryRecord(level, stored, plain);
+        bareSeconds += Seconds(start);
+        if (!loaded || !inflated)
+        {
+            state.SkipWithError("the written scene did not load");
+            return;
+        }
+        engineSeconds += engine;
+        state.SetIterationTime(engine);
+    }
+    state.counters["engine_ms"] = engineSeconds / double(state.iterations()) * 1e3;
+    state.counters["bare_ms"] = bareSeconds / double(state.iterations()) * 1e3;
+    state.counters["ratio"] = bareSeconds > 0 ? engineSeconds / bareSeconds : 0;
+}
+BENCHMARK(BM_SceneLoadVsBareUncompress)
+    ->ArgNames({"texture_side", "groups"})
+    ->Args({256, 20})
+    ->Args({64, 40})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A scene of `count` top-level nodes, plain groups or geometry nodes naming a mesh each of
+// their own (one quad, sharing one material and texture), stored plain.
+WrittenFolder* WriteNodeScene(unsigned count, bool meshEach)
+{
+    auto* folder = new WrittenFolder;
+    Y3DFileSpec file;
+    file.name = "level.y3d";
+    Y3DSceneSpec scene;
+    if (meshEach)
+    {
+        Y3DTextureSpec texture;
+        if (!Y3DCheckerTexture(2, 8, 8, false, 0xFF0000FFu, 0xFFFFFFFFu, 4, texture, folder->error))
+            return folder;
+        file.records.push_back({kY3DTexture, "texture", Y3DEncodeTexture(texture)});
+        Y3DMaterialSpec material;
+        material.SetOpaque();
+        material.texture = "texture";
+        file.records.push_back({kY3DMaterial, "material", Y3DEncodeMaterial(material)});
+    }
+    for (unsigned index = 0; index < count; ++index)
+    {
+        const std::string name = "node " + std::to_string(index);
+        const uint16_t kind = meshEach ? kY3DGeometryNode : kY3DGroupNode;
+        Y3DNodeSpec node;
+        if (meshEach)
+        {
+            node.mesh = "mesh " + std::to_string(index);
+            Y3DMeshSpec mesh;
+            mesh.submeshes.push_back(Y3DQuadSubmesh("material", -1, -1, 1, 1, 0));
+            file.records.push_back({kY3DMesh, node.mesh, Y3DEncodeMesh(mesh)});
+        }
+        file.records.push_back({kind, name, Y3DEncodeNode(kind, node)});
+        scene.children.push_back(name);
+    }
+    file.records.push_back({kY3DScene, "level", Y3DEncodeScene(scene)});
+    folder->Write(file);
+    return folder;
+}
+
+// Start-up as the player does it: index the folder, check for duplicate names, load the
+// scene (and release it, untimed). Meshes need the GL render manager; plain nodes use an
+// index-only loader.
+double TimeStartUp(const WrittenFolder& folder, bool meshEach, bool& loaded)
+{
+    if (meshEach)
+    {
+        GLRenderManager manager;
+        const auto start = std::chrono::steady_clock::now();
+        manager.SetMediaPath(CString(folder.scratch.Path().c_str()), false);
+        loaded = manager.sceneLoader->LoadScene("level") != nullptr;
+        const double seconds = Seconds(start);
+        manager.ReleaseScene();
+        return seconds;
+    }
+    Y3DFile loader(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    loader.SetMediaPath(CString(folder.scratch.Path().c_str()), false);
+    loader.CheckResourceCollisions();
+    loaded = loader.LoadScene("level") != nullptr;
+    const double seconds = Seconds(start);
+    loader.ReleaseScene();
+    return seconds;
+}
+
+// Start-up of 16,000 nodes against 1,000, per node: 1 when start-up grows linearly.
+void StartUpPerNode(benchmark::State& state, bool meshEach)
+{
+    constexpr unsigned kSmall = 1000;
+    constexpr unsigned kLarge = 16000;
+    std::unique_ptr<HeadlessGLContext> gl;
+    if (meshEach && !(gl = CreateBenchContext(state)))
+        return;
+    const std::unique_ptr<WrittenFolder> small(WriteNodeScene(kSmall, meshEach));
+    const std::unique_ptr<WrittenFolder> large(WriteNodeScene(kLarge, meshEach));
+    if (!small->written || !large->written)
+    {
+        state.SkipWithError((small->error + large->error).c_str());
+        return;
+    }
+    double smallSeconds = 0;
+    double largeSeconds = 0;
+    for (auto _ : state)
+    {
+        bool smallLoaded = false;
+        bool largeLoaded = false;
+        smallSeconds += TimeStartUp(*small, meshEach, smallLoaded);
+        const double largeRun = TimeStartUp(*large, meshEach, largeLoaded);
+        if (!smallLoaded || !largeLoaded)
+        {
+            state.SkipWithError("the written scene did not load");
+            return;
+        }
+        largeSeconds += largeRun;
+        state.SetIterationTime(largeRun);
+    }
+    const double smallPerNode = smallSeconds / double(state.iterations()) / kSmall;
+    const double largePerNode = largeSeconds / double(state.iterations()) / kLarge;
+    state.counters["us_per_node_1000"] = smallPerNode * 1e6;
+    state.counters["us_per_node_16000"] = largePerNode * 1e6;
+    state.counters["ratio"] = smallPerNode > 0 ? largePerNode / smallPerNode : 0;
+}
+
+void BM_StartUp16000Vs1000Nodes(benchmark::State& state)
+{
+    StartUpPerNode(state, false);
+}
+BENCHMARK(BM_StartUp16000Vs1000Nodes)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartUp16000Vs1000NodesWithMeshes(benchmark::State& state)
+{
+    StartUpPerNode(state, true);
+}
+BENCHMARK(BM_StartUp16000Vs1000NodesWithMeshes)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace Mox
