@@ -66,7 +66,7 @@ bool Camera::Update(bool force)
 
 unsigned int Camera::GetType() const
 {
-    return 20;
+    return kNodeTypeCamera;
 }
 
 void Camera::SetProjection(float fov, float near, float far)

@@ -51,7 +51,7 @@ bool Geometry::Update(bool force)
 
 unsigned int Geometry::GetType() const
 {
-    return 19;
+    return kNodeTypeGeometry;
 }
 
 } // namespace Mox

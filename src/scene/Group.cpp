@@ -160,7 +160,7 @@ SVector3 Group::GetWorldPosition() const
 
 unsigned int Group::GetType() const
 {
-    return 18;
+    return kNodeTypeGroup;
 }
 
 bool Group::CanAdopt(const Group* child) const

@@ -9,6 +9,14 @@ namespace Mox {
 class Camera;
 struct SDynamicAttribute;
 
+// What GetType answers for each kind of node; scripts tell nodes apart by it.
+enum : unsigned int
+{
+    kNodeTypeGroup = 18,
+    kNodeTypeGeometry = 19,
+    kNodeTypeCamera = 20,
+};
+
 // A node of the scene tree: a transform relative to its parent, the world
 // transform derived from it, and the named values its scene file gave it.
 // Nodes never own one another; their creator deletes them all together.

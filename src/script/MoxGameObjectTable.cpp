@@ -23,13 +23,6 @@ namespace Mox {
 
 namespace {
 
-enum : unsigned int
-{
-    kTypeGroup = 18,
-    kTypeGeometry = 19,
-    kTypeCamera = 20,
-};
-
 // Degrees to radians, in float arithmetic as the camera expects.
 constexpr float kRadiansPerDegree = 0.017453292f;
 
@@ -101,7 +94,7 @@ bool NodeIsOfType(const GameObject& record, unsigned int type)
 
 Camera* CameraOf(const GameObject& record)
 {
-    return NodeIsOfType(record, kTypeCamera) ? static_cast<Camera*>(record.node) : nullptr;
+    return NodeIsOfType(record, kNodeTypeCamera) ? static_cast<Camera*>(record.node) : nullptr;
 }
 
 int GameObject_gc(lua_State* L)
@@ -419,19 +412,19 @@ int GameObject_SetKinematic(lua_State* L)
 
 int GameObject_IsGroup(lua_State* L)
 {
-    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kTypeGroup));
+    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kNodeTypeGroup));
     return 1;
 }
 
 int GameObject_IsCamera(lua_State* L)
 {
-    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kTypeCamera));
+    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kNodeTypeCamera));
     return 1;
 }
 
 int GameObject_IsGeometry(lua_State* L)
 {
-    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kTypeGeometry));
+    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kNodeTypeGeometry));
     return 1;
 }
 
