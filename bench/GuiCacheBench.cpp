@@ -1,0 +1,118 @@
+#include "gui/GuiCache.h"
+#include "gui/GuiCacheImage.h"
+#include "gui/SRTImageInfo.h"
+#include "support/RecordKeepingRenderManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+constexpr unsigned kItemCount = 500;
+
+// 500 image items over one packed 16 x 16 tile, laid out in rows, emitted once.
+struct GuiScreen
+{
+    GuiScreen()
+    {
+        auto* info = new SRTImageInfo;
+        info->name = "tile";
+        info->width = 16;
+        info->height = 16;
+        info->uv[kCornerTopRight] = {4095, 0};
+        info->uv[kCornerBottomRight] = {4095, 4095};
+        info->uv[kCornerBottomLeft] = {0, 4095};
+        cache.imageInfos.Add(info);
+        cache.initialized = true;
+        for (unsigned index = 0; index < kItemCount; ++index)
+            items.push_back(cache.AddImage("tile", float(index % 25) * 18, float(index / 25) * 18));
+        cache.Update();
+    }
+
+    TestSupport::RecordKeepingRenderManager manager;
+    GuiCache& cache = *manager.guiCache;
+    std::vector<GuiCacheImage*> items;
+};
+
+// The same quads written straight into a block of their size: the least any emission of
+// every item can cost.
+void BareFill(const SRTImageInfo& info, std::vector<SGuiVtx>& vertices)
+{
+    SGuiVtx* out = vertices.data();
+    for (unsigned index = 0; index < kItemCount; ++index)
+    {
+        const float left = float(index % 25) * 18;
+        const float top = float(index / 25) * 18;
+        const float right = left + 16;
+        const float bottom = top + 16;
+        auto corner = [&](float x, float y, unsigned c) {
+            *out++ = {x, y, int16_t(info.uv[c].u), int16_t(info.uv[c].v), 0xFFFFFFFFu};
+        };
+        corner(left, bottom, kCornerBottomLeft);
+        corner(right, bottom, kCornerBottomRight);
+        corner(left, top, kCornerTopLeft);
+        corner(left, top, kCornerTopLeft);
+        corner(right, bottom, kCornerBottomRight);
+        corner(right, top, kCornerTopRight);
+    }
+}
+
+// Seconds per call of `work`, over enough calls to be measured.
+template <typename Work> double SecondsPerCall(Work&& work)
+{
+    constexpr int kCalls = 2000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int call = 0; call < kCalls; ++call)
+        work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kCalls;
+}
+
+// Nothing changed: the update must not walk the items.
+void BM_GuiCacheUpdateUnchanged(benchmark::State& state)
+{
+    GuiScreen screen;
+    for (auto _ : state)
+    {
+        screen.cache.Update();
+        benchmark::DoNotOptimize(screen.cache.vertices.data);
+    }
+    state.counters["items"] = kItemCount;
+}
+BENCHMARK(BM_GuiCacheUpdateUnchanged);
+
+// One item changed each frame: that item and every later one are emitted again. `range(0)`
+// is the changed item's place: the last (one item re-emitted), the middle, the first (all).
+void BM_GuiCacheUpdateOneChanged(benchmark::State& state)
+{
+    GuiScreen screen;
+    GuiCacheImage* changed = screen.items[size_t(state.range(0))];
+    float x = changed->GetX();
+    auto frame = [&] {
+        x = x == 0 ? 1 : 0;
+        changed->SetX(x);
+        screen.cache.Update();
+    };
+    for (auto _ : state)
+    {
+        frame();
+        benchmark::DoNotOptimize(screen.cache.vertices.data);
+    }
+    // Beside it, the bare fill of all 500 quads, in this program: the ratio of the two.
+    std::vector<SGuiVtx> bare(kItemCount * 6);
+    const SRTImageInfo& info = *screen.cache.imageInfos.data[0];
+    const double bareSeconds = SecondsPerCall([&] {
+        BareFill(info, bare);
+        benchmark::DoNotOptimize(bare.data());
+    });
+    const double engineSeconds = SecondsPerCall(frame);
+    state.counters["reemitted"] = double(kItemCount - size_t(state.range(0)));
+    state.counters["bareFillAllNs"] = bareSeconds * 1e9;
+    state.counters["ratioToBareFillAll"] = engineSeconds / bareSeconds;
+}
+BENCHMARK(BM_GuiCacheUpdateOneChanged)->Arg(kItemCount - 1)->Arg(kItemCount / 2)->Arg(0);
+
+} // namespace
+} // namespace Mox
