@@ -6,6 +6,7 @@
 #include "render/IRenderPass.h"
 #include "render/gl/GLRenderManager.h"
 #include "scene/Group.h"
+#include "support/RecordingController.h"
 #include "support/RecordingSoundManager.h"
 #include "support/TestScene.h"
 #include <gtest/gtest.h>
@@ -118,20 +119,6 @@ TEST(RenderManagerScreenCoords, FollowTheOrientation)
     EXPECT_EQ(untouched[0], 7);
 }
 
-// Counts its calls and its deletion in a shared log.
-class RecordingController : public IAnimationController
-{
-public:
-    explicit RecordingController(std::vector<std::string>& log) : log_(log) {}
-    ~RecordingController() override { log_.push_back("deleted"); }
-    void PrePhysicsUpdate(float) override { log_.push_back("pre"); }
-    void PostPhysicsUpdate(float) override { log_.push_back("post"); }
-    void PhysicsTick() override { log_.push_back("tick"); }
-
-private:
-    std::vector<std::string>& log_;
-};
-
 TEST(RenderManagerScene, ReleaseSceneFreesOnceAndEmptiesThePasses)
 {
     std::vector<std::string> log;
@@ -141,19 +128,21 @@ TEST(RenderManagerScene, ReleaseSceneFreesOnceAndEmptiesThePasses)
     GLRenderManager renderManager;
     renderManager.AddMaterial(material, false);
     renderManager.AddMaterial(material, true);
-    renderManager.AddAnimationController(new RecordingController(log));
+    TestSupport::RecordingController::deletions = 0;
+    renderManager.AddAnimationController(new TestSupport::RecordingController(log));
     renderManager.SetRoot(&scene.root);
     renderManager.SetCamera(&scene.camera);
 
     renderManager.ReleaseScene();
-    EXPECT_EQ(log, std::vector<std::string>{"deleted"});
+    EXPECT_EQ(TestSupport::RecordingController::deletions, 1);
     EXPECT_EQ(renderManager.GetRoot(), nullptr);
     EXPECT_EQ(renderManager.GetCamera(), nullptr);
     for (uint32_t index = 0; index < renderManager.passes.length; ++index)
         EXPECT_EQ(renderManager.passes.data[index]->materials.length, 0u);
 
     renderManager.ReleaseScene();
-    EXPECT_EQ(log.size(), 1u) << "the second release finds nothing to free";
+    EXPECT_EQ(TestSupport::RecordingController::deletions, 1)
+        << "the second release finds nothing to free";
 }
 
 TEST(RenderManagerScene, MaterialsGoToThePassesTheyAskFor)
@@ -191,12 +180,14 @@ TEST(RenderManagerScene, DestroyingWithMaterialsAndControllersIsSafe)
     std::vector<std::string> log;
     TestSupport::TestScene scene;
     const GLfloat red[4] = {1, 0, 0, 1};
+    TestSupport::RecordingController::deletions = 0;
     {
         GLRenderManager renderManager;
         renderManager.AddMaterial(scene.AddMaterial("m", kPassDepth, red), false);
-        renderManager.AddAnimationController(new RecordingController(log));
+        renderManager.AddAnimationController(new TestSupport::RecordingController(log));
     }
-    EXPECT_EQ(log, std::vector<std::string>{"deleted"});
+    EXPECT_EQ(TestSupport::RecordingController::deletions, 1);
+    EXPECT_EQ(log, std::vector<std::string>{});
 }
 
 TEST(RenderManagerSound, ForwardsToTheSoundManagerItOwns)

@@ -4,34 +4,15 @@
 #include "scene/IMaterial.h"
 #include "scene/ISubmesh.h"
 #include "scene/Mesh.h"
+#include "support/RecordingMaterial.h"
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace Mox {
 namespace {
 
-// Records what culling queues on it.
-class RecordingMaterial : public IMaterial
-{
-public:
-    void Render(unsigned int) override {}
-    void Add2MeshCache(ISubmesh* submesh, SMatrix modelView) override
-    {
-        queued.push_back(submesh);
-        matrices.push_back(modelView);
-    }
-    unsigned int GetRequiredPassIds() const override { return 2; }
-
-    std::vector<ISubmesh*> queued;
-    std::vector<SMatrix> matrices;
-};
-
-class PlainSubmesh : public ISubmesh
-{
-public:
-    void Render() override {}
-    unsigned int GetTriangleCount() const override { return 0; }
-};
+using TestSupport::CountedSubmesh;
+using TestSupport::RecordingMaterial;
 
 // A mesh of one submesh on one material, with its own bounding sphere.
 struct Drawable
@@ -40,7 +21,7 @@ struct Drawable
     {
         mesh.name.Set("m");
         mesh.boundingSphere = bounds;
-        PlainSubmesh* submesh = new PlainSubmesh;
+        CountedSubmesh* submesh = new CountedSubmesh;
         submesh->SetMaterial(&material);
         mesh.AddSubmesh(submesh);
     }

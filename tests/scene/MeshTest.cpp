@@ -1,43 +1,15 @@
 #include "scene/Mesh.h"
 #include "scene/IMaterial.h"
 #include "scene/ISubmesh.h"
+#include "support/RecordingMaterial.h"
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace Mox {
 namespace {
 
-// Records what submeshes queue on it, and whether it was deleted.
-class RecordingMaterial : public IMaterial
-{
-public:
-    explicit RecordingMaterial(const char* materialName) { name.Set(materialName); }
-    ~RecordingMaterial() override { ++deletions; }
-    void Render(unsigned int) override {}
-    void Add2MeshCache(ISubmesh* submesh, SMatrix modelView) override
-    {
-        queued.push_back(submesh);
-        matrices.push_back(modelView);
-    }
-    unsigned int GetRequiredPassIds() const override { return 2; }
-
-    static int deletions;
-    std::vector<ISubmesh*> queued;
-    std::vector<SMatrix> matrices;
-};
-int RecordingMaterial::deletions = 0;
-
-class CountedSubmesh : public ISubmesh
-{
-public:
-    explicit CountedSubmesh(IMaterial* withMaterial) { SetMaterial(withMaterial); }
-    ~CountedSubmesh() override { ++deletions; }
-    void Render() override {}
-    unsigned int GetTriangleCount() const override { return 0; }
-
-    static int deletions;
-};
-int CountedSubmesh::deletions = 0;
+using TestSupport::CountedSubmesh;
+using TestSupport::RecordingMaterial;
 
 TEST(Mesh, DescribesItsSubmeshMaterials)
 {

@@ -9,6 +9,7 @@
 #include "support/TestScene.h"
 #include "support/UnblockedFifo.h"
 
+#include "support/RecordingController.h"
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -339,19 +340,6 @@ TEST_F(MoxLuaDeathTest, AnErrorInUpdateEndsTheProcessAfterThePanicMessage)
     }
 }
 
-// A controller that notes its post-physics step in the render manager's call log.
-class LoggingController : public IAnimationController
-{
-public:
-    explicit LoggingController(std::vector<std::string>& log) : log_(log) {}
-    void PrePhysicsUpdate(float) override {}
-    void PostPhysicsUpdate(float) override { log_.push_back("PostPhysicsUpdate"); }
-    void PhysicsTick() override {}
-
-private:
-    std::vector<std::string>& log_;
-};
-
 // The script's update inside real frames.
 class MoxLuaFrameTest : public MoxLuaTest
 {
@@ -380,14 +368,18 @@ protected:
 TEST_F(MoxLuaFrameTest, UpdateRunsOncePerFrameWithAndWithoutAScene)
 {
     LoadIntoManager("function update() Mox:DisableFog() end");
-    manager.AddAnimationController(new LoggingController(manager.calls));
+    manager.AddAnimationController(new TestSupport::RecordingController(manager.calls));
     DrawFrame();
     manager.SetRoot(&scene.root);
     manager.SetCamera(&scene.camera);
     DrawFrame();
-    // Controllers exist only with a scene; the script's update comes after theirs.
-    EXPECT_EQ(manager.calls,
-              (std::vector<std::string>{"DisableFog", "PostPhysicsUpdate", "DisableFog"}));
+    // Controllers exist only with a scene; the script's update comes after their
+    // post-physics step.
+    std::vector<std::string> calls;
+    for (const std::string& call : manager.calls)
+        if (call.rfind("pre ", 0) != 0 && call != "tick")
+            calls.push_back(call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"DisableFog", "post", "DisableFog"}));
 }
 
 TEST_F(MoxLuaFrameTest, ASceneReleasedInUpdateEndsTheFrameSafely)

@@ -6,6 +6,7 @@
 #include "render/IAnimationController.h"
 #include "scene/Group.h"
 #include "support/GLFrameFixture.h"
+#include "support/RecordingController.h"
 #include "support/RecordingSoundManager.h"
 #include "support/TestScene.h"
 #include <algorithm>
@@ -234,26 +235,10 @@ TEST_F(GLFrameTest, RootWithoutCameraOrNoRootDrawsNoPass)
     EXPECT_EQ(Centre(), (Rgba{0, 0, 0, 255}));
 }
 
-// Logs its calls; deleting it logs too.
-class LoggingController : public IAnimationController
-{
-public:
-    explicit LoggingController(std::vector<std::string>& log) : log_(log) {}
-    void PrePhysicsUpdate(float seconds) override
-    {
-        log_.push_back("pre " + std::to_string(seconds));
-    }
-    void PostPhysicsUpdate(float) override { log_.push_back("post"); }
-    void PhysicsTick() override { log_.push_back("tick"); }
-
-private:
-    std::vector<std::string>& log_;
-};
-
 TEST_F(GLFrameTest, ControllersRunAroundTheSceneUpdateOnlyWithARoot)
 {
     std::vector<std::string> log;
-    renderManager->AddAnimationController(new LoggingController(log));
+    renderManager->AddAnimationController(new TestSupport::RecordingController(log));
     DrawFrame();
     EXPECT_TRUE(log.empty());
 
@@ -318,7 +303,7 @@ TEST_F(GLFrameTest, PhysicsStepsWithTheFrameUnlessPaused)
     crate->name = CString("crate");
     AddBoxBody(*renderManager->GetPhysicsWorld(), crate, 1);
     std::vector<std::string> log;
-    renderManager->AddAnimationController(new LoggingController(log));
+    renderManager->AddAnimationController(new TestSupport::RecordingController(log));
 
     renderManager->Render(1.0f / 30.0f);
     const float afterOne = crate->GetLocal()[14];
