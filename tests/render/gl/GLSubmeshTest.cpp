@@ -218,6 +218,21 @@ TEST(GLSubmesh, CreateMeshLeavesOutRefusedRecords)
     EXPECT_EQ(mesh->boundingSphere.r, 0.0f);
 }
 
+TEST(GLSubmesh, CreateMeshKeepsRecordsWithComponentsNotCarried)
+{
+    GLRenderManager renderManager;
+    IMaterial* materials[2] = {nullptr, nullptr};
+    SMesh* records[2] = {
+        MakeRecord({{0, kVtxPosition}, {-1, kVtxNormal}, {-1, kVtxColor}, {12, kVtxUvShort}}, 0x12,
+                   kTriangles),
+        MakeRecord({{0, kVtxPosition}, {-1, kVtxUvShort}, {12, kVtxUvShort}}, 0x12, kTriangles)};
+    testing::internal::CaptureStdout();
+    std::unique_ptr<Mesh> mesh(renderManager.CreateMesh(records, materials, 2, false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->submeshes.length, 2u);
+}
+
 TEST(GLSubmesh, CreateMeshWithNothingLeftMakesNoMesh)
 {
     GLRenderManager renderManager;
@@ -334,22 +349,15 @@ TEST_F(GLSubmeshDrawTest, ComponentsNotCarriedAreSkippedAndTheRestDrawn)
     STexture* textureRecord = editor.GetData();
     GLTexture texture(&textureRecord);
 
-    GLRenderManager renderManager;
-    const GLfloat white[4] = {1, 1, 1, 1};
-    TestSupport::TestMaterial material("m", kPassDepth, white);
-    IMaterial* materials[1] = {&material};
-    SMesh* records[1] = {MakeRecord({{0, kVtxPosition},
-                                     {-1, kVtxNormal},
-                                     {-1, kVtxColor},
-                                     {12, kVtxUvShort},
-                                     {-1, kVtxUvShort}},
-                                    0x12, kTriangles)};
-    testing::internal::CaptureStdout();
-    std::unique_ptr<Mesh> mesh(renderManager.CreateMesh(records, materials, 1, false));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    ASSERT_NE(mesh, nullptr);
-    ASSERT_EQ(mesh->submeshes.length, 1u);
-    mesh->submeshes.data[0]->Render();
+    SMesh* record = MakeRecord({{0, kVtxPosition},
+                                {-1, kVtxNormal},
+                                {-1, kVtxColor},
+                                {12, kVtxUvShort},
+                                {-1, kVtxUvShort}},
+                               0x12, kTriangles);
+    CString reason;
+    EXPECT_TRUE(GLSubmesh::CheckRecord(record, reason)) << reason.Data();
+    Draw(record);
     EXPECT_EQ(gl->PixelAt(10, height / 2), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(gl->PixelAt(width - 10, height / 2), (Rgba{0, 255, 0, 255}));
     EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
