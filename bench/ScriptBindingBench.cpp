@@ -1,4 +1,7 @@
 #include "foundation/SMatrix.h"
+#include "physics/IPhysicsShape.h"
+#include "physics/PhysicsMotionState.h"
+#include "physics/PhysicsWorld.h"
 #include "render/gl/GLRenderManager.h"
 #include "scene/Group.h"
 #include "script/GameObject.h"
@@ -48,6 +51,21 @@ int BareGetWorldPosition(lua_State* L)
     return 1;
 }
 
+// Bare GetWorldPosition of a body: the translation of its motion state's transform.
+int BareGetBodyPosition(lua_State* L)
+{
+    auto* record = *static_cast<GameObject**>(lua_touserdata(L, 1));
+    auto* out = static_cast<float*>(lua_newuserdata(L, 3 * sizeof(float)));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, -2);
+    SMatrix transform;
+    record->GetMotionState()->getWorldTransform(transform.m);
+    out[0] = transform.m[12];
+    out[1] = transform.m[13];
+    out[2] = transform.m[14];
+    return 1;
+}
+
 // Bare vector sum: a new three-float value.
 int BareVectorAdd(lua_State* L)
 {
@@ -62,8 +80,9 @@ int BareVectorAdd(lua_State* L)
     return 1;
 }
 
-// A script state of a render manager whose root is one node, with handles and values in
-// globals and the bare functions registered beside the engine's.
+// A script state of a render manager whose root is one node, and a body bound to that node,
+// with handles and values in globals and the bare functions registered beside the
+// engine's.
 class BindingBench
 {
 public:
@@ -71,9 +90,13 @@ public:
     {
         root_.name = "root";
         manager_.SetRoot(&root_);
+        PhysicsBoxShape box(1, 1, 1);
+        manager_.GetPhysicsWorld()->CreateRigidBody(false, false, 1, 0.5f, 0, 0, 0, &root_, &box,
+                                                    nullptr, CString("root"));
         manager_.GetMoxLua()->LoadLibs();
         L = manager_.GetMoxLua()->GetLuaState();
         Run("object = Mox:GetRoot()\n"
+            "body = Mox:GetGameObject('root')\n"
             "matrix = Matrix.New(1,0,0, 0,1,0, 0,0,1, 1,2,3)\n"
             "v = Vector.New(1, 2, 3) w = Vector.New(4, 5, 6)\n");
         lua_getglobal(L, "GameObject");
@@ -81,6 +104,8 @@ public:
         lua_setfield(L, -2, "BareSetLocal");
         PushWithVectorMetatable(BareGetWorldPosition);
         lua_setfield(L, -2, "BareGetWorldPosition");
+        PushWithVectorMetatable(BareGetBodyPosition);
+        lua_setfield(L, -2, "BareGetBodyPosition");
         lua_pop(L, 1);
         PushWithVectorMetatable(BareVectorAdd);
         lua_setglobal(L, "BareVectorAdd");
@@ -91,8 +116,8 @@ public:
     // A function running `call` kCallsPerChunk times, with the globals it names as locals.
     int MakeLoop(const std::string& call)
     {
-        const std::string source = "local object, matrix, v, w, add, bareAdd =\n"
-                                   "    object, matrix, v, w, Vector.Add, BareVectorAdd\n"
+        const std::string source = "local object, body, matrix, v, w, add, bareAdd =\n"
+                                   "    object, body, matrix, v, w, Vector.Add, BareVectorAdd\n"
                                    "return function()\n"
                                    "  for i = 1, " +
                                    std::to_string(kCallsPerChunk) + " do " + call +
@@ -168,6 +193,12 @@ void BM_Script_GetWorldPosition(benchmark::State& state)
     CompareCalls(state, "object:GetWorldPosition()", "object:BareGetWorldPosition()");
 }
 BENCHMARK(BM_Script_GetWorldPosition)->UseManualTime();
+
+void BM_Script_GetWorldPositionOfBody(benchmark::State& state)
+{
+    CompareCalls(state, "body:GetWorldPosition()", "body:BareGetBodyPosition()");
+}
+BENCHMARK(BM_Script_GetWorldPositionOfBody)->UseManualTime();
 
 void BM_Script_VectorAdd(benchmark::State& state)
 {
