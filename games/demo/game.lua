@@ -1,7 +1,8 @@
--- The demo: loads its level one node per frame, then lets time and tilt drive the
--- sky's fog, the clear colour and the picture's roll.
+-- The demo: loads its level one node per frame, drops two crates onto the others, then
+-- lets time and tilt drive the sky's fog, the clear colour and the picture's roll.
 
 local loading = true
+local landing
 local progress = 0
 local clock = 0
 
@@ -61,9 +62,16 @@ local function LoadRecord()
     print(string.format("demo: %d runs before, best %.2f s", record.runs, record.best / 100))
 end
 
+-- Called by the collision trigger when the high crate first lands on the one below.
+function CrateLanded(trigger)
+    print("demo: crate 9 landed on crate 1")
+end
+
 function init()
     LoadRecord()
     print("demo: loading")
+    -- The level is built with y up; the physics world falls along -z until told.
+    Mox:SetPhysicsGravity(Vector.New(0, -9.8062, 0))
     -- Either landscape, as the device is turned.
     Mox:SetAllowedAutoOrientations(DEVICE_ROT_90_270)
     Mox:SetClearColor(0.1, 0.1, 0.15, 1)
@@ -85,6 +93,7 @@ function update()
             Mox:SetFogEnd(45)
             Mox:EnableFog()
             StartFollowing()
+            landing = Mox:AddCollisionTrigger("crate 9", "crate 1", "CrateLanded")
         end
         return
     end

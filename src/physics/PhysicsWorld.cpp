@@ -140,6 +140,9 @@ void PhysicsWorld::Update(float seconds)
 void TickCallback(btDynamicsWorld* world, float)
 {
     auto* physics = static_cast<PhysicsWorld*>(world->getWorldUserInfo());
+    // Without a trigger nobody reads the manifolds: a sub-step costs what bare Bullet's does.
+    if (physics->triggers.length == 0)
+        return;
     btDispatcher* dispatcher = world->getDispatcher();
     const int manifoldCount = dispatcher->getNumManifolds();
     for (int index = 0; index < manifoldCount; ++index)

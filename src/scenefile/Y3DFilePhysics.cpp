@@ -20,14 +20,16 @@ namespace {
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // The low four bits of a mesh shape's index byte: 16-bit indices, the only width read.
 constexpr uint8_t kShortIndices = 2;
+constexpr float kLargestValue = 1000000.0f;
 
 bool IsShapeKind(uint16_t kind)
 {
     return kind >= kY3DBoxShape && kind <= kY3DTriangleMeshShape && (kind & 0xFF) == 0;
 }
 
-// Reads `count` floats; a value that is not finite is refused with the record's line,
-// since Bullet would turn it into bounds and positions that are no numbers.
+// Reads `count` floats. A value that is not finite, or beyond a hundred times the world's
+// extent, is refused with the record's line: Bullet turns such values into bounds and
+// contact searches that are no numbers, and some of those read outside its arrays.
 bool ReadFloats(Y3DPayload& payload, const CString& record, const char* what, float* out,
                 unsigned int count)
 {
@@ -35,9 +37,10 @@ bool ReadFloats(Y3DPayload& payload, const CString& record, const char* what, fl
     {
         if (!payload.ReadF32(out[index]))
             return false;
-        if (!std::isfinite(out[index]))
+        if (!(std::fabs(out[index]) <= kLargestValue))
         {
-            Y3DRecordError(record, "%s value %u is not a finite number", what, index);
+            Y3DRecordError(record, "%s value %u is not a number from -%g to %g", what, index,
+                           double(kLargestValue), double(kLargestValue));
             return false;
         }
     }

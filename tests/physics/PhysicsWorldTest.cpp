@@ -93,7 +93,8 @@ TEST_F(PhysicsWorldTest, TickCountsAndSimulatedSubSteps)
         SCOPED_TRACE(c.seconds);
         PhysicsWorld fresh;
         fresh.Initialize();
-        fresh.GetBtWorld()->setInternalTickCallback(CountSubStep, nullptr, true);
+        // The user info is shared by both slots: it must stay the world.
+        fresh.GetBtWorld()->setInternalTickCallback(CountSubStep, &fresh, true);
         gSubSteps = 0;
         fresh.Update(c.seconds);
         EXPECT_EQ(fresh.GetCurrentTickCount(), c.ticks);

@@ -223,8 +223,14 @@ TEST_F(Y3DFilePhysicsTest, BrokenRecordsAreRefusedWithALine)
          "\tERROR resolving physicsShape: m\n",
          0},
         {"mass not a number", "physics-node n\n  mass nan\n",
-         "ERROR | y3d: record \"n\": body value 0 is not a finite number\n"
+         "ERROR | y3d: record \"n\": body value 0 is not a number from -1e+06 to 1e+06\n"
          "\tERROR finding physicsNode: n\n",
+         0},
+        {"vertex far beyond the world",
+         "physics-node n\n  shape m\nconvex-shape m\n  vertex -1e38 0 0\n  vertex 1 0 0\n"
+         "  vertex 0 1 0\n  indices 0 1 2\n",
+         "ERROR | y3d: record \"m\": vertex value 0 is not a number from -1e+06 to 1e+06\n"
+         "\tERROR resolving physicsShape: m\n",
          0},
         {"unknown attribute type", "physics-node n\n  attr 99 odd\n",
          "\t[n] dynamic-attr: ERROR unsupported type[99]!\n", 1},
