@@ -7,7 +7,8 @@ deps:
 	scripts/install-deps
 
 # Plays the demo game: in a window when there is a display, else headless for
-# 300 frames, ending with a screenshot whose path mox prints.
+# 300 frames with the tilt of games/demo/tilt.input, ending with a screenshot whose path
+# mox prints.
 DEMO := build/default/demo
 play: deps
 	cmake --preset default
@@ -15,7 +16,7 @@ play: deps
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		build/default/src/app/mox $(PLAY_ARGS) $(DEMO); \
 	else \
-		build/default/src/app/mox --headless --frames 300 \
+		build/default/src/app/mox --headless --frames 300 --input games/demo/tilt.input \
 			--screenshot $(CURDIR)/build/default/demo.png $(PLAY_ARGS) $(DEMO); \
 	fi
 

@@ -1,19 +1,20 @@
--- The demo: loads its level one node per frame, drops two crates onto the others, then
--- lets time and tilt drive the sky's fog, the clear colour and the picture's roll.
+-- The demo: loads its level one node per frame, drops two crates onto the others, sets a
+-- car off that the device's tilt steers, then lets time and tilt drive the sky's fog, the
+-- clear colour and the picture's roll.
 
 local loading = true
 local landing
 local progress = 0
 local clock = 0
 
--- The camera keeps its first distance from the crate on top of the stack and turns to
--- look at it, so it follows the crate wherever physics takes it.
+-- The camera keeps its first distance from the car and turns to look at it, so it
+-- follows the car wherever it is driven.
 local camera, target, eye, offset
 local up = Vector.New(0, 1, 0)
 
 local function StartFollowing()
     camera = Mox:GetCurrentCamera()
-    target = Mox:GetGameObject("crate 4")
+    target = Mox:GetGameObject("car")
     if not camera or not target then
         return
     end
@@ -33,7 +34,7 @@ local function Follow(seconds)
         return
     end
     local aim = target:GetLocalPosition()
-    -- Eases towards its place behind the crate rather than jumping with it.
+    -- Eases towards its place behind the car rather than jumping with it.
     eye = eye + (aim + offset - eye) * math.min(1, seconds * 2)
     camera:SetLocal(Matrix.LookAt(eye, aim - eye, Vector.New(up)))
 end
@@ -67,6 +68,46 @@ function CrateLanded(trigger)
     print("demo: crate 9 landed on crate 1")
 end
 
+-- The car drives off with full gas once the level is there; tilting the device steers it
+-- (the arrow keys in a window). After four seconds the script says how far it went.
+local car, chassis, start
+local driven = 0
+local reported = false
+
+local function StartDriving()
+    car = Mox:LoadPhysicsCarFromSettings("car.txt")
+    chassis = Mox:GetGameObject("car")
+    if not car or not chassis then
+        print("demo: no car")
+        return
+    end
+    start = chassis:GetLocalPosition()
+    car:Forward()
+end
+
+local function Drive(seconds)
+    if not car then
+        return
+    end
+    -- Tilting the device a quarter turn either way is full lock.
+    car:Steer(Mox:GetOrientedFilteredDeviceRotation() / (math.pi / 4))
+    driven = driven + seconds
+    if driven >= 4 and not reported then
+        reported = true
+        local moved = chassis:GetLocalPosition() - start
+        local distance = math.sqrt(moved.x * moved.x + moved.z * moved.z)
+        -- The chassis' forward axis is its local y, which starts along the level's -z.
+        local m = chassis:GetLocal()
+        local heading = math.deg(math.atan2(-m.m10, -m.m12))
+        local turn = "straight on"
+        if math.abs(heading) >= 1 then
+            turn = string.format("%.0f degrees %s", math.abs(heading), heading > 0 and "left" or "right")
+        end
+        print(string.format("demo: the car moved %.1f m, %.0f km/h, heading %s",
+                            distance, car:GetSpeed(), turn))
+    end
+end
+
 function init()
     LoadRecord()
     print("demo: loading")
@@ -94,10 +135,12 @@ function update()
             Mox:EnableFog()
             StartFollowing()
             landing = Mox:AddCollisionTrigger("crate 9", "crate 1", "CrateLanded")
+            StartDriving()
         end
         return
     end
     Follow(seconds)
+    Drive(seconds)
 
     local r, g, b = SkyColour(clock)
     Mox:SetClearColor(r, g, b, 1)

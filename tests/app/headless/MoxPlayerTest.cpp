@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -272,6 +273,42 @@ TEST(MoxPlayer, TheDemoKeepsItsRecordAcrossRuns)
 
     const PlayerRun third = RunPlayer(folder, arguments);
     EXPECT_NE(third.output.find("demo: 2 runs before"), std::string::npos) << third.output;
+}
+
+// The demo's car drives off by itself and the device's tilt steers it: the demo's own
+// input file tilts it left for a second, a file of our own right, and without a tilt it
+// keeps straight on.
+TEST(MoxPlayer, TheDemoCarDrivesWhereTheTiltSteers)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    std::ofstream(folder.File("right.txt")) << "accel 1 0 0\nframes 90\n"
+                                               "accel 0.94 0.34 0\nframes 60\n"
+                                               "accel 1 0 0\nframes 150\n";
+    std::ofstream(folder.File("level.txt")) << "accel 1 0 0\nframes 300\n";
+    struct Case
+    {
+        std::string input;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {MOX_DEMO_TILT, "degrees left"},
+        {folder.File("right.txt"), "degrees right"},
+        {folder.File("level.txt"), "straight on"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        const PlayerRun run =
+            RunPlayer(folder, "--headless --frames 300 --input '" + c.input + "' --documents '" +
+                                  folder.File("docs") + "' '" MOX_DEMO "'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const size_t line = run.output.find("demo: the car moved ");
+        ASSERT_NE(line, std::string::npos) << run.output;
+        const std::string report = run.output.substr(line, run.output.find('\n', line) - line);
+        EXPECT_GT(std::atof(report.c_str() + std::strlen("demo: the car moved ")), 10.0) << report;
+        EXPECT_NE(report.find(c.heading), std::string::npos) << report;
+    }
 }
 
 } // namespace
