@@ -1,0 +1,125 @@
+#include "physics/OneOnOneCollisionTrigger.h"
+
+#include "physics/PhysicsMotionState.h"
+#include "script/CollisionTriggerTable.h"
+#include "script/LuaBinding.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Mox {
+namespace {
+
+// A real script state with the CollisionTrigger table and a global `hit` that counts its
+// calls and keeps the handle it got.
+class OneOnOneCollisionTriggerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        luaopen_MoxCollisionTrigger(L);
+        ASSERT_EQ(luaL_dostring(L, "calls = 0\n"
+                                   "function hit(t) calls = calls + 1; last = t end"),
+                  0);
+    }
+    void TearDown() override { lua_close(L); }
+
+    int Calls()
+    {
+        lua_getglobal(L, "calls");
+        const int calls = int(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        return calls;
+    }
+
+    // One physics update as the world drives an active trigger: the manifolds of its
+    // sub-steps (pairs of motion states), then Action and PostProcess.
+    void Update(ICollisionTrigger& trigger,
+                const std::vector<std::pair<PhysicsMotionState*, PhysicsMotionState*>>& manifolds)
+    {
+        if (!trigger.IsActive())
+            return;
+        trigger.PreProcess();
+        for (const auto& manifold : manifolds)
+            trigger.Process(manifold.first, manifold.second, 0.0f);
+        trigger.Action();
+        trigger.PostProcess();
+    }
+
+    lua_State* L = nullptr;
+    PhysicsMotionState a{nullptr, nullptr, CString("a")};
+    PhysicsMotionState b{nullptr, nullptr, CString("b")};
+    PhysicsMotionState other{nullptr, nullptr, CString("other")};
+};
+
+TEST_F(OneOnOneCollisionTriggerTest, EitherOrderOfThePairCountsAndOthersDoNot)
+{
+    OneOnOneCollisionTrigger trigger(&a, &b, CString("hit"), L);
+    Update(trigger, {{&a, &other}, {&other, &b}, {nullptr, &a}});
+    EXPECT_FALSE(trigger.HasContact());
+    EXPECT_EQ(Calls(), 0);
+    Update(trigger, {{&b, &a}});
+    EXPECT_TRUE(trigger.HasContact()) << "a manifold of (B, A) counts as (A, B)";
+    EXPECT_EQ(Calls(), 1);
+    ASSERT_EQ(luaL_dostring(L, "active = last:IsActive(); touching = last:HasContact()"), 0);
+    lua_getglobal(L, "touching");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_pop(L, 1);
+}
+
+TEST_F(OneOnOneCollisionTriggerTest, CallsOncePerRunOfTouchingUpdates)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<bool> touching; // per update: did the pair have a manifold
+        int calls;
+    };
+    const Case cases[] = {
+        {"five touching updates", {true, true, true, true, true}, 1},
+        {"a gap between two contacts", {true, true, false, true}, 2},
+        {"never touching", {false, false}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(luaL_dostring(L, "calls = 0"), 0);
+        OneOnOneCollisionTrigger trigger(&a, &b, CString("hit"), L);
+        for (bool touching : c.touching)
+        {
+            if (touching)
+                Update(trigger, {{&a, &b}});
+            else
+                Update(trigger, {});
+            EXPECT_EQ(trigger.HasContact(), touching);
+        }
+        EXPECT_EQ(Calls(), c.calls);
+    }
+}
+
+TEST_F(OneOnOneCollisionTriggerTest, InactiveOrNamelessTriggersCallNothing)
+{
+    OneOnOneCollisionTrigger polled(&a, &b, CString(""), L);
+    Update(polled, {{&a, &b}});
+    EXPECT_TRUE(polled.HasContact());
+    EXPECT_EQ(Calls(), 0) << "an empty name calls no function";
+
+    OneOnOneCollisionTrigger trigger(&a, &b, CString("hit"), L);
+    Update(trigger, {{&a, &b}});
+    EXPECT_EQ(Calls(), 1);
+    trigger.SetActive(false);
+    Update(trigger, {});
+    EXPECT_TRUE(trigger.HasContact()) << "an inactive trigger keeps its last answer";
+    trigger.SetActive(true);
+    Update(trigger, {{&a, &b}});
+    EXPECT_EQ(Calls(), 1) << "the contact was reported before the pause";
+}
+
+} // namespace
+} // namespace Mox
