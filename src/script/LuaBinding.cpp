@@ -211,6 +211,52 @@ bool MoxLua_HasArgument(lua_State* L, int index)
     return lua_gettop(L) >= index;
 }
 
+namespace {
+
+// What a counted handle's block holds.
+struct CountedHandle
+{
+    void* object;
+    const unsigned int* releases; // null: the owner is never released
+    unsigned int count;           // *releases when the handle was made
+};
+
+// A new userdata of `size` bytes with the registry metatable `table`.
+void* NewHandleBlock(lua_State* L, size_t size, const char* table)
+{
+    const HandleTables::Entry* entry = FindHandleTable(L, table);
+    void* block = lua_newuserdata(L, size);
+    if (entry)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, entry->reference);
+    else
+        lua_getfield(L, LUA_REGISTRYINDEX, table);
+    lua_setmetatable(L, -2);
+    return block;
+}
+
+// The block at `index` when it carries the metatable `table` and holds exactly `size`
+// bytes: the debug library can hang a handle's metatable on any userdata, and only a
+// block of the handle's own size holds what a handle holds.
+void* ToHandleBlock(lua_State* L, int index, const char* table, size_t size)
+{
+    void* block = lua_touserdata(L, index);
+    if (!block || lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    bool same;
+    if (const HandleTables::Entry* entry = FindHandleTable(L, table))
+        same = lua_topointer(L, -1) == entry->metatable;
+    else
+    {
+        lua_getfield(L, LUA_REGISTRYINDEX, table);
+        same = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return same && lua_objlen(L, index) == size ? block : nullptr;
+}
+
+} // namespace
+
 void MoxLua_PushHandle(lua_State* L, void* object, const char* table)
 {
     if (!object)
@@ -218,34 +264,49 @@ void MoxLua_PushHandle(lua_State* L, void* object, const char* table)
         lua_pushnil(L);
         return;
     }
-    const HandleTables::Entry* entry = FindHandleTable(L, table);
-    auto* block = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
-    *block = object;
-    if (entry)
-        lua_rawgeti(L, LUA_REGISTRYINDEX, entry->reference);
-    else
-        lua_getfield(L, LUA_REGISTRYINDEX, table);
-    lua_setmetatable(L, -2);
+    *static_cast<void**>(NewHandleBlock(L, sizeof(void*), table)) = object;
+}
+
+void* MoxLua_ToHandle(lua_State* L, int index, const char* table)
+{
+    void* block = ToHandleBlock(L, index, table, sizeof(void*));
+    return block ? *static_cast<void**>(block) : nullptr;
 }
 
 void* MoxLua_CheckHandle(lua_State* L, int index, const char* table)
 {
-    const HandleTables::Entry* entry = FindHandleTable(L, table);
-    if (!entry)
-        return *static_cast<void**>(luaL_checkudata(L, index, table));
-    void* block = lua_touserdata(L, index);
-    if (block && lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index))
-    {
-        const bool same = lua_topointer(L, -1) == entry->metatable;
-        lua_pop(L, 1);
-        // The debug library can hang a handle's metatable on any userdata: only a block
-        // of one pointer holds an object.
-        if (same && lua_objlen(L, index) == sizeof(void*))
-            return *static_cast<void**>(block);
-    }
+    if (void* object = MoxLua_ToHandle(L, index, table))
+        return object;
     // The argument error luaL_checkudata raises, word for word.
     luaL_typerror(L, index, table);
     return nullptr;
+}
+
+void MoxLua_PushCountedHandle(lua_State* L, void* object, const char* table,
+                              const unsigned int* releases)
+{
+    if (!object)
+    {
+        lua_pushnil(L);
+        return;
+    }
+    auto* handle = static_cast<CountedHandle*>(NewHandleBlock(L, sizeof(CountedHandle), table));
+    handle->object = object;
+    handle->releases = releases;
+    handle->count = releases ? *releases : 0;
+}
+
+void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, const char* owner)
+{
+    auto* handle = static_cast<CountedHandle*>(ToHandleBlock(L, index, table, sizeof(CountedHandle)));
+    if (!handle)
+    {
+        luaL_typerror(L, index, table);
+        return nullptr;
+    }
+    if (handle->releases && *handle->releases != handle->count)
+        luaL_error(L, "%s was released with its %s", table, owner);
+    return handle->object;
 }
 
 void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,

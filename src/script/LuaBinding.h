@@ -33,6 +33,18 @@ void MoxLua_PushHandle(lua_State* L, void* object, const char* table);
 // The object of the handle at `index`, which must carry the metatable registered as
 // `table` (a constant, as above); anything else raises luaL_checkudata's argument error.
 void* MoxLua_CheckHandle(lua_State* L, int index, const char* table);
+// The same without raising: null when the value is no handle of `table`.
+void* MoxLua_ToHandle(lua_State* L, int index, const char* table);
+
+// Handles on objects that a release frees while scripts may still hold them (the sources
+// and queues of a sound manager, the materials of a scene). Such a handle keeps, beside
+// the object, the address of its owner's release counter and the count when it was made,
+// as the scene-object records do; once the counter has moved on, a use is the script
+// error "<table> was released with its <owner>" rather than a read of freed memory. The
+// counter must outlive the script state; a null counter never moves.
+void MoxLua_PushCountedHandle(lua_State* L, void* object, const char* table,
+                              const unsigned int* releases);
+void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, const char* owner);
 
 // Registers the global methods table `table` and the registry metatable of the same
 // name holding `metamethods`, whose __index and __metatable are the methods table.

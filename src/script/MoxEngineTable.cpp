@@ -1,11 +1,20 @@
 #include "script/MoxEngineTable.h"
+#include "foundation/Array.h"
 #include "foundation/CString.h"
+#include "gui/GuiButton.h"
+#include "gui/GuiImage.h"
+#include "gui/GuiLabel.h"
+#include "gui/GuiTextBox.h"
+#include "gui/GuiView.h"
 #include "physics/OneOnOneCollisionTrigger.h"
 #include "physics/PhysicsWorld.h"
 #include "render/IRenderManager.h"
 #include "script/CollisionTriggerTable.h"
 #include "script/LuaBinding.h"
 #include "script/MoxGameObjectTable.h"
+#include "script/MoxGuiTables.h"
+#include "script/MoxMaterialTable.h"
+#include "script/MoxSoundTables.h"
 #include "script/MoxValueFile.h"
 #include "script/MoxVectorTable.h"
 #include "script/PhysicsCarTable.h"
@@ -277,6 +286,101 @@ int MoxEngine_AddSoundCollisionTrigger(lua_State* L)
     return 0;
 }
 
+int MoxEngine_GetMaterial(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    const char* name = luaL_checklstring(L, 2, nullptr);
+    MoxLua_PushMaterial(L, manager, manager->GetMaterial(CString(name)));
+    return 1;
+}
+
+int MoxEngine_AddImageResource(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    manager->AddImageResource(luaL_checklstring(L, 2, nullptr));
+    return 0;
+}
+
+int MoxEngine_AddFontResource(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    manager->AddFontResource(luaL_checklstring(L, 2, nullptr));
+    return 0;
+}
+
+int MoxEngine_AddGuiView(lua_State* L)
+{
+    MoxLua_PushHandle(L, CheckEngine(L)->AddGuiView(), kGuiViewTable);
+    return 1;
+}
+
+int MoxEngine_CreateGuiImage(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    const char* imageName = luaL_checklstring(L, 2, nullptr);
+    MoxLua_PushHandle(L, manager->CreateImage(imageName), kGuiImageTable);
+    return 1;
+}
+
+int MoxEngine_CreateGuiLabel(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    const char* fontName = luaL_checklstring(L, 2, nullptr);
+    MoxLua_PushHandle(L, manager->CreateLabel(fontName), kGuiLabelTable);
+    return 1;
+}
+
+// Two images only with exactly two names; any other count makes a button of the first.
+int MoxEngine_CreateGuiButton(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    const char* upImageName = luaL_checklstring(L, 2, nullptr);
+    const char* downImageName = lua_gettop(L) == 3 ? luaL_checklstring(L, 3, nullptr) : nullptr;
+    GuiButton* button = downImageName ? manager->CreateButton(upImageName, downImageName)
+                                      : manager->CreateButton(upImageName);
+    // Callbacks come later, from the frame: on the main thread, which outlives any
+    // coroutine that made the button.
+    if (button)
+        button->SetLuaState(MoxLua_MainState(L));
+    MoxLua_PushHandle(L, button, kGuiButtonTable);
+    return 1;
+}
+
+int MoxEngine_CreateGuiTextBox(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    const char* fontName = luaL_checklstring(L, 2, nullptr);
+    const float width = MoxLua_CheckFloat(L, 3);
+    MoxLua_PushHandle(L, manager->CreateTextBox(fontName, width), kGuiTextBoxTable);
+    return 1;
+}
+
+int MoxEngine_CreateSound(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    const char* name = luaL_checklstring(L, 2, nullptr);
+    MoxLua_PushSound(L, manager, manager->CreateSound(CString(name)));
+    return 1;
+}
+
+int MoxEngine_CreateSoundQueue(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    // Every name is checked before the array, which has a destructor, exists.
+    const int top = lua_gettop(L);
+    for (int index = 2; index <= top; ++index)
+        luaL_checklstring(L, index, nullptr);
+    ISoundQueue* queue;
+    {
+        Array<CString, false, false> names;
+        for (int index = 2; index <= top; ++index)
+            names.Add(CString(lua_tostring(L, index)));
+        queue = manager->CreateSoundQueue(names);
+    }
+    MoxLua_PushSoundQueue(L, manager, queue);
+    return 1;
+}
+
 int MoxEngine_OpenURL(lua_State* L)
 {
     IRenderManager* manager = CheckEngine(L);
@@ -331,6 +435,7 @@ constexpr luaL_Reg kMethods[] = {
     {"GetGameObject", MoxEngine_GetGameObject},
     {"GetScreenCoords", MoxEngine_GetScreenCoords},
     {"GetCurrentCamera", MoxEngine_GetCurrentCamera},
+    {"GetMaterial", MoxEngine_GetMaterial},
     {"EnableFog", MoxEngine_EnableFog},
     {"DisableFog", MoxEngine_DisableFog},
     {"SetFogColor", MoxEngine_SetFogColor},
@@ -340,7 +445,16 @@ constexpr luaL_Reg kMethods[] = {
     {"GetAccelerometerVector", MoxEngine_GetAccelerometerVector},
     {"GetElapsedTime", MoxEngine_GetElapsedTime},
     {"Print", MoxEngine_Print},
+    {"AddImageResource", MoxEngine_AddImageResource},
+    {"AddFontResource", MoxEngine_AddFontResource},
+    {"AddGuiView", MoxEngine_AddGuiView},
+    {"CreateGuiImage", MoxEngine_CreateGuiImage},
+    {"CreateGuiLabel", MoxEngine_CreateGuiLabel},
+    {"CreateGuiButton", MoxEngine_CreateGuiButton},
+    {"CreateGuiTextBox", MoxEngine_CreateGuiTextBox},
     {"AddSoundResource", MoxEngine_AddSoundResource},
+    {"CreateSound", MoxEngine_CreateSound},
+    {"CreateSoundQueue", MoxEngine_CreateSoundQueue},
     {"SetMasterGain", MoxEngine_SetMasterGain},
     {"AddSoundCollisionTrigger", MoxEngine_AddSoundCollisionTrigger},
     {"PausePhysics", MoxEngine_PausePhysics},

@@ -8,6 +8,9 @@
 #include "script/LuaBinding.h"
 #include "script/MoxEngineTable.h"
 #include "script/MoxGameObjectTable.h"
+#include "script/MoxGuiTables.h"
+#include "script/MoxMaterialTable.h"
+#include "script/MoxSoundTables.h"
 #include "script/MoxMatrixTable.h"
 #include "script/MoxVectorTable.h"
 #include "script/PhysicsCarTable.h"
@@ -168,6 +171,14 @@ int MoxLua::LoadLibs()
     SetGlobalNumbers(L, kOrientations);
     luaopen_MoxGameObject(L);
     luaopen_MoxCollisionTrigger(L);
+    luaopen_MoxMaterial(L);
+    luaopen_MoxGuiButton(L);
+    luaopen_MoxGuiLabel(L);
+    luaopen_MoxGuiImage(L);
+    luaopen_MoxGuiTextBox(L);
+    luaopen_MoxGuiView(L);
+    luaopen_MoxSound(L);
+    luaopen_MoxSoundQueue(L);
     luaopen_MoxPhysicsCar(L, renderManager_);
     SetGlobalNumbers(L, kAnchors);
 

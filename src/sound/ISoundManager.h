@@ -33,6 +33,10 @@ public:
     // Stops every source from following its scene node, each keeping the
     // position it last had; call before the nodes are freed.
     virtual void DetachSourcesFromGroups() = 0;
+
+    // Counts the releases, so that script handles on sources and queues made before the
+    // last one can tell that what they point at is gone. Every Release adds one.
+    unsigned int releases = 0;
 };
 
 } // namespace Mox

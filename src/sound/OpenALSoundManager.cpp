@@ -93,6 +93,7 @@ bool OpenALSoundManager::RenderSamples(int16_t* frames, int frameCount)
 
 void OpenALSoundManager::Release()
 {
+    ++releases;
     // Sources first: a buffer still attached to one cannot be deleted.
     DeleteSources(sources);
     DeleteSources(queues);

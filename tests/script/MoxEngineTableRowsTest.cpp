@@ -6,7 +6,6 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -68,20 +67,6 @@ const std::vector<std::string> kEngineRows = {
     "IsPad",
 };
 
-// Rows whose subsystems are still being built; each leaves this list as it lands.
-const std::set<std::string> kRowsNotYetBuilt = {
-    "GetMaterial",
-    "AddImageResource",
-    "AddFontResource",
-    "AddGuiView",
-    "CreateGuiImage",
-    "CreateGuiLabel",
-    "CreateGuiButton",
-    "CreateGuiTextBox",
-    "CreateSound",
-    "CreateSoundQueue",
-};
-
 TEST(MoxEngineTableRows, EveryRowIsThereAndNoOther)
 {
     TestSupport::ScriptCallRenderManager manager;
@@ -102,13 +87,7 @@ TEST(MoxEngineTableRows, EveryRowIsThereAndNoOther)
     lua_pop(L, 1);
 
     for (const std::string& row : kEngineRows)
-    {
-        const bool there = std::count(present.begin(), present.end(), row) == 1;
-        if (kRowsNotYetBuilt.count(row) == 0)
-        {
-            EXPECT_TRUE(there) << "missing row " << row;
-        }
-    }
+        EXPECT_EQ(std::count(present.begin(), present.end(), row), 1) << "missing row " << row;
     for (const std::string& row : present)
         EXPECT_EQ(std::count(kEngineRows.begin(), kEngineRows.end(), row), 1)
             << "extra row " << row;
@@ -116,6 +95,40 @@ TEST(MoxEngineTableRows, EveryRowIsThereAndNoOther)
     // The rows reach the engine object through its metatable.
     ASSERT_EQ(TestSupport::RunLua(L, "result = Mox.SaveToFile == MoxEngine.SaveToFile"), "");
     EXPECT_EQ(TestSupport::LuaGlobalText(L, "result"), "true");
+}
+
+// Every table a fresh state registers: a global methods table, and a registry metatable of
+// the same name whose __index and __metatable are that table (Vector and Matrix keep
+// their element readers there instead).
+TEST(MoxEngineTableRows, EveryScriptTableIsRegistered)
+{
+    TestSupport::ScriptCallRenderManager manager;
+    manager.GetMoxLua()->LoadLibs();
+    lua_State* L = manager.GetMoxLua()->GetLuaState();
+    ASSERT_NE(L, nullptr);
+    const char* const handleTables[] = {
+        "GameObject", "CollisionTrigger", "LuaMaterial", "GuiButton", "GuiLabel",
+        "GuiImage",   "GuiTextBox",       "GuiView",     "Sound",     "SoundQueue",
+        "MoxEngine",  "PhysicsCar",
+    };
+    for (const char* table : handleTables)
+    {
+        SCOPED_TRACE(table);
+        const std::string name(table);
+        ASSERT_EQ(TestSupport::RunLua(L, "local methods = " + name + "\n"
+                                         "local meta = debug.getregistry()['" + name + "']\n"
+                                         "result = type(methods) == 'table' and next(methods) ~= nil"
+                                         " and meta.__index == methods"
+                                         " and meta.__metatable == methods"),
+                  "");
+        EXPECT_EQ(TestSupport::LuaGlobalText(L, "result"), "true");
+    }
+    for (const char* table : {"Vector", "Matrix"})
+    {
+        SCOPED_TRACE(table);
+        ASSERT_EQ(TestSupport::RunLua(L, std::string("result = type(") + table + ".New)"), "");
+        EXPECT_EQ(TestSupport::LuaGlobalText(L, "result"), "function");
+    }
 }
 
 } // namespace

@@ -1,0 +1,398 @@
+#include "script/MoxGuiTables.h"
+#include "foundation/CString.h"
+#include "gui/GuiButton.h"
+#include "gui/GuiImage.h"
+#include "gui/GuiLabel.h"
+#include "gui/GuiTextBox.h"
+#include "gui/GuiView.h"
+#include "script/LuaBinding.h"
+
+#include <lua.hpp>
+
+#include <cstdint>
+
+namespace Mox {
+
+namespace {
+
+// The five tables share most of their methods; each binding is written once, for the
+// table it is registered in, so that argument 1 is checked against that table alone and
+// the handle's pointer is read as the type it was stored as.
+struct ViewTable
+{
+    using Item = GuiView;
+    static constexpr const char* name = kGuiViewTable;
+};
+struct ImageTable
+{
+    using Item = GuiImage;
+    static constexpr const char* name = kGuiImageTable;
+};
+struct LabelTable
+{
+    using Item = GuiLabel;
+    static constexpr const char* name = kGuiLabelTable;
+};
+struct TextBoxTable
+{
+    using Item = GuiTextBox;
+    static constexpr const char* name = kGuiTextBoxTable;
+};
+struct ButtonTable
+{
+    using Item = GuiButton;
+    static constexpr const char* name = kGuiButtonTable;
+};
+
+template <typename Table> typename Table::Item* CheckSelf(lua_State* L)
+{
+    return static_cast<typename Table::Item*>(MoxLua_CheckHandle(L, 1, Table::name));
+}
+
+// A handle of any of the five tables, as the reference of an anchor or a child or an item
+// of a view. Anything else, nil included, is an argument error: no script call removes
+// an anchor.
+IGuiItem* CheckAnyItem(lua_State* L, int index)
+{
+    if (void* view = MoxLua_ToHandle(L, index, kGuiViewTable))
+        return static_cast<GuiView*>(view);
+    if (void* image = MoxLua_ToHandle(L, index, kGuiImageTable))
+        return static_cast<GuiImage*>(image);
+    if (void* label = MoxLua_ToHandle(L, index, kGuiLabelTable))
+        return static_cast<GuiLabel*>(label);
+    if (void* textBox = MoxLua_ToHandle(L, index, kGuiTextBoxTable))
+        return static_cast<GuiTextBox*>(textBox);
+    if (void* button = MoxLua_ToHandle(L, index, kGuiButtonTable))
+        return static_cast<GuiButton*>(button);
+    luaL_typerror(L, index, "GUI item");
+    return nullptr;
+}
+
+// The side of an anchor reaches the item as a signed byte: 260 is 4, the right side.
+char CheckSide(lua_State* L, int index)
+{
+    return char(int8_t(uint8_t(luaL_checkinteger(L, index) & 0xFF)));
+}
+
+template <typename Table, void (IGuiItem::*set)(float)> int SetMargin(lua_State* L)
+{
+    IGuiItem* item = CheckSelf<Table>(L);
+    (item->*set)(MoxLua_CheckFloat(L, 2));
+    return 0;
+}
+
+template <typename Table, float (IGuiItem::*get)()> int GetNumber(lua_State* L)
+{
+    IGuiItem* item = CheckSelf<Table>(L);
+    lua_pushnumber(L, (item->*get)());
+    return 1;
+}
+
+template <typename Table, void (IGuiItem::*anchor)(IGuiItem*, char)> int SetAnchor(lua_State* L)
+{
+    IGuiItem* item = CheckSelf<Table>(L);
+    IGuiItem* reference = CheckAnyItem(L, 2);
+    const char side = CheckSide(L, 3);
+    (item->*anchor)(reference, side);
+    return 0;
+}
+
+// Every edge follows the same edge of the reference, which centres the item on it.
+template <typename Table> int SetCenterAnchor(lua_State* L)
+{
+    IGuiItem* item = CheckSelf<Table>(L);
+    IGuiItem* reference = CheckAnyItem(L, 2);
+    item->SetLeftAnchor(reference, kAnchorLeft);
+    item->SetTopAnchor(reference, kAnchorTop);
+    item->SetRightAnchor(reference, kAnchorRight);
+    item->SetBottomAnchor(reference, kAnchorBottom);
+    return 0;
+}
+
+template <typename Table> int SetColor(lua_State* L)
+{
+    IGuiItem* item = CheckSelf<Table>(L);
+    item->SetColor(MoxLua_CheckColor(L, 2));
+    return 0;
+}
+
+// The number 1 or 0, which a condition takes as true either way: scripts compare it with 1.
+template <typename Table> int IsVisibleNumber(lua_State* L)
+{
+    lua_pushinteger(L, CheckSelf<Table>(L)->IsVisible() ? 1 : 0);
+    return 1;
+}
+
+// Views answer a boolean.
+int GuiView_IsVisible(lua_State* L)
+{
+    lua_pushboolean(L, CheckSelf<ViewTable>(L)->IsVisible());
+    return 1;
+}
+
+template <typename Table> int SetVisible(lua_State* L)
+{
+    IGuiItem* item = CheckSelf<Table>(L);
+    item->SetVisible(MoxLua_CheckFlag(L, 2));
+    return 0;
+}
+
+template <typename Table> int IsHidden(lua_State* L)
+{
+    lua_pushboolean(L, CheckSelf<Table>(L)->IsHidden());
+    return 1;
+}
+
+template <typename Table> int Hide(lua_State* L)
+{
+    CheckSelf<Table>(L)->Hide();
+    return 0;
+}
+
+template <typename Table> int Show(lua_State* L)
+{
+    CheckSelf<Table>(L)->Show();
+    return 0;
+}
+
+template <typename Table> int AddChild(lua_State* L)
+{
+    IGuiItem* item = CheckSelf<Table>(L);
+    item->AddChild(CheckAnyItem(L, 2));
+    return 0;
+}
+
+int GuiView_AddItem(lua_State* L)
+{
+    GuiView* view = CheckSelf<ViewTable>(L);
+    view->AddItem(CheckAnyItem(L, 2));
+    return 0;
+}
+
+template <void (GuiImage::*set)(float)> int GuiImage_SetSize(lua_State* L)
+{
+    GuiImage* image = CheckSelf<ImageTable>(L);
+    (image->*set)(MoxLua_CheckFloat(L, 2));
+    return 0;
+}
+
+int GuiImage_SetClipping(lua_State* L)
+{
+    GuiImage* image = CheckSelf<ImageTable>(L);
+    const float width = MoxLua_CheckFloat(L, 2);
+    const float height = MoxLua_CheckFloat(L, 3);
+    image->SetClipping(width, height);
+    return 0;
+}
+
+// The arguments give the texture transform row by row (a, c, e, then b, d, f); the image
+// takes it in the clip record's order a, b, c, d, e, f.
+int GuiImage_SetClipMatrix(lua_State* L)
+{
+    GuiImage* image = CheckSelf<ImageTable>(L);
+    constexpr int kPosition[6] = {0, 2, 4, 1, 3, 5};
+    float matrix[6];
+    for (int argument = 0; argument < 6; ++argument)
+        matrix[kPosition[argument]] = MoxLua_CheckFloat(L, 2 + argument);
+    image->SetClipMatrix(matrix);
+    return 0;
+}
+
+template <typename Table> int GetText(lua_State* L)
+{
+    lua_pushstring(L, CheckSelf<Table>(L)->GetText());
+    return 1;
+}
+
+template <typename Table> int SetText(lua_State* L)
+{
+    auto* item = CheckSelf<Table>(L);
+    item->SetText(luaL_checklstring(L, 2, nullptr));
+    return 0;
+}
+
+// The button keeps its own copy of the name and looks the function up when it fires.
+template <void (GuiButton::*set)(const CString&)> int GuiButton_SetCallback(lua_State* L)
+{
+    GuiButton* button = CheckSelf<ButtonTable>(L);
+    const char* name = luaL_checklstring(L, 2, nullptr);
+    (button->*set)(CString(name));
+    return 0;
+}
+
+int GuiButton_SetLabel(lua_State* L)
+{
+    GuiButton* button = CheckSelf<ButtonTable>(L);
+    auto* label = static_cast<GuiLabel*>(MoxLua_CheckHandle(L, 2, kGuiLabelTable));
+    const uint32_t upColor = MoxLua_CheckColor(L, 3);
+    const uint32_t downColor = MoxLua_CheckColor(L, 7);
+    button->SetLabel(label, upColor, downColor);
+    return 0;
+}
+
+// A new handle each call, or nil without a label.
+int GuiButton_GetLabel(lua_State* L)
+{
+    MoxLua_PushHandle(L, CheckSelf<ButtonTable>(L)->GetLabel(), kGuiLabelTable);
+    return 1;
+}
+
+template <void (GuiButton::*call)()> int GuiButton_Call(lua_State* L)
+{
+    (CheckSelf<ButtonTable>(L)->*call)();
+    return 0;
+}
+
+int GuiButton_IsPressed(lua_State* L)
+{
+    lua_pushboolean(L, CheckSelf<ButtonTable>(L)->IsPressed());
+    return 1;
+}
+
+// True when both handles hold the same button: a callback's fresh handle equals the one
+// the script made the button with.
+int GuiButton_IsEqual(lua_State* L)
+{
+    void* first = MoxLua_CheckHandle(L, 1, kGuiButtonTable);
+    void* second = MoxLua_CheckHandle(L, 2, kGuiButtonTable);
+    lua_pushboolean(L, first == second);
+    return 1;
+}
+
+// The margin, geometry and anchor methods at the head of every item table's list.
+#define MOX_GUI_ITEM_LAYOUT_METHODS(Table)                                                     \
+    {"SetLeft", SetMargin<Table, &IGuiItem::SetLeft>},                                         \
+        {"SetTop", SetMargin<Table, &IGuiItem::SetTop>},                                       \
+        {"SetRight", SetMargin<Table, &IGuiItem::SetRight>},                                   \
+        {"SetBottom", SetMargin<Table, &IGuiItem::SetBottom>},                                 \
+        {"GetLeft", GetNumber<Table, &IGuiItem::GetLeft>},                                     \
+        {"GetTop", GetNumber<Table, &IGuiItem::GetTop>},                                       \
+        {"GetRight", GetNumber<Table, &IGuiItem::GetRight>},                                   \
+        {"GetBottom", GetNumber<Table, &IGuiItem::GetBottom>},                                 \
+        {"GetX", GetNumber<Table, &IGuiItem::GetX>}, {"GetY", GetNumber<Table, &IGuiItem::GetY>}, \
+        {"GetWidth", GetNumber<Table, &IGuiItem::GetWidth>},                                   \
+        {"GetHeight", GetNumber<Table, &IGuiItem::GetHeight>}
+
+#define MOX_GUI_ITEM_ANCHOR_METHODS(Table)                                                     \
+    {"SetLeftAnchor", SetAnchor<Table, &IGuiItem::SetLeftAnchor>},                             \
+        {"SetTopAnchor", SetAnchor<Table, &IGuiItem::SetTopAnchor>},                           \
+        {"SetRightAnchor", SetAnchor<Table, &IGuiItem::SetRightAnchor>},                       \
+        {"SetBottomAnchor", SetAnchor<Table, &IGuiItem::SetBottomAnchor>},                     \
+        {"SetCenterAnchor", SetCenterAnchor<Table>}
+
+#define MOX_GUI_ITEM_TAIL_METHODS(Table)                                                       \
+    {"IsHidden", IsHidden<Table>}, {"Hide", Hide<Table>}, {"Show", Show<Table>},               \
+        {"AddChild", AddChild<Table>}
+
+const luaL_Reg GuiView_methods[] = {
+    {"AddItem", GuiView_AddItem},
+    {"IsVisible", GuiView_IsVisible},
+    {"SetVisible", SetVisible<ViewTable>},
+    MOX_GUI_ITEM_TAIL_METHODS(ViewTable),
+    {nullptr, nullptr},
+};
+
+const luaL_Reg GuiImage_methods[] = {
+    MOX_GUI_ITEM_LAYOUT_METHODS(ImageTable),
+    {"SetWidth", GuiImage_SetSize<&GuiImage::SetWidth>},
+    {"SetHeight", GuiImage_SetSize<&GuiImage::SetHeight>},
+    MOX_GUI_ITEM_ANCHOR_METHODS(ImageTable),
+    {"IsVisible", IsVisibleNumber<ImageTable>},
+    {"SetVisible", SetVisible<ImageTable>},
+    {"SetClipping", GuiImage_SetClipping},
+    {"SetClipMatrix", GuiImage_SetClipMatrix},
+    {"SetColor", SetColor<ImageTable>},
+    MOX_GUI_ITEM_TAIL_METHODS(ImageTable),
+    {nullptr, nullptr},
+};
+
+const luaL_Reg GuiLabel_methods[] = {
+    MOX_GUI_ITEM_LAYOUT_METHODS(LabelTable),
+    MOX_GUI_ITEM_ANCHOR_METHODS(LabelTable),
+    {"SetColor", SetColor<LabelTable>},
+    {"IsVisible", IsVisibleNumber<LabelTable>},
+    {"SetVisible", SetVisible<LabelTable>},
+    {"GetText", GetText<LabelTable>},
+    {"SetText", SetText<LabelTable>},
+    MOX_GUI_ITEM_TAIL_METHODS(LabelTable),
+    {nullptr, nullptr},
+};
+
+const luaL_Reg GuiTextBox_methods[] = {
+    MOX_GUI_ITEM_LAYOUT_METHODS(TextBoxTable),
+    MOX_GUI_ITEM_ANCHOR_METHODS(TextBoxTable),
+    {"SetColor", SetColor<TextBoxTable>},
+    {"IsVisible", IsVisibleNumber<TextBoxTable>},
+    {"SetVisible", SetVisible<TextBoxTable>},
+    {"GetText", GetText<TextBoxTable>},
+    {"SetText", SetText<TextBoxTable>},
+    MOX_GUI_ITEM_TAIL_METHODS(TextBoxTable),
+    {nullptr, nullptr},
+};
+
+const luaL_Reg GuiButton_methods[] = {
+    MOX_GUI_ITEM_LAYOUT_METHODS(ButtonTable),
+    MOX_GUI_ITEM_ANCHOR_METHODS(ButtonTable),
+    {"IsVisible", IsVisibleNumber<ButtonTable>},
+    {"SetVisible", SetVisible<ButtonTable>},
+    {"SetOnTouchUp", GuiButton_SetCallback<&GuiButton::SetOnTouchUpFunction>},
+    {"SetOnTouchDown", GuiButton_SetCallback<&GuiButton::SetOnTouchDownFunction>},
+    {"SetOnMoveOut", GuiButton_SetCallback<&GuiButton::SetOnMoveOutFunction>},
+    {"SetColor", SetColor<ButtonTable>},
+    MOX_GUI_ITEM_TAIL_METHODS(ButtonTable),
+    {"SetLabel", GuiButton_SetLabel},
+    {"GetLabel", GuiButton_GetLabel},
+    {"EnableMultiTouch", GuiButton_Call<&GuiButton::EnableMultitouch>},
+    {"DisableMultiTouch", GuiButton_Call<&GuiButton::DisableMultitouch>},
+    {"Enable", GuiButton_Call<&GuiButton::Enable>},
+    {"Disable", GuiButton_Call<&GuiButton::Disable>},
+    {"IsPressed", GuiButton_IsPressed},
+    {nullptr, nullptr},
+};
+
+#undef MOX_GUI_ITEM_LAYOUT_METHODS
+#undef MOX_GUI_ITEM_ANCHOR_METHODS
+#undef MOX_GUI_ITEM_TAIL_METHODS
+
+const luaL_Reg kNoMetamethods[] = {
+    {nullptr, nullptr},
+};
+
+const luaL_Reg GuiButton_meta[] = {
+    {"__eq", GuiButton_IsEqual},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+int luaopen_MoxGuiView(lua_State* L)
+{
+    MoxLua_RegisterTable(L, kGuiViewTable, GuiView_methods, kNoMetamethods);
+    return 0;
+}
+
+int luaopen_MoxGuiImage(lua_State* L)
+{
+    MoxLua_RegisterTable(L, kGuiImageTable, GuiImage_methods, kNoMetamethods);
+    return 0;
+}
+
+int luaopen_MoxGuiLabel(lua_State* L)
+{
+    MoxLua_RegisterTable(L, kGuiLabelTable, GuiLabel_methods, kNoMetamethods);
+    return 0;
+}
+
+int luaopen_MoxGuiTextBox(lua_State* L)
+{
+    MoxLua_RegisterTable(L, kGuiTextBoxTable, GuiTextBox_methods, kNoMetamethods);
+    return 0;
+}
+
+int luaopen_MoxGuiButton(lua_State* L)
+{
+    MoxLua_RegisterTable(L, kGuiButtonTable, GuiButton_methods, GuiButton_meta);
+    return 0;
+}
+
+} // namespace Mox

@@ -1,0 +1,47 @@
+#include "script/MoxMaterialTable.h"
+#include "render/IRenderManager.h"
+#include "scene/IMaterial.h"
+#include "script/LuaBinding.h"
+#include "script/MoxMatrixTable.h"
+
+#include <lua.hpp>
+
+namespace Mox {
+
+namespace {
+
+// The unit counts only when it is the third and last value; the material copies the
+// matrix, so the script may change or drop its value afterwards.
+int Material_SetTextureMatrix(lua_State* L)
+{
+    auto* material =
+        static_cast<IMaterial*>(MoxLua_CheckCountedHandle(L, 1, kMaterialTable, "scene"));
+    const float* matrix = MoxLua_CheckMatrix(L, 2);
+    const unsigned int unit = lua_gettop(L) == 3 ? unsigned(luaL_checkinteger(L, 3)) : 0u;
+    material->SetTextureMatrix(matrix, unit);
+    return 0;
+}
+
+const luaL_Reg Material_methods[] = {
+    {"SetTextureMatrix", Material_SetTextureMatrix},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg Material_meta[] = {
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+void MoxLua_PushMaterial(lua_State* L, IRenderManager* manager, IMaterial* material)
+{
+    MoxLua_PushCountedHandle(L, material, kMaterialTable, &manager->sceneReleases);
+}
+
+int luaopen_MoxMaterial(lua_State* L)
+{
+    MoxLua_RegisterTable(L, kMaterialTable, Material_methods, Material_meta);
+    return 0;
+}
+
+} // namespace Mox
