@@ -121,11 +121,10 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
     float bodyMatrix[16];
     std::copy(kIdentity, kIdentity + 16, bodyMatrix);
     PhysicsMotionState* motionState = nullptr;
-    const auto makeBody = [&](IPhysicsShape* shape) {
-        Group* node = ResolveGroupRef(name);
-        motionState =
-            world->CreateRigidBody(noContactResponse != 0, neverSleep != 0, values[0], values[1],
-                                   values[2], values[3], values[4], node, shape, bodyMatrix, name);
+    const auto makeBody = [&](Group* node, IPhysicsShape* shape) {
+        motionState = world->CreateRigidBody(noContactResponse != 0, neverSleep != 0, values[0],
+                                             values[1], values[2], values[3], values[4], node,
+                                             shape, bodyMatrix, name);
     };
 
     if (shapeCount == 1)
@@ -133,9 +132,11 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
         CString shapeName;
         if (!payload.ReadString(shapeName))
             return false;
+        // The node first, then the shape: a node's lines come before a shape's.
+        Group* node = ResolveGroupRef(name);
         std::unique_ptr<IPhysicsShape> shape(ResolvePhysicsShapeRef(shapeName, bodyMatrix));
         if (shape)
-            makeBody(shape.get());
+            makeBody(node, shape.get());
         else
             Y3DPrintPhysicsShapeNotResolved(shapeName);
     }
@@ -159,7 +160,7 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
             }
             compound->AddShape(shape.get(), index == 0 ? kIdentity : ownMatrix);
         }
-        makeBody(compound.get());
+        makeBody(ResolveGroupRef(name), compound.get());
     }
 
     uint8_t constraintCount;
