@@ -108,9 +108,22 @@ local function Drive(seconds)
     end
 end
 
+-- Every crate knocks when it hits something hard; the sound follows the crate.
+local function AddCrateSounds()
+    local crates = 0
+    for index = 1, 9 do
+        -- A host without sound output makes no sources: the crates are then silent.
+        if pcall(Mox.AddSoundCollisionTrigger, Mox, "crate " .. index, "clash") then
+            crates = crates + 1
+        end
+    end
+    print("demo: " .. crates .. " crates knock when they land")
+end
+
 function init()
     LoadRecord()
     print("demo: loading")
+    Mox:AddSoundResource("clash")
     -- The level is built with y up; the physics world falls along -z until told.
     Mox:SetPhysicsGravity(Vector.New(0, -9.8062, 0))
     -- Either landscape, as the device is turned.
@@ -136,6 +149,7 @@ function update()
             StartFollowing()
             landing = Mox:AddCollisionTrigger("crate 9", "crate 1", "CrateLanded")
             StartDriving()
+            AddCrateSounds()
         end
         return
     end
