@@ -77,6 +77,25 @@ TEST_F(GuiLayoutTest, CentringFloorsNegativeSlackOnePixelLeft)
     EXPECT_EQ(image->GetY(), 25.0f);
 }
 
+TEST_F(GuiLayoutTest, CentreAnchoringFollowsEveryEdgeOfTheReference)
+{
+    // What the scripts' SetCenterAnchor does: the four anchors on one reference.
+    GuiView* view = View(480, 320);
+    GuiImage* image = manager.CreateImage("100x50.png");
+    image->SetLeftAnchor(view, kAnchorLeft);
+    image->SetTopAnchor(view, kAnchorTop);
+    image->SetRightAnchor(view, kAnchorRight);
+    image->SetBottomAnchor(view, kAnchorBottom);
+    EXPECT_EQ(image->GetX(), 190.0f);
+    EXPECT_EQ(image->GetY(), 135.0f);
+    image->SetLeft(10);
+    EXPECT_EQ(image->GetX(), 200.0f);
+    image->SetLeft(0);
+    image->SetRight(10);
+    EXPECT_EQ(image->GetX(), 180.0f);
+    EXPECT_EQ(view->dependents.length, 4u);
+}
+
 TEST_F(GuiLayoutTest, ResizingAViewMovesItsItemsAndTheirDependents)
 {
     GuiView* view = View(480, 320);
