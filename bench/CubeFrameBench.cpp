@@ -39,7 +39,7 @@ constexpr float kDistance = 60.0f;
 // 16-bit texture coordinates spread over the whole texture.
 SMesh* MakeCubeRecord()
 {
-    const SVtxFormat format[3] = {{0, 1}, {12, 15}, {0, 0}};
+    const SVtxFormat format[3] = {{0, kVtxPosition}, {12, kVtxUvShort}, {0, 0}};
     FMesh editor;
     editor.Create(format, 8, 0x12, 36);
     for (unsigned corner = 0; corner < 8; ++corner)
@@ -67,7 +67,7 @@ STexture* MakeCheckerRecord()
 {
     constexpr unsigned side = 64;
     FTexture editor;
-    editor.Create(side, side, 2, true);
+    editor.Create(side, side, kPixelRGBA, true);
     for (unsigned y = 0; y < side; ++y)
         for (unsigned x = 0; x < side; ++x)
             editor.SetPixel(x, y, (x / 8 + y / 8) % 2 ? 0x3080C0FFu : 0xFFFFFFFFu);

@@ -59,7 +59,7 @@ STexture* MakeCheckerRecord(uint32_t colour)
 {
     constexpr unsigned side = 64;
     FTexture editor;
-    editor.Create(side, side, 2, true);
+    editor.Create(side, side, kPixelRGBA, true);
     for (unsigned y = 0; y < side; ++y)
         for (unsigned x = 0; x < side; ++x)
             editor.SetPixel(x, y, (x / 8 + y / 8) % 2 ? colour : 0xFFFFFFFFu);
