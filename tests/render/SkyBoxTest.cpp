@@ -88,7 +88,7 @@ protected:
             return;
 
         FTexture editor;
-        editor.Create(2, 2, 2, false);
+        editor.Create(2, 2, Mox::kPixelRGBA, false);
         const uint32_t colours[4] = {0xFF0000FFu, 0x0000FFFFu, 0xFFFF00FFu, 0xFF00FFFFu};
         for (unsigned texel = 0; texel < 4; ++texel)
             editor.SetPixel(texel & 1, texel >> 1, colours[texel]);

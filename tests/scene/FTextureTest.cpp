@@ -93,7 +93,7 @@ TEST(FTexture, PixelSizeByType)
 TEST(FTexture, CreateAndRelease)
 {
     FTexture editor;
-    editor.Create(8, 2, 3, true);
+    editor.Create(8, 2, Mox::kPixelRGB565, true);
     STexture* texture = editor.GetData();
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(editor.GetWidth(), 8u);
@@ -134,10 +134,10 @@ TEST(FTexture, CreateRefusesSidesPastTheLimit)
     {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         FTexture editor;
-        editor.Create(1, 1, 2, false);
+        editor.Create(1, 1, Mox::kPixelRGBA, false);
         STexture* earlier = editor.GetData();
         testing::internal::CaptureStdout();
-        editor.Create(c.width, c.height, 9, true);
+        editor.Create(c.width, c.height, Mox::kPixelPvrtc4RGB, true);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
         EXPECT_EQ(editor.GetData() == nullptr, c.message[0] != '\0');
         editor.Release();
@@ -148,7 +148,7 @@ TEST(FTexture, CreateRefusesSidesPastTheLimit)
 TEST(FTexture, MipmapOffsets)
 {
     FTexture editor;
-    editor.Create(4, 4, 1, true);
+    editor.Create(4, 4, Mox::kPixelRGB, true);
     unsigned char* pixels = editor.GetData()->pixels;
     EXPECT_EQ(editor.GetMipmap(0), pixels);
     EXPECT_EQ(editor.GetMipmap(1), pixels + 48);
@@ -157,11 +157,11 @@ TEST(FTexture, MipmapOffsets)
     EXPECT_EQ(editor.GetMipmap(10), pixels + 63);
     editor.Release();
 
-    editor.Create(4, 4, 1, false);
+    editor.Create(4, 4, Mox::kPixelRGB, false);
     EXPECT_EQ(editor.GetMipmap(1), editor.GetData()->pixels) << "no chain: the image";
     editor.Release();
 
-    editor.Create(32, 32, 9, true);
+    editor.Create(32, 32, Mox::kPixelPvrtc4RGB, true);
     EXPECT_EQ(editor.GetMipmap(5), editor.GetData()->pixels + 512 + 128 + 32 + 32 + 32);
     editor.Release();
 }
@@ -199,7 +199,7 @@ TEST(FTexture, SetPixelByType)
     }
 
     FTexture editor;
-    editor.Create(8, 8, 9, false);
+    editor.Create(8, 8, Mox::kPixelPvrtc4RGB, false);
     std::memset(editor.GetData()->pixels, 0x11, 32);
     editor.SetPixel(1, 1, 0xFFFFFFFFu);
     for (size_t i = 0; i < 32; ++i)

@@ -100,7 +100,7 @@ std::unique_ptr<GLTexture> MakeTexture(unsigned width, unsigned height,
                                        const std::vector<uint32_t>& colours)
 {
     FTexture editor;
-    editor.Create(width, height, 2, false);
+    editor.Create(width, height, Mox::kPixelRGBA, false);
     for (unsigned texel = 0; texel < width * height; ++texel)
         editor.SetPixel(texel % width, texel / width, colours[texel]);
     STexture* record = editor.GetData();

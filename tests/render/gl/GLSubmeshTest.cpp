@@ -310,7 +310,7 @@ TEST_F(GLSubmeshDrawTest, LayoutsFeedTheirArraysWhereverTheComponentsSit)
 {
     // Left texel red, right texel green; the coordinates run over the whole texture.
     FTexture editor;
-    editor.Create(2, 1, 2, false);
+    editor.Create(2, 1, Mox::kPixelRGBA, false);
     editor.SetPixel(0, 0, 0xFF0000FFu);
     editor.SetPixel(1, 0, 0x00FF00FFu);
     STexture* textureRecord = editor.GetData();

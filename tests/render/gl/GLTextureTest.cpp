@@ -437,7 +437,7 @@ TEST_F(GLTextureDrawTest, CreateTextureTakesTheRecordAndDeleteFreesTheName)
 
     // A type GL is not given still makes a texture object, without an image.
     FTexture editor;
-    editor.Create(4, 4, 3, false);
+    editor.Create(4, 4, Mox::kPixelRGB565, false);
     record = editor.GetData();
     GLTexture imageless(&record);
     EXPECT_EQ(record, nullptr);
