@@ -140,7 +140,7 @@ void GuiCache::InitializeRTCache()
     for (size_t index = 0; index < entryCount; ++index)
     {
         const SResourceInfo& entry = entries[index];
-        if (entry.width > kGuiPageMaxSide || entry.height > kGuiPageMaxSide)
+        if (!GuiFitsAPage(entry.width, entry.height))
         {
             committed[index] = true;
             std::printf("gui-cachetex: %s of %u x %u does not fit a %u x %u page, left out\n",

@@ -23,6 +23,13 @@ struct STexture;
 constexpr uint32_t kGuiPageMinSide = 128;
 constexpr uint32_t kGuiPageMaxSide = 1024;
 
+// Whether an image or glyph of that size can be placed on a page at all; what cannot is
+// never placed and never drawn.
+inline bool GuiFitsAPage(uint32_t width, uint32_t height)
+{
+    return width <= kGuiPageMaxSide && height <= kGuiPageMaxSide;
+}
+
 // One image or glyph waiting to be packed.
 struct SResourceInfo
 {

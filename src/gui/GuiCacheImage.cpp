@@ -1,4 +1,5 @@
 #include "gui/GuiCacheImage.h"
+#include "gui/GuiCache.h"
 #include <cmath>
 
 namespace Mox {
@@ -68,10 +69,17 @@ int16_t GuiClipCoordinate(float value)
     return int16_t(uint16_t(int64_t(value)));
 }
 
+bool GuiCacheImage::Placed() const
+{
+    return GuiFitsAPage(info->width, info->height);
+}
+
 void GuiCacheImage::Initialize(GuiVertexArray& vertices, GuiBatchArray& batches, unsigned&,
                                unsigned&)
 {
     batchWords = 0;
+    if (!Placed())
+        return;
     CheckBatch(info->page, vertices, batches);
     if (!clipInfo)
     {

@@ -21,7 +21,8 @@ public:
 
     void Initialize(GuiVertexArray& vertices, GuiBatchArray& batches, unsigned& vertexCursor,
                     unsigned& batchCursor) override;
-    unsigned EmittedVertices() const override { return 6; }
+    // Six, or none for an image no atlas page could hold (it was never placed).
+    unsigned EmittedVertices() const override { return Placed() ? 6 : 0; }
 
     float GetX() const { return x; }
     float GetY() const { return y; }
@@ -36,6 +37,8 @@ public:
     void SetClipInfo(SGuiCacheImageClipInfo* clip);
     // Marks the item dirty: callers change the record through the pointer.
     SGuiCacheImageClipInfo* GetClipInfo();
+
+    bool Placed() const;
 
     SGuiCacheImageClipInfo* clipInfo = nullptr; // owned
     float x, y;

@@ -91,7 +91,8 @@ unsigned IGuiCacheItem::EmitText(GuiVertexArray& vertices, GuiBatchArray& batche
     {
         const auto character = static_cast<unsigned char>(text[index]);
         const int glyph = character == ' ' ? -1 : font.FindGlyph(character);
-        if (glyph >= 0)
+        // A glyph no page could hold was never placed: it moves the pen, but draws nothing.
+        if (glyph >= 0 && GuiFitsAPage(font.widths[glyph], font.heights[glyph]))
         {
             CheckBatch(font.pages[glyph], vertices, batches);
             const float left = pen + float(font.xOffsets[glyph]);

@@ -220,6 +220,17 @@ TEST_F(GuiCacheTest, WhatNoPageCanHoldIsLeftOutAndPackingEnds)
     for (unsigned corner = 0; corner < kCornerCount; ++corner)
         EXPECT_EQ(wide->uv[corner].u + wide->uv[corner].v, 0);
     EXPECT_EQ(PlacedAt("small.png"), std::make_pair(0u, 0u));
+    // An item of the image left out draws nothing; the next one draws as ever.
+    GuiCacheImage* wideItem = cache().AddImage("wide.png", 0, 0);
+    ASSERT_NE(wideItem, nullptr);
+    cache().AddImage("small.png", 0, 0);
+    cache().Update();
+    EXPECT_EQ(cache().vertices.length, 6u);
+    EXPECT_EQ(std::vector<uint32_t>(cache().batches.data, cache().batches.data + cache().batches.length),
+              (std::vector<uint32_t>{0, 0}));
+    wideItem->SetX(3);
+    cache().Update();
+    EXPECT_EQ(cache().vertices.length, 6u);
 }
 
 TEST_F(GuiCacheTest, WhatOverflowsALargestPageStartsTheNextPageSmall)
