@@ -158,6 +158,7 @@ TEST_F(Y3DTypedRecordsTest, TypedBlocksMatchTheEncoders)
          Y3DStorage::Plain},
         {"cam", Mox::kY3DCameraNode, Mox::Y3DEncodeNode(Mox::kY3DCameraNode, cam),
          Y3DStorage::Plain},
+        // 21 is one of the further node kinds, which have no name of their own.
         {"marker", 21, Mox::Y3DEncodeNode(21, {}), Y3DStorage::Plain},
         {"wood", Mox::kY3DMaterial, Mox::Y3DEncodeMaterial(material), Y3DStorage::Plain},
         {"grain", Mox::kY3DTexture, Mox::Y3DEncodeTexture(grain), Y3DStorage::Plain},

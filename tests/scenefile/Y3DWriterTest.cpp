@@ -27,6 +27,7 @@ Bytes Inflate(const Bytes& packed, size_t plainLength)
 TEST(Y3DWriter, PlainRecordLayout)
 {
     Bytes out;
+    // A kind no part of the engine reads: the layout is the same for every kind.
     ASSERT_TRUE(Y3DWriter().EncodeRecord(Record(0x1234, "ab", "\x01\x02\x03"), out));
     // kind, size = 11 + 2 + 3, compressed size 0, "ab", payload.
     EXPECT_EQ(out, (Bytes{0x34, 0x12, 16, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 0, 1, 2, 3}));
