@@ -7,8 +7,11 @@
 #include "gui/SRTFontInfo.h"
 #include "gui/SRTImageInfo.h"
 #include "scene/STexture.h"
+#include "scenefile/Y3DRecordKinds.h"
 #include "support/TempFolder.h"
 #include "support/TestPng.h"
+#include "y3dwrite/Y3DResourceWriter.h"
+#include "y3dwrite/Y3DWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -458,6 +461,45 @@ TEST_F(GuiCacheUpdateTest, AnImageEmitsSixVerticesOfTwoTrianglesInItsColour)
         EXPECT_EQ(uint16_t(v.v), info->uv[corners[vertex]].v) << vertex;
         EXPECT_EQ(v.color, 0x80402010u);
     }
+}
+
+} // namespace
+} // namespace Mox
+
+namespace Mox {
+namespace {
+
+TEST(GuiCacheFonts, AFontRecordThatLiesAboutItsGlyphsIsLeftOutWithItsLine)
+{
+    TempFolder folder("gui-fonts");
+    ASSERT_FALSE(folder.Path().empty());
+    Y3DFontSpec good;
+    good.lineHeight = 12;
+    good.glyphs.push_back(Y3DSolidGlyph('a', 4, 4, 5, 0, 4, 0xFFFFFFFFu));
+    std::vector<uint8_t> lying = Y3DEncodeFont(good);
+    // The glyph claims 100 x 100 pixels (its width and height follow the line height, the
+    // count and its code); the record holds 4 x 4.
+    lying[6] = 100;
+    lying[8] = 100;
+    Y3DFolderSpec plan;
+    plan.files.push_back({"fonts.y3d",
+                          {{kY3DFont, "good", Y3DEncodeFont(good)}, {kY3DFont, "lying", lying}}});
+    std::string error;
+    ASSERT_TRUE(Y3DWriter().WriteFolder(plan, folder.Path(), error)) << error;
+
+    TestSupport::RecordKeepingRenderManager manager;
+    testing::internal::CaptureStdout();
+    manager.SetMediaPath(CString(folder.Path().c_str()), false);
+    EXPECT_NE(manager.AddFontResource("good"), nullptr);
+    EXPECT_EQ(manager.AddFontResource("lying"), nullptr);
+    manager.guiCache->InitializeRTCache();
+    EXPECT_NE(manager.guiCache->AddLabel("good", "aa", 0, 0), nullptr);
+    EXPECT_EQ(manager.guiCache->AddLabel("lying", "aa", 0, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR | y3d: record \"lying\": glyph 0 of 100 x 100 pixels passes the end of the "
+              "record\n"
+              "gui-cachetex: 128 x 128\n"
+              "ERROR: missing GuiFontResource \"lying\"!\n");
 }
 
 } // namespace
