@@ -97,12 +97,32 @@ struct LastHandleTables
 };
 thread_local LastHandleTables lastHandleTables;
 
+// The metatable each table name (by address) was last checked against, in a live state.
+// While a state lives its remembered metatables cannot move or be freed, and objects never
+// cross states, so a handle whose metatable is the one found here for the name is that
+// table's handle without asking the state. Emptied whenever a state closes, so no address
+// of a freed metatable stays.
+struct CheckedMetatable
+{
+    const char* table = nullptr;
+    const void* metatable = nullptr;
+};
+constexpr size_t kCheckedSlots = 64;
+thread_local CheckedMetatable checkedMetatables[kCheckedSlots];
+
+CheckedMetatable& CheckedSlotOf(const char* table)
+{
+    return checkedMetatables[(reinterpret_cast<uintptr_t>(table) >> 3) % kCheckedSlots];
+}
+
 int HandleTables_Gc(lua_State* L)
 {
     auto* tables = static_cast<HandleTables*>(lua_touserdata(L, 1));
     tables->closing = true;
     if (lastHandleTables.tables == tables)
         lastHandleTables = LastHandleTables();
+    for (CheckedMetatable& checked : checkedMetatables)
+        checked = CheckedMetatable();
     return 0;
 }
 
@@ -240,19 +260,30 @@ void* NewHandleBlock(lua_State* L, size_t size, const char* table)
 void* ToHandleBlock(lua_State* L, int index, const char* table, size_t size)
 {
     void* block = lua_touserdata(L, index);
-    if (!block || lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+    // A light userdata has no block of its own: its length reads as 0, never `size`.
+    if (!block || lua_objlen(L, index) != size || !lua_getmetatable(L, index))
         return nullptr;
-    bool same;
-    if (const HandleTables::Entry* entry = FindHandleTable(L, table))
-        same = lua_topointer(L, -1) == entry->metatable;
-    else
+    const void* metatable = lua_topointer(L, -1);
+    CheckedMetatable& checked = CheckedSlotOf(table);
+    // Seen before with this very metatable: no need to ask the state.
+    bool same = checked.table == table && checked.metatable == metatable;
+    if (!same)
     {
-        lua_getfield(L, LUA_REGISTRYINDEX, table);
-        same = lua_rawequal(L, -1, -2) != 0;
-        lua_pop(L, 1);
+        if (const HandleTables::Entry* entry = FindHandleTable(L, table))
+        {
+            same = metatable == entry->metatable;
+            if (same && !GetHandleTables(L)->closing)
+                checked = {table, metatable};
+        }
+        else
+        {
+            lua_getfield(L, LUA_REGISTRYINDEX, table);
+            same = lua_rawequal(L, -1, -2) != 0;
+            lua_pop(L, 1);
+        }
     }
     lua_pop(L, 1);
-    return same && lua_objlen(L, index) == size ? block : nullptr;
+    return same ? block : nullptr;
 }
 
 } // namespace
@@ -298,7 +329,8 @@ void MoxLua_PushCountedHandle(lua_State* L, void* object, const char* table,
 
 void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, const char* owner)
 {
-    auto* handle = static_cast<CountedHandle*>(ToHandleBlock(L, index, table, sizeof(CountedHandle)));
+    auto* handle =
+        static_cast<CountedHandle*>(ToHandleBlock(L, index, table, sizeof(CountedHandle)));
     if (!handle)
     {
         luaL_typerror(L, index, table);
