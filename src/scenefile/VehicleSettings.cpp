@@ -1,11 +1,11 @@
 #include "scenefile/VehicleSettings.h"
 
 #include "foundation/Array.h"
-#include "foundation/FileStream.h"
+#include "foundation/RegularFile.h"
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <memory>
 
 namespace Mox {
 
@@ -133,31 +133,33 @@ void ParseVehicleSettings(const CString& text, const char* fileName, VehicleSett
 
 bool ReadVehicleSettings(const CString& path, const char* fileName, VehicleSettings& settings)
 {
-    // Looked at before opening: opening a FIFO would wait for a writer.
-    struct stat status;
-    if (stat(path.Data(), &status) != 0)
+    bool notRegular = false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFile(path.Data(), notRegular),
+                                                         &std::fclose);
+    if (!file)
+    {
+        if (notRegular)
+            std::printf("ERROR | vehicle settings \"%s\": not a regular file\n", fileName);
+        else
+            std::printf("ERROR | vehicle settings \"%s\": cannot be read\n", fileName);
+        return false;
+    }
+    // One byte more than allowed tells a file that is too large, whatever its size says.
+    std::unique_ptr<char[]> bytes(new char[kMaxVehicleSettingsBytes + 1]);
+    const size_t byteCount = std::fread(bytes.get(), 1, kMaxVehicleSettingsBytes + 1, file.get());
+    if (std::ferror(file.get()))
     {
         std::printf("ERROR | vehicle settings \"%s\": cannot be read\n", fileName);
         return false;
     }
-    if (!S_ISREG(status.st_mode))
-    {
-        std::printf("ERROR | vehicle settings \"%s\": not a regular file\n", fileName);
-        return false;
-    }
-    if (status.st_size > off_t(kMaxVehicleSettingsBytes))
+    if (byteCount > kMaxVehicleSettingsBytes)
     {
         std::printf("ERROR | vehicle settings \"%s\": larger than %u bytes\n", fileName,
                     kMaxVehicleSettingsBytes);
         return false;
     }
-    FileStream file;
     CString text;
-    if (!file.ReadComplete(path.Data(), text) || text.Length() > kMaxVehicleSettingsBytes)
-    {
-        std::printf("ERROR | vehicle settings \"%s\": cannot be read\n", fileName);
-        return false;
-    }
+    text.Set(bytes.get(), unsigned(byteCount));
     ParseVehicleSettings(text, fileName, settings);
     return true;
 }

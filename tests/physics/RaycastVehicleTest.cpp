@@ -2,9 +2,11 @@
 #include "physics/VehicleRaycaster.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <LinearMath/btIDebugDraw.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace Mox {
 namespace {
@@ -412,6 +414,50 @@ TEST_F(RaycastVehicleTest, RollingFrictionIsClamped)
         EXPECT_FLOAT_EQ(contact.m_jacDiagABInv, kMass);
         EXPECT_FLOAT_EQ(calcRollingFriction(contact), c.impulse);
     }
+}
+
+// Keeps the lines it is asked to draw.
+class LineRecorder : public btIDebugDraw
+{
+public:
+    struct Line
+    {
+        btVector3 from;
+        btVector3 to;
+        btVector3 colour;
+    };
+    void drawLine(const btVector3& from, const btVector3& to, const btVector3& colour) override
+    {
+        lines.push_back({from, to, colour});
+    }
+    void drawContactPoint(const btVector3&, const btVector3&, btScalar, int,
+                          const btVector3&) override
+    {}
+    void reportErrorWarning(const char*) override {}
+    void draw3dText(const btVector3&, const char*) override {}
+    void setDebugMode(int) override {}
+    int getDebugMode() const override { return 0; }
+
+    std::vector<Line> lines;
+};
+
+TEST_F(RaycastVehicleTest, DebugDrawShowsAxlesAndContacts)
+{
+    MakeVehicle();
+    vehicle->addWheel(btVector3(0, 1, 9), btVector3(0, 0, -1), btVector3(1, 0, 0), kRestLength,
+                      kRadius, tuning, false);
+    vehicle->updateVehicle(kStep);
+    LineRecorder recorder;
+    vehicle->debugDraw(&recorder);
+    ASSERT_EQ(recorder.lines.size(), 4u);
+    // The wheel on the ground in blue, the one in the air in magenta.
+    EXPECT_EQ(recorder.lines[0].colour, btVector3(0, 0, 255));
+    EXPECT_EQ(recorder.lines[2].colour, btVector3(255, 0, 255));
+    // Its right axis, one long, then a line to where its ray ended.
+    const btVector3& origin = Wheel().m_worldTransform.getOrigin();
+    EXPECT_EQ(recorder.lines[0].from, origin);
+    EXPECT_NEAR(recorder.lines[0].to.distance(origin + btVector3(1, 0, 0)), 0, 1e-6f);
+    EXPECT_EQ(recorder.lines[1].to, Wheel().m_contactPointWS);
 }
 
 } // namespace

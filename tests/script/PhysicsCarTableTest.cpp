@@ -92,6 +92,15 @@ TEST_F(PhysicsCarTableTest, ScriptDrivesTheWrittenCar)
 {
     EXPECT_EQ(Evaluate("missing"), "nil");
     EXPECT_EQ(initPrinted, "ERROR | vehicle settings \"none.txt\": cannot be read\n");
+    // A file whose chassis names a node without a body builds nothing either.
+    const std::string noBody = "chassis=wheelFL\nfrontLeftTire=wheelFL\nfrontRightTire=wheelFR\n"
+                               "rearLeftTire=wheelRL\nrearRightTire=wheelRR\n";
+    WriteBytes("bad.txt", TestSupport::Bytes(noBody.begin(), noBody.end()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Evaluate("Mox:LoadPhysicsCarFromSettings('bad.txt')"), "nil");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR | loading PhysicsCar from settings \"bad.txt\"\n");
+    EXPECT_EQ(manager->physicsCars.length, 1u);
     EXPECT_EQ(Evaluate("car:GetSpeed()"), "0");
     EXPECT_EQ(Evaluate("car:HasGroundContact()"), "false");
 
