@@ -93,6 +93,7 @@ TEST_F(Y3DTypedRecordsTest, TypedBlocksMatchTheEncoders)
                              "  line-height 9\n"
                              "  glyph 0x41 2 1 3 0 7 0x11223344\n"
                              "  glyph 32 0 0 2 0 0\n"
+                             "  bitmap 0x42 2 X. .X\n"
                              "script main\n"
                              "  text \"return 1\"\n";
     Y3DFolderSpec folder;
@@ -138,9 +139,17 @@ TEST_F(Y3DTypedRecordsTest, TypedBlocksMatchTheEncoders)
     ASSERT_TRUE(Mox::Y3DCheckerTexture(1, 4, 4, true, 0xFF0000FF, 0x0000FFFF, 2, grain, error));
     Mox::Y3DTextureSpec shade;
     ASSERT_TRUE(Mox::Y3DSolidTexture(2, 2, 2, false, 0x808080FF, shade, error));
+    // The bitmap: 4 x 4 pixels, white at the top left and bottom right squares of 2 x 2.
+    Mox::Y3DGlyphSpec checker = Mox::Y3DSolidGlyph(0x42, 4, 4, 6, 0, 0, 0xFFFFFFFF);
+    for (size_t pixel = 0; pixel < 16; ++pixel)
+    {
+        const bool set = (pixel % 4 < 2) == (pixel / 4 < 2);
+        for (size_t byte = 0; byte < 4; ++byte)
+            checker.pixels[pixel * 4 + byte] = set ? 0xFF : 0;
+    }
     Mox::Y3DFontSpec font{9,
                           {Mox::Y3DSolidGlyph(0x41, 2, 1, 3, 0, 7, 0x11223344),
-                           Mox::Y3DSolidGlyph(32, 0, 0, 2, 0, 0, 0xFFFFFFFF)}};
+                           Mox::Y3DSolidGlyph(32, 0, 0, 2, 0, 0, 0xFFFFFFFF), checker}};
 
     struct Case
     {
@@ -251,6 +260,11 @@ TEST_F(Y3DTypedRecordsTest, MalformedTypedLinesNameTheirLine)
         {"file a\nnode 30 n\n", "line 2: node needs a kind from 18 to 23"},
         {"file a\ncamera c scramble\n", "line 2: camera takes a name and optionally \"compress\""},
         {"file a\nfont f\n  glyph 65 1 1\n", "line 3: glyph takes 6 to 7 values"},
+        {"file a\nfont f\n  bitmap 65 1\n", "line 3: bitmap takes 3 or more values"},
+        {"file a\nfont f\n  bitmap 65 1 X. X\n", "line 3: bitmap rows differ in length"},
+        {"file a\nfont f\n  bitmap 65 1 Xx\n", "line 3: a bitmap row holds only X and ., not x"},
+        {"file a\nfont f\n  bitmap 65 0 X\n", "line 3: a bitmap glyph needs a scale above 0"},
+        {"file a\nfont f\n  bitmap 65 20000 XX\n", "line 3: a bitmap glyph needs a scale above 0"},
         {"scene s\n", "line 1: scene before any file line"},
         // Values and counts wider than their fields are refused, not wrapped.
         {"file a\nmesh m\n  submesh s\n  index-kind 0x11\n  indices 0 256\n",

@@ -211,6 +211,45 @@ Y3DGlyphSpec Y3DSolidGlyph(uint16_t code, uint16_t width, uint16_t height, int16
     return glyph;
 }
 
+bool Y3DBitmapGlyph(uint16_t code, uint16_t scale, const std::vector<std::string>& rows,
+                    uint32_t rgba, Y3DGlyphSpec& glyph, std::string& error)
+{
+    const size_t columns = rows.empty() ? 0 : rows[0].size();
+    // The advance is a signed 16-bit value and holds one square more than the width.
+    if (scale == 0 || columns == 0 || (columns + 1) * scale > 0x7FFF || rows.size() * scale > 0xFFFF)
+    {
+        error = "a bitmap glyph needs a scale above 0, rows, and fits 16 bits";
+        return false;
+    }
+    glyph = Y3DSolidGlyph(code, uint16_t(columns * scale), uint16_t(rows.size() * scale),
+                          int16_t((columns + 1) * scale), 0, 0, rgba);
+    for (size_t row = 0; row < rows.size(); ++row)
+    {
+        if (rows[row].size() != columns)
+        {
+            error = "bitmap rows differ in length";
+            return false;
+        }
+        for (size_t column = 0; column < columns; ++column)
+        {
+            const char mark = rows[row][column];
+            if (mark != 'X' && mark != '.')
+            {
+                error = std::string("a bitmap row holds only X and ., not ") + mark;
+                return false;
+            }
+            if (mark == 'X')
+                continue;
+            // Clears the square of this character.
+            for (size_t y = row * scale; y < (row + 1) * scale; ++y)
+                for (size_t x = column * scale; x < (column + 1) * scale; ++x)
+                    for (size_t byte = 0; byte < 4; ++byte)
+                        glyph.pixels[(y * glyph.width + x) * 4 + byte] = 0;
+        }
+    }
+    return true;
+}
+
 std::vector<uint8_t> Y3DEncodeFont(const Y3DFontSpec& font)
 {
     Y3DPayloadWriter out;

@@ -505,6 +505,21 @@ public:
             font_.lineHeight = height[0];
             return true;
         }
+        if (what == "bitmap")
+        {
+            // bitmap CODE SCALE ROW...
+            std::vector<uint16_t> numbers;
+            if (!Arguments(words, 3, SIZE_MAX, error) ||
+                !Integers(words, 1, 3, 0, 0xFFFF, numbers, error))
+                return false;
+            Y3DGlyphSpec glyph;
+            if (!Y3DBitmapGlyph(numbers[0], numbers[1],
+                                std::vector<std::string>(words.begin() + 3, words.end()),
+                                0xFFFFFFFFu, glyph, error))
+                return false;
+            font_.glyphs.push_back(std::move(glyph));
+            return true;
+        }
         if (what != "glyph")
             return UnknownLine(words, "font", error);
         // glyph CODE WIDTH HEIGHT ADVANCE XOFFSET YOFFSET [COLOUR]
