@@ -1,6 +1,7 @@
 -- The demo: loads its level one node per frame, drops two crates onto the others, sets a
 -- car off that the device's tilt steers, then lets time and tilt drive the sky's fog, the
--- clear colour and the picture's roll.
+-- clear colour and the picture's roll. Two buttons on the screen drop the top crate again
+-- and switch the fog, with a knock; a label counts the drops.
 
 local loading = true
 local landing
@@ -120,6 +121,79 @@ local function AddCrateSounds()
     print("demo: " .. crates .. " crates knock when they land")
 end
 
+-- The buttons and the label, laid out on the landscape screen: DROP at the top left, FOG
+-- below it, the count of drops to the right of DROP. The font and the images are made
+-- when the project builds (demo.txt, ButtonImageWriter.cpp); a press knocks like a crate.
+local knock
+local drops = 0
+local dropCount
+local fogOn = true
+
+local function MakeButton(text)
+    local button = Mox:CreateGuiButton("button-up.png", "button-down.png")
+    local label = Mox:CreateGuiLabel("demo font")
+    label:SetText(text)
+    -- White on the dark face, dark on the lit one while pressed.
+    button:SetLabel(label, 1, 1, 1, 1, 0.1, 0.1, 0.15, 1)
+    return button
+end
+
+local function MakeGui()
+    Mox:AddImageResource("button-up.png")
+    Mox:AddImageResource("button-down.png")
+    Mox:AddFontResource("demo font")
+    Mox:AddSoundResource("clash")
+    knock = Mox:CreateSound("clash")
+
+    local view = Mox:AddGuiView()
+    local drop = MakeButton("DROP")
+    view:AddItem(drop)
+    view:AddChild(drop)
+    drop:SetLeft(12)
+    drop:SetTop(12)
+    drop:SetOnTouchDown("DropPressed")
+
+    local fog = MakeButton("FOG")
+    view:AddItem(fog)
+    view:AddChild(fog)
+    fog:SetLeft(12)
+    fog:SetTopAnchor(drop, ANCHOR_BOTTOM)
+    fog:SetTop(8)
+    fog:SetOnTouchDown("FogPressed")
+
+    dropCount = Mox:CreateGuiLabel("demo font")
+    view:AddItem(dropCount)
+    view:AddChild(dropCount)
+    dropCount:SetLeftAnchor(drop, ANCHOR_RIGHT)
+    dropCount:SetLeft(14)
+    dropCount:SetTop(20)
+    dropCount:SetColor(1, 0.9, 0.5, 1)
+    dropCount:SetText("DROPS 0")
+end
+
+-- Named by the DROP button, which hands its own handle: the high crate is put back above
+-- the one below it, at rest, and falls again.
+function DropPressed(button)
+    if knock then knock:Play() end
+    local high, low = Mox:GetGameObject("crate 9"), Mox:GetGameObject("crate 1")
+    if loading or not high or not low then
+        print("demo: DROP pressed before the level is there")
+        return
+    end
+    local at = low:GetLocalPosition()
+    high:SetLocal(Matrix.New(1, 0, 0, 0, 1, 0, 0, 0, 1, at.x, at.y + 6, at.z))
+    drops = drops + 1
+    dropCount:SetText("DROPS " .. drops)
+    print("demo: DROP pressed, crate 9 dropped again (" .. drops .. ")")
+end
+
+function FogPressed(button)
+    if knock then knock:Play() end
+    fogOn = not fogOn
+    if fogOn then Mox:EnableFog() else Mox:DisableFog() end
+    print("demo: FOG pressed, fog " .. (fogOn and "on" or "off"))
+end
+
 function init()
     LoadRecord()
     print("demo: loading")
@@ -129,6 +203,7 @@ function init()
     -- Either landscape, as the device is turned.
     Mox:SetAllowedAutoOrientations(DEVICE_ROT_90_270)
     Mox:SetClearColor(0.1, 0.1, 0.15, 1)
+    MakeGui()
     Mox:StartLoadScene("demo")
 end
 
@@ -145,7 +220,7 @@ function update()
             print("demo: loaded")
             Mox:SetFogStart(8)
             Mox:SetFogEnd(45)
-            Mox:EnableFog()
+            if fogOn then Mox:EnableFog() end
             StartFollowing()
             landing = Mox:AddCollisionTrigger("crate 9", "crate 1", "CrateLanded")
             StartDriving()

@@ -139,8 +139,9 @@ TEST_F(Y3DTypedRecordsTest, TypedBlocksMatchTheEncoders)
     ASSERT_TRUE(Mox::Y3DCheckerTexture(1, 4, 4, true, 0xFF0000FF, 0x0000FFFF, 2, grain, error));
     Mox::Y3DTextureSpec shade;
     ASSERT_TRUE(Mox::Y3DSolidTexture(2, 2, 2, false, 0x808080FF, shade, error));
-    // The bitmap: 4 x 4 pixels, white at the top left and bottom right squares of 2 x 2.
-    Mox::Y3DGlyphSpec checker = Mox::Y3DSolidGlyph(0x42, 4, 4, 6, 0, 0, 0xFFFFFFFF);
+    // The bitmap: 4 x 4 pixels standing on the baseline, white at the top left and bottom
+    // right squares of 2 x 2.
+    Mox::Y3DGlyphSpec checker = Mox::Y3DSolidGlyph(0x42, 4, 4, 6, 0, 4, 0xFFFFFFFF);
     for (size_t pixel = 0; pixel < 16; ++pixel)
     {
         const bool set = (pixel % 4 < 2) == (pixel / 4 < 2);

@@ -216,13 +216,14 @@ bool Y3DBitmapGlyph(uint16_t code, uint16_t scale, const std::vector<std::string
 {
     const size_t columns = rows.empty() ? 0 : rows[0].size();
     // The advance is a signed 16-bit value and holds one square more than the width.
-    if (scale == 0 || columns == 0 || (columns + 1) * scale > 0x7FFF || rows.size() * scale > 0xFFFF)
+    if (scale == 0 || columns == 0 || (columns + 1) * scale > 0x7FFF || rows.size() * scale > 0x7FFF)
     {
         error = "a bitmap glyph needs a scale above 0, rows, and fits 16 bits";
         return false;
     }
+    // Its bottom row sits on the baseline: the y offset is the height above it.
     glyph = Y3DSolidGlyph(code, uint16_t(columns * scale), uint16_t(rows.size() * scale),
-                          int16_t((columns + 1) * scale), 0, 0, rgba);
+                          int16_t((columns + 1) * scale), 0, int16_t(rows.size() * scale), rgba);
     for (size_t row = 0; row < rows.size(); ++row)
     {
         if (rows[row].size() != columns)
