@@ -134,6 +134,24 @@ TEST_F(PhysicsCarTableTest, ScriptDrivesTheWrittenCar)
     EXPECT_LT(Number("car:GetSpeed()"), -3);
 }
 
+TEST_F(PhysicsCarTableTest, TableHoldsTheCarMethodsAndNoOther)
+{
+    ASSERT_EQ(Run("names = {}\n"
+                  "for name, value in pairs(PhysicsCar) do\n"
+                  "  assert(type(value) == 'function')\n"
+                  "  table.insert(names, name)\n"
+                  "end\n"
+                  "table.sort(names)\n"
+                  "names = table.concat(names, ' ')"),
+              "");
+    EXPECT_EQ(TestSupport::LuaGlobalText(L, "names"),
+              "Backward Brake Forward GetSpeed HasGroundContact SetPower SetRollLimit Steer "
+              "Stop");
+    // Handles reach the methods through their metatable, which scripts cannot swap.
+    EXPECT_EQ(Evaluate("car.GetSpeed == PhysicsCar.GetSpeed"), "true");
+    EXPECT_EQ(Evaluate("getmetatable(car) == PhysicsCar"), "true");
+}
+
 TEST_F(PhysicsCarTableTest, PowerAndRollLimit)
 {
     ASSERT_EQ(Run("car:SetPower(100, 50)"), "");
