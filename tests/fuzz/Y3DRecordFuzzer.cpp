@@ -17,13 +17,9 @@
 
 namespace {
 
-std::string workFolder;
+using MoxFuzz::IndexedRecord;
 
-struct IndexedRecord
-{
-    uint16_t kind;
-    Mox::CString name;
-};
+std::string workFolder;
 
 void ResolveOne(Mox::TestSupport::RecordKeepingRenderManager& manager, const IndexedRecord& record)
 {
@@ -83,14 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Mox::TestSupport::RecordKeepingRenderManager manager;
     manager.SetMediaPath(Mox::CString(workFolder.c_str()), false);
 
-    std::vector<IndexedRecord> records;
-    const Mox::Y3DFile& loader = *manager.sceneLoader;
-    for (uint32_t fileIndex = 0; fileIndex < loader.files.length; ++fileIndex)
-    {
-        const Mox::SMediaFileInfo& entry = *loader.files.data[fileIndex];
-        for (uint32_t recordIndex = 0; recordIndex < entry.kinds.length; ++recordIndex)
-            records.push_back({entry.kinds.data[recordIndex], entry.names.data[recordIndex]});
-    }
+    const std::vector<IndexedRecord> records = MoxFuzz::ListIndexedRecords(*manager.sceneLoader);
     for (const IndexedRecord& record : records)
         ResolveOne(manager, record);
     // What the scene made must still be whole when it is released: the manager's
