@@ -26,8 +26,10 @@ std::vector<uint8_t> ButtonPixels(uint32_t face, uint32_t frame)
     {
         for (uint32_t x = 0; x < kWidth; ++x)
         {
-            const bool corner = (x < kFrame || x >= kWidth - kFrame) && (y < kFrame || y >= kHeight - kFrame);
-            const bool edge = x < kFrame || x >= kWidth - kFrame || y < kFrame || y >= kHeight - kFrame;
+            const bool corner =
+                (x < kFrame || x >= kWidth - kFrame) && (y < kFrame || y >= kHeight - kFrame);
+            const bool edge =
+                x < kFrame || x >= kWidth - kFrame || y < kFrame || y >= kHeight - kFrame;
             const uint32_t colour = corner ? 0 : edge ? frame : face;
             for (int shift = 24; shift >= 0; shift -= 8)
                 rgba.push_back(uint8_t(colour >> shift));

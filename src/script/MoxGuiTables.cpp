@@ -259,87 +259,138 @@ int GuiButton_IsEqual(lua_State* L)
     return 1;
 }
 
-// The margin, geometry and anchor methods at the head of every item table's list.
-#define MOX_GUI_ITEM_LAYOUT_METHODS(Table)                                                     \
-    {"SetLeft", SetMargin<Table, &IGuiItem::SetLeft>},                                         \
-        {"SetTop", SetMargin<Table, &IGuiItem::SetTop>},                                       \
-        {"SetRight", SetMargin<Table, &IGuiItem::SetRight>},                                   \
-        {"SetBottom", SetMargin<Table, &IGuiItem::SetBottom>},                                 \
-        {"GetLeft", GetNumber<Table, &IGuiItem::GetLeft>},                                     \
-        {"GetTop", GetNumber<Table, &IGuiItem::GetTop>},                                       \
-        {"GetRight", GetNumber<Table, &IGuiItem::GetRight>},                                   \
-        {"GetBottom", GetNumber<Table, &IGuiItem::GetBottom>},                                 \
-        {"GetX", GetNumber<Table, &IGuiItem::GetX>}, {"GetY", GetNumber<Table, &IGuiItem::GetY>}, \
-        {"GetWidth", GetNumber<Table, &IGuiItem::GetWidth>},                                   \
-        {"GetHeight", GetNumber<Table, &IGuiItem::GetHeight>}
-
-#define MOX_GUI_ITEM_ANCHOR_METHODS(Table)                                                     \
-    {"SetLeftAnchor", SetAnchor<Table, &IGuiItem::SetLeftAnchor>},                             \
-        {"SetTopAnchor", SetAnchor<Table, &IGuiItem::SetTopAnchor>},                           \
-        {"SetRightAnchor", SetAnchor<Table, &IGuiItem::SetRightAnchor>},                       \
-        {"SetBottomAnchor", SetAnchor<Table, &IGuiItem::SetBottomAnchor>},                     \
-        {"SetCenterAnchor", SetCenterAnchor<Table>}
-
-#define MOX_GUI_ITEM_TAIL_METHODS(Table)                                                       \
-    {"IsHidden", IsHidden<Table>}, {"Hide", Hide<Table>}, {"Show", Show<Table>},               \
-        {"AddChild", AddChild<Table>}
-
+// The lists in full, in the order of the tables' documentation.
 const luaL_Reg GuiView_methods[] = {
     {"AddItem", GuiView_AddItem},
     {"IsVisible", GuiView_IsVisible},
     {"SetVisible", SetVisible<ViewTable>},
-    MOX_GUI_ITEM_TAIL_METHODS(ViewTable),
+    {"IsHidden", IsHidden<ViewTable>},
+    {"Hide", Hide<ViewTable>},
+    {"Show", Show<ViewTable>},
+    {"AddChild", AddChild<ViewTable>},
     {nullptr, nullptr},
 };
 
 const luaL_Reg GuiImage_methods[] = {
-    MOX_GUI_ITEM_LAYOUT_METHODS(ImageTable),
+    {"SetLeft", SetMargin<ImageTable, &IGuiItem::SetLeft>},
+    {"SetTop", SetMargin<ImageTable, &IGuiItem::SetTop>},
+    {"SetRight", SetMargin<ImageTable, &IGuiItem::SetRight>},
+    {"SetBottom", SetMargin<ImageTable, &IGuiItem::SetBottom>},
+    {"GetLeft", GetNumber<ImageTable, &IGuiItem::GetLeft>},
+    {"GetTop", GetNumber<ImageTable, &IGuiItem::GetTop>},
+    {"GetRight", GetNumber<ImageTable, &IGuiItem::GetRight>},
+    {"GetBottom", GetNumber<ImageTable, &IGuiItem::GetBottom>},
+    {"GetX", GetNumber<ImageTable, &IGuiItem::GetX>},
+    {"GetY", GetNumber<ImageTable, &IGuiItem::GetY>},
+    {"GetWidth", GetNumber<ImageTable, &IGuiItem::GetWidth>},
+    {"GetHeight", GetNumber<ImageTable, &IGuiItem::GetHeight>},
     {"SetWidth", GuiImage_SetSize<&GuiImage::SetWidth>},
     {"SetHeight", GuiImage_SetSize<&GuiImage::SetHeight>},
-    MOX_GUI_ITEM_ANCHOR_METHODS(ImageTable),
+    {"SetLeftAnchor", SetAnchor<ImageTable, &IGuiItem::SetLeftAnchor>},
+    {"SetTopAnchor", SetAnchor<ImageTable, &IGuiItem::SetTopAnchor>},
+    {"SetRightAnchor", SetAnchor<ImageTable, &IGuiItem::SetRightAnchor>},
+    {"SetBottomAnchor", SetAnchor<ImageTable, &IGuiItem::SetBottomAnchor>},
+    {"SetCenterAnchor", SetCenterAnchor<ImageTable>},
     {"IsVisible", IsVisibleNumber<ImageTable>},
     {"SetVisible", SetVisible<ImageTable>},
     {"SetClipping", GuiImage_SetClipping},
     {"SetClipMatrix", GuiImage_SetClipMatrix},
     {"SetColor", SetColor<ImageTable>},
-    MOX_GUI_ITEM_TAIL_METHODS(ImageTable),
+    {"IsHidden", IsHidden<ImageTable>},
+    {"Hide", Hide<ImageTable>},
+    {"Show", Show<ImageTable>},
+    {"AddChild", AddChild<ImageTable>},
     {nullptr, nullptr},
 };
 
 const luaL_Reg GuiLabel_methods[] = {
-    MOX_GUI_ITEM_LAYOUT_METHODS(LabelTable),
-    MOX_GUI_ITEM_ANCHOR_METHODS(LabelTable),
+    {"SetLeft", SetMargin<LabelTable, &IGuiItem::SetLeft>},
+    {"SetTop", SetMargin<LabelTable, &IGuiItem::SetTop>},
+    {"SetRight", SetMargin<LabelTable, &IGuiItem::SetRight>},
+    {"SetBottom", SetMargin<LabelTable, &IGuiItem::SetBottom>},
+    {"GetLeft", GetNumber<LabelTable, &IGuiItem::GetLeft>},
+    {"GetTop", GetNumber<LabelTable, &IGuiItem::GetTop>},
+    {"GetRight", GetNumber<LabelTable, &IGuiItem::GetRight>},
+    {"GetBottom", GetNumber<LabelTable, &IGuiItem::GetBottom>},
+    {"GetX", GetNumber<LabelTable, &IGuiItem::GetX>},
+    {"GetY", GetNumber<LabelTable, &IGuiItem::GetY>},
+    {"GetWidth", GetNumber<LabelTable, &IGuiItem::GetWidth>},
+    {"GetHeight", GetNumber<LabelTable, &IGuiItem::GetHeight>},
+    {"SetLeftAnchor", SetAnchor<LabelTable, &IGuiItem::SetLeftAnchor>},
+    {"SetTopAnchor", SetAnchor<LabelTable, &IGuiItem::SetTopAnchor>},
+    {"SetRightAnchor", SetAnchor<LabelTable, &IGuiItem::SetRightAnchor>},
+    {"SetBottomAnchor", SetAnchor<LabelTable, &IGuiItem::SetBottomAnchor>},
+    {"SetCenterAnchor", SetCenterAnchor<LabelTable>},
     {"SetColor", SetColor<LabelTable>},
     {"IsVisible", IsVisibleNumber<LabelTable>},
     {"SetVisible", SetVisible<LabelTable>},
     {"GetText", GetText<LabelTable>},
     {"SetText", SetText<LabelTable>},
-    MOX_GUI_ITEM_TAIL_METHODS(LabelTable),
+    {"IsHidden", IsHidden<LabelTable>},
+    {"Hide", Hide<LabelTable>},
+    {"Show", Show<LabelTable>},
+    {"AddChild", AddChild<LabelTable>},
     {nullptr, nullptr},
 };
 
 const luaL_Reg GuiTextBox_methods[] = {
-    MOX_GUI_ITEM_LAYOUT_METHODS(TextBoxTable),
-    MOX_GUI_ITEM_ANCHOR_METHODS(TextBoxTable),
+    {"SetLeft", SetMargin<TextBoxTable, &IGuiItem::SetLeft>},
+    {"SetTop", SetMargin<TextBoxTable, &IGuiItem::SetTop>},
+    {"SetRight", SetMargin<TextBoxTable, &IGuiItem::SetRight>},
+    {"SetBottom", SetMargin<TextBoxTable, &IGuiItem::SetBottom>},
+    {"GetLeft", GetNumber<TextBoxTable, &IGuiItem::GetLeft>},
+    {"GetTop", GetNumber<TextBoxTable, &IGuiItem::GetTop>},
+    {"GetRight", GetNumber<TextBoxTable, &IGuiItem::GetRight>},
+    {"GetBottom", GetNumber<TextBoxTable, &IGuiItem::GetBottom>},
+    {"GetX", GetNumber<TextBoxTable, &IGuiItem::GetX>},
+    {"GetY", GetNumber<TextBoxTable, &IGuiItem::GetY>},
+    {"GetWidth", GetNumber<TextBoxTable, &IGuiItem::GetWidth>},
+    {"GetHeight", GetNumber<TextBoxTable, &IGuiItem::GetHeight>},
+    {"SetLeftAnchor", SetAnchor<TextBoxTable, &IGuiItem::SetLeftAnchor>},
+    {"SetTopAnchor", SetAnchor<TextBoxTable, &IGuiItem::SetTopAnchor>},
+    {"SetRightAnchor", SetAnchor<TextBoxTable, &IGuiItem::SetRightAnchor>},
+    {"SetBottomAnchor", SetAnchor<TextBoxTable, &IGuiItem::SetBottomAnchor>},
+    {"SetCenterAnchor", SetCenterAnchor<TextBoxTable>},
     {"SetColor", SetColor<TextBoxTable>},
     {"IsVisible", IsVisibleNumber<TextBoxTable>},
     {"SetVisible", SetVisible<TextBoxTable>},
     {"GetText", GetText<TextBoxTable>},
     {"SetText", SetText<TextBoxTable>},
-    MOX_GUI_ITEM_TAIL_METHODS(TextBoxTable),
+    {"IsHidden", IsHidden<TextBoxTable>},
+    {"Hide", Hide<TextBoxTable>},
+    {"Show", Show<TextBoxTable>},
+    {"AddChild", AddChild<TextBoxTable>},
     {nullptr, nullptr},
 };
 
 const luaL_Reg GuiButton_methods[] = {
-    MOX_GUI_ITEM_LAYOUT_METHODS(ButtonTable),
-    MOX_GUI_ITEM_ANCHOR_METHODS(ButtonTable),
+    {"SetLeft", SetMargin<ButtonTable, &IGuiItem::SetLeft>},
+    {"SetTop", SetMargin<ButtonTable, &IGuiItem::SetTop>},
+    {"SetRight", SetMargin<ButtonTable, &IGuiItem::SetRight>},
+    {"SetBottom", SetMargin<ButtonTable, &IGuiItem::SetBottom>},
+    {"GetLeft", GetNumber<ButtonTable, &IGuiItem::GetLeft>},
+    {"GetTop", GetNumber<ButtonTable, &IGuiItem::GetTop>},
+    {"GetRight", GetNumber<ButtonTable, &IGuiItem::GetRight>},
+    {"GetBottom", GetNumber<ButtonTable, &IGuiItem::GetBottom>},
+    {"GetX", GetNumber<ButtonTable, &IGuiItem::GetX>},
+    {"GetY", GetNumber<ButtonTable, &IGuiItem::GetY>},
+    {"GetWidth", GetNumber<ButtonTable, &IGuiItem::GetWidth>},
+    {"GetHeight", GetNumber<ButtonTable, &IGuiItem::GetHeight>},
+    {"SetLeftAnchor", SetAnchor<ButtonTable, &IGuiItem::SetLeftAnchor>},
+    {"SetTopAnchor", SetAnchor<ButtonTable, &IGuiItem::SetTopAnchor>},
+    {"SetRightAnchor", SetAnchor<ButtonTable, &IGuiItem::SetRightAnchor>},
+    {"SetBottomAnchor", SetAnchor<ButtonTable, &IGuiItem::SetBottomAnchor>},
+    {"SetCenterAnchor", SetCenterAnchor<ButtonTable>},
     {"IsVisible", IsVisibleNumber<ButtonTable>},
     {"SetVisible", SetVisible<ButtonTable>},
     {"SetOnTouchUp", GuiButton_SetCallback<&GuiButton::SetOnTouchUpFunction>},
     {"SetOnTouchDown", GuiButton_SetCallback<&GuiButton::SetOnTouchDownFunction>},
     {"SetOnMoveOut", GuiButton_SetCallback<&GuiButton::SetOnMoveOutFunction>},
     {"SetColor", SetColor<ButtonTable>},
-    MOX_GUI_ITEM_TAIL_METHODS(ButtonTable),
+    {"IsHidden", IsHidden<ButtonTable>},
+    {"Hide", Hide<ButtonTable>},
+    {"Show", Show<ButtonTable>},
+    {"AddChild", AddChild<ButtonTable>},
     {"SetLabel", GuiButton_SetLabel},
     {"GetLabel", GuiButton_GetLabel},
     {"EnableMultiTouch", GuiButton_Call<&GuiButton::EnableMultitouch>},
@@ -349,10 +400,6 @@ const luaL_Reg GuiButton_methods[] = {
     {"IsPressed", GuiButton_IsPressed},
     {nullptr, nullptr},
 };
-
-#undef MOX_GUI_ITEM_LAYOUT_METHODS
-#undef MOX_GUI_ITEM_ANCHOR_METHODS
-#undef MOX_GUI_ITEM_TAIL_METHODS
 
 const luaL_Reg kNoMetamethods[] = {
     {nullptr, nullptr},

@@ -349,5 +349,59 @@ TEST_F(LuaBindingTest, MainStateOfACoroutineIsTheStateItself)
     EXPECT_EQ(Evaluate("select(2, probe())"), "true");
 }
 
+// Counted handles on objects whose owner counts its releases in `releases`.
+unsigned int releases = 0;
+
+int Counted_Name(lua_State* L)
+{
+    lua_pushstring(L,
+                   static_cast<const char*>(MoxLua_CheckCountedHandle(L, 1, "Counted", "owner")));
+    return 1;
+}
+
+// make(true) counts with `releases`, make(false) with no counter; makePlain() is a plain
+// handle carrying the same metatable.
+int Counted_Make(lua_State* L)
+{
+    static char name[] = "counted";
+    MoxLua_PushCountedHandle(L, name, "Counted", lua_toboolean(L, 1) ? &releases : nullptr);
+    return 1;
+}
+
+int Counted_MakePlain(lua_State* L)
+{
+    static char name[] = "plain";
+    MoxLua_PushHandle(L, name, "Counted");
+    return 1;
+}
+
+TEST_F(LuaBindingTest, CountedHandlesRefuseUseAfterTheirOwnersRelease)
+{
+    const luaL_Reg methods[] = {{"Name", Counted_Name}, {nullptr, nullptr}};
+    const luaL_Reg metamethods[] = {{nullptr, nullptr}};
+    MoxLua_RegisterTable(L, "Counted", methods, metamethods);
+    Register("make", Counted_Make);
+    Register("makePlain", Counted_MakePlain);
+    releases = 7;
+    ASSERT_EQ(Run("counted = make(true) forever = make(false)"), "");
+    EXPECT_EQ(Evaluate("counted:Name()"), "counted");
+    EXPECT_EQ(Evaluate("getmetatable(counted) == Counted"), "true");
+
+    ++releases;
+    EXPECT_NE(Evaluate("counted:Name()").find("Counted was released with its owner"),
+              std::string::npos);
+    EXPECT_EQ(Evaluate("forever:Name()"), "counted");
+    EXPECT_EQ(Evaluate("make(true):Name()"), "counted");
+
+    // Only a block of a counted handle's size is read as one.
+    EXPECT_NE(Evaluate("Counted.Name(makePlain())").find("(Counted expected, got userdata)"),
+              std::string::npos);
+    ASSERT_EQ(
+        Run("borrowed = newproxy() debug.setmetatable(borrowed, debug.getmetatable(counted))"), "");
+    EXPECT_NE(Evaluate("Counted.Name(borrowed)").find("(Counted expected, got userdata)"),
+              std::string::npos);
+    EXPECT_NE(Evaluate("Counted.Name(nil)").find("(Counted expected, got nil)"), std::string::npos);
+}
+
 } // namespace
 } // namespace Mox

@@ -1,7 +1,9 @@
 #pragma once
 #include <lua.hpp>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Mox::TestSupport {
 
@@ -26,6 +28,25 @@ inline std::string LuaGlobalText(lua_State* L, const char* name)
     std::string text = lua_tostring(L, -1);
     lua_pop(L, 1);
     return text;
+}
+
+// The names in the global table `table`, sorted.
+inline std::vector<std::string> GlobalTableNames(lua_State* L, const char* table)
+{
+    std::vector<std::string> names;
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0)
+        {
+            lua_pop(L, 1);
+            names.push_back(lua_tostring(L, -1));
+        }
+    }
+    lua_pop(L, 1);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace Mox::TestSupport

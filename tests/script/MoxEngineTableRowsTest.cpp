@@ -106,21 +106,22 @@ TEST(MoxEngineTableRows, EveryScriptTableIsRegistered)
     manager.GetMoxLua()->LoadLibs();
     lua_State* L = manager.GetMoxLua()->GetLuaState();
     ASSERT_NE(L, nullptr);
+    ASSERT_EQ(
+        TestSupport::RunLua(L, "function registered(name)\n"
+                               "  local methods = _G[name]\n"
+                               "  local meta = debug.getregistry()[name]\n"
+                               "  return type(methods) == 'table' and next(methods) ~= nil\n"
+                               "    and meta.__index == methods and meta.__metatable == methods\n"
+                               "end"),
+        "");
     const char* const handleTables[] = {
-        "GameObject", "CollisionTrigger", "LuaMaterial", "GuiButton", "GuiLabel",
-        "GuiImage",   "GuiTextBox",       "GuiView",     "Sound",     "SoundQueue",
-        "MoxEngine",  "PhysicsCar",
+        "GameObject", "CollisionTrigger", "LuaMaterial", "GuiButton",  "GuiLabel",  "GuiImage",
+        "GuiTextBox", "GuiView",          "Sound",       "SoundQueue", "MoxEngine", "PhysicsCar",
     };
     for (const char* table : handleTables)
     {
         SCOPED_TRACE(table);
-        const std::string name(table);
-        ASSERT_EQ(TestSupport::RunLua(L, "local methods = " + name + "\n"
-                                         "local meta = debug.getregistry()['" + name + "']\n"
-                                         "result = type(methods) == 'table' and next(methods) ~= nil"
-                                         " and meta.__index == methods"
-                                         " and meta.__metatable == methods"),
-                  "");
+        ASSERT_EQ(TestSupport::RunLua(L, std::string("result = registered('") + table + "')"), "");
         EXPECT_EQ(TestSupport::LuaGlobalText(L, "result"), "true");
     }
     for (const char* table : {"Vector", "Matrix"})

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace Mox {
 namespace {
@@ -50,6 +53,69 @@ protected:
     }
 };
 
+TEST_F(MoxGuiTablesTest, EachTableHasItsMethodsAndNoOther)
+{
+    const std::vector<std::string> layout = {
+        "SetLeft",
+        "SetTop",
+        "SetRight",
+        "SetBottom",
+        "GetLeft",
+        "GetTop",
+        "GetRight",
+        "GetBottom",
+        "GetX",
+        "GetY",
+        "GetWidth",
+        "GetHeight",
+        "SetLeftAnchor",
+        "SetTopAnchor",
+        "SetRightAnchor",
+        "SetBottomAnchor",
+        "SetCenterAnchor",
+        "SetColor",
+        "IsVisible",
+        "SetVisible",
+        "IsHidden",
+        "Hide",
+        "Show",
+        "AddChild",
+    };
+    auto with = [&layout](std::vector<std::string> more) {
+        more.insert(more.end(), layout.begin(), layout.end());
+        return more;
+    };
+    struct Case
+    {
+        const char* table;
+        std::vector<std::string> methods;
+    };
+    const Case cases[] = {
+        {"GuiView", {"AddItem", "IsVisible", "SetVisible", "IsHidden", "Hide", "Show", "AddChild"}},
+        {"GuiImage", with({"SetWidth", "SetHeight", "SetClipping", "SetClipMatrix"})},
+        {"GuiLabel", with({"GetText", "SetText"})},
+        {"GuiTextBox", with({"GetText", "SetText"})},
+        {"GuiButton",
+         with({"SetOnTouchUp", "SetOnTouchDown", "SetOnMoveOut", "SetLabel", "GetLabel",
+               "EnableMultiTouch", "DisableMultiTouch", "Enable", "Disable", "IsPressed"})},
+    };
+    const size_t counts[] = {7, 28, 26, 26, 34};
+    for (size_t index = 0; index < std::size(cases); ++index)
+    {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.table);
+        std::vector<std::string> expected = c.methods;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(TestSupport::GlobalTableNames(L, c.table), expected);
+        EXPECT_EQ(expected.size(), counts[index]);
+    }
+    // Only buttons compare.
+    EXPECT_EQ(Evaluate("debug.getmetatable(button).__eq ~= nil and "
+                       "debug.getmetatable(label).__eq == nil and "
+                       "debug.getmetatable(view).__gc == nil"),
+              "true");
+}
+
 TEST_F(MoxGuiTablesTest, MethodsCallTheirItemsAndPushTheirResults)
 {
     struct Case
@@ -65,7 +131,8 @@ TEST_F(MoxGuiTablesTest, MethodsCallTheirItemsAndPushTheirResults)
         {"image:SetVisible(0) result = image:IsVisible()", "0"},
         {"image:SetVisible(0.9) result = image:IsVisible()", "0"},
         {"image:SetVisible(0) image:SetVisible(-1) result = image:IsVisible()", "1"},
-        {"image:SetVisible(true)", "error: bad argument #1 to 'SetVisible' (number expected, got boolean)"},
+        {"image:SetVisible(true)",
+         "error: bad argument #1 to 'SetVisible' (number expected, got boolean)"},
         {"result = view:IsVisible()", "true"},
         {"view:SetVisible(0) view:Hide() result = view:IsVisible()", "true"},
         {"view:AddChild(image) view:Hide() result = tostring(view:IsHidden()) .. ','"
@@ -151,17 +218,20 @@ TEST_F(MoxGuiTablesTest, WrongArgumentsRaiseAndChangeNothing)
     };
     const Case cases[] = {
         // Another table's handle is no receiver.
-        {"image.SetLeft(label, 5)", "bad argument #1 to 'SetLeft' (GuiImage expected, got userdata)"},
+        {"image.SetLeft(label, 5)",
+         "bad argument #1 to 'SetLeft' (GuiImage expected, got userdata)"},
         {"label.GetText(box)", "(GuiLabel expected, got userdata)"},
         {"view.AddItem(image, image)", "(GuiView expected, got userdata)"},
         {"button.IsPressed(image)", "(GuiButton expected, got userdata)"},
         {"image:SetLeft()", "bad argument #1 to 'SetLeft' (number expected, got no value)"},
         // References must be GUI items; nil too, since nothing removes an anchor.
-        {"image:SetLeftAnchor(nil, 1)", "bad argument #1 to 'SetLeftAnchor' (GUI item expected, got nil)"},
+        {"image:SetLeftAnchor(nil, 1)",
+         "bad argument #1 to 'SetLeftAnchor' (GUI item expected, got nil)"},
         {"image:SetCenterAnchor(Mox)", "(GUI item expected, got userdata)"},
         {"image:AddChild(Vector.New())", "(GUI item expected, got userdata)"},
         {"view:AddItem(5)", "(GUI item expected, got number)"},
-        {"image:SetTopAnchor(view)", "bad argument #2 to 'SetTopAnchor' (number expected, got no value)"},
+        {"image:SetTopAnchor(view)",
+         "bad argument #2 to 'SetTopAnchor' (number expected, got no value)"},
         {"image:SetTopAnchor(view, true)", "(number expected, got boolean)"},
         {"button:SetLabel(image, 1, 1, 1, 1, 1, 1, 1, 1)", "(GuiLabel expected, got userdata)"},
         {"button:SetLabel(label, 1, 1, 1, 1, 1, 1, 1)", "bad argument #9 to 'SetLabel'"},

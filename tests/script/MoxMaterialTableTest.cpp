@@ -42,11 +42,7 @@ TEST_F(MoxMaterialTableTest, TheUnitCountsOnlyAsTheThirdAndLastValue)
         uint8_t units; // the material's bits: unit u sets u + 1
     };
     const Case cases[] = {
-        {"shift", 1},
-        {"shift, 1", 2},
-        {"shift, 0", 1},
-        {"shift, 1, 2", 1},
-        {"shift, 1.7", 2},
+        {"shift", 1}, {"shift, 1", 2}, {"shift, 0", 1}, {"shift, 1, 2", 1}, {"shift, 1.7", 2},
     };
     for (const Case& c : cases)
     {
@@ -85,9 +81,11 @@ TEST_F(MoxMaterialTableTest, UnknownNamesAndWrongArguments)
         const char* error;
     };
     const Case cases[] = {
-        {"material:SetTextureMatrix()", "bad argument #1 to 'SetTextureMatrix' (Matrix expected, got no value)"},
+        {"material:SetTextureMatrix()",
+         "bad argument #1 to 'SetTextureMatrix' (Matrix expected, got no value)"},
         {"material:SetTextureMatrix(Vector.New(1, 2, 3))", "(Matrix expected, got userdata)"},
-        {"material:SetTextureMatrix(shift, 'unit')", "bad argument #2 to 'SetTextureMatrix' (number expected, got string)"},
+        {"material:SetTextureMatrix(shift, 'unit')",
+         "bad argument #2 to 'SetTextureMatrix' (number expected, got string)"},
         {"material.SetTextureMatrix(shift, shift)", "(LuaMaterial expected, got userdata)"},
         {"Mox:GetMaterial()", "(string expected, got no value)"},
     };

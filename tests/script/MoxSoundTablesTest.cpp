@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <vector>
 
 namespace Mox {
 namespace {
@@ -52,6 +53,38 @@ protected:
     }
 };
 
+TEST_F(MoxSoundTablesTest, EachTableHasItsMethodsAndNoMetamethods)
+{
+    struct Case
+    {
+        const char* table;
+        std::vector<std::string> methods;
+    };
+    const Case cases[] = {
+        {"Sound",
+         {"AttachToGameObject", "IsPlaying", "Play", "SetCullDistance", "SetGain", "SetPitch",
+          "SetPosition", "SetReferenceDistance", "SetRollOffFactor", "Stop"}},
+        {"SoundQueue", {"FadeIn", "FadeOut", "IsPlaying", "Play", "SetGain", "Stop"}},
+        {"LuaMaterial", {"SetTextureMatrix"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(TestSupport::GlobalTableNames(L, c.table), c.methods);
+        // Nothing but the method lookup and the lock on the metatable.
+        ASSERT_EQ(Run(std::string("local names = {}\n"
+                                  "for name in pairs(debug.getregistry()['") +
+                      c.table +
+                      "']) do names[#names + 1] = name end\n"
+                      "table.sort(names)\n"
+                      "result = table.concat(names, ',')"),
+                  "");
+        EXPECT_EQ(TestSupport::LuaGlobalText(L, "result"), "__index,__metatable");
+    }
+    // Two handles on one source are different values.
+    EXPECT_EQ(Evaluate("Mox:CreateSound('tone') == Mox:CreateSound('tone')"), "false");
+}
+
 TEST_F(MoxSoundTablesTest, SoundPlayLoopsOnlyWithExactlyOneNonZeroNumber)
 {
     struct Case
@@ -60,15 +93,16 @@ TEST_F(MoxSoundTablesTest, SoundPlayLoopsOnlyWithExactlyOneNonZeroNumber)
         bool loops;
     };
     const Case cases[] = {
-        {"", false},     {"1", true},           {"0", false},       {"-3", true},
-        {"2.5", true},   {"1, 'anything'", false}, {"1, 1", false}, {"1, nil", false},
+        {"", false},     {"1", true},       {"0", false},
+        {"-3", true},    {"2.5", true},     {"1, 'anything'", false},
+        {"1, 1", false}, {"1, nil", false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.arguments);
-        ASSERT_EQ(Run("sound = Mox:CreateSound('tone') sound:Play(" + std::string(c.arguments) +
-                      ")"),
-                  "");
+        ASSERT_EQ(
+            Run("sound = Mox:CreateSound('tone') sound:Play(" + std::string(c.arguments) + ")"),
+            "");
         auto* source = static_cast<SoundSource*>(HandleObject<ISoundSource>("sound"));
         ASSERT_NE(source, nullptr);
         EXPECT_EQ(SourceInt(source->sourceId, AL_LOOPING), c.loops ? AL_TRUE : AL_FALSE);
@@ -116,7 +150,8 @@ TEST_F(MoxSoundTablesTest, SoundSettersReachTheSource)
         const char* error;
     };
     const Case errors[] = {
-        {"sound:SetPosition(1, 2)", "bad argument #3 to 'SetPosition' (number expected, got no value)"},
+        {"sound:SetPosition(1, 2)",
+         "bad argument #3 to 'SetPosition' (number expected, got no value)"},
         {"sound:SetGain('loud')", "(number expected, got string)"},
         {"sound.Play(Mox:CreateSoundQueue('a'))", "(Sound expected, got userdata)"},
         {"sound:AttachToGameObject(sound)", "(GameObject expected, got userdata)"},
@@ -141,10 +176,9 @@ TEST_F(MoxSoundTablesTest, QueuePlayTakesClipNumbersFromOneAndLoopsUnlessOneValu
         bool loops;
     };
     const Case cases[] = {
-        {"1", 1, true},        {"1, false", 1, false}, {"1, nil", 1, false},
-        {"1, 0", 1, true},     {"2", 2, true},         {"2, false, 5", 2, true},
-        {"2.9, false", 2, false},
-        {"0", -1, true},       {"-1", -1, true},       {"3", -1, true},
+        {"1", 1, true},   {"1, false", 1, false},   {"1, nil", 1, false},     {"1, 0", 1, true},
+        {"2", 2, true},   {"2, false, 5", 2, true}, {"2.9, false", 2, false}, {"0", -1, true},
+        {"-1", -1, true}, {"3", -1, true},
     };
     for (const Case& c : cases)
     {

@@ -216,7 +216,8 @@ bool Y3DBitmapGlyph(uint16_t code, uint16_t scale, const std::vector<std::string
 {
     const size_t columns = rows.empty() ? 0 : rows[0].size();
     // The advance is a signed 16-bit value and holds one square more than the width.
-    if (scale == 0 || columns == 0 || (columns + 1) * scale > 0x7FFF || rows.size() * scale > 0x7FFF)
+    if (scale == 0 || columns == 0 || (columns + 1) * scale > 0x7FFF ||
+        rows.size() * scale > 0x7FFF)
     {
         error = "a bitmap glyph needs a scale above 0, rows, and fits 16 bits";
         return false;
