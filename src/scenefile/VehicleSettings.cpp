@@ -3,6 +3,7 @@
 #include "foundation/Array.h"
 #include "foundation/RegularFile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -75,8 +76,16 @@ void ParseLine(const CString& line, VehicleSettings& settings, unsigned int line
         if (!key.IsEqual(entry.key))
             continue;
         if (entry.name)
+        {
             settings.*entry.name = value;
-        else if (!value.TryParse(settings.*entry.number))
+            return;
+        }
+        // Forty digits overflow a float: an infinite radius or power would turn the whole
+        // car into NaN at its first step, so it counts as no number at all.
+        float number;
+        if (value.TryParse(number) && std::isfinite(number))
+            settings.*entry.number = number;
+        else
             notNumbers.Note(lineNumber);
         return;
     }

@@ -42,8 +42,8 @@ constexpr unsigned int kMaxVehicleSettingsLineBytes = 1024;
 
 // Reads the text of a settings file into `settings`, line by line: "key = value", "#"
 // comments, blanks (spaces only) around keys and values, the last line of a key winning.
-// A line too long or holding a zero byte, and a number that does not parse, leave the
-// value as it was; each kind of problem is printed once, naming `fileName`, with its
+// A line too long or holding a zero byte, and a number that does not parse or is too
+// large for a float, leave the value as it was; each kind of problem is printed once, naming `fileName`, with its
 // first line and how often it occurred.
 void ParseVehicleSettings(const CString& text, const char* fileName, VehicleSettings& settings);
 

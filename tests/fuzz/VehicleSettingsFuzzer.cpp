@@ -4,6 +4,7 @@
 
 #include "scenefile/VehicleSettings.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,9 +29,11 @@ void CheckSettings(const Mox::VehicleSettings& settings)
     CheckName(settings.frontRightTire);
     CheckName(settings.rearLeftTire);
     CheckName(settings.rearRightTire);
-    // Numbers are unsigned: nothing can make one negative.
-    if (settings.frontTireRadius < 0 || settings.turn < 0 || settings.breakPower < 0)
-        __builtin_trap();
+    // Numbers are unsigned and finite: nothing can make one negative or infinite.
+    for (const float number : {settings.frontTireRadius, settings.rearSuspensionStiffness,
+                               settings.gasPower, settings.breakPower, settings.turn})
+        if (!(number >= 0) || !std::isfinite(number))
+            __builtin_trap();
 }
 
 } // namespace
