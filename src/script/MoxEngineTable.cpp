@@ -39,6 +39,9 @@ IRenderManager* CheckEngine(lua_State* L)
 // the error that names the userdata type.
 IRenderManager* CheckEngineUserdata(lua_State* L)
 {
+    // The engine itself passes at once; only a wrong receiver pays for the type check.
+    if (void* engine = MoxLua_ToHandle(L, 1, kMoxEngineTable))
+        return static_cast<IRenderManager*>(engine);
     luaL_checktype(L, 1, LUA_TUSERDATA);
     return CheckEngine(L);
 }
