@@ -18,7 +18,7 @@ class btVehicleRaycaster;
 // the brake. An action of the dynamics world, updated once per fixed step.
 //
 // Bullet has a vehicle of the same name; this one is the engine's own, with a roll limit
-// above which the forward impulses fade, and wheel bases built with the axle as given.
+// above which the forward impulses fade.
 class btRaycastVehicle : public btActionInterface
 {
 public:
