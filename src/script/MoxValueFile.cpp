@@ -82,6 +82,23 @@ enum class SaveResult
     refused, // a value could not be stored; nothing changed
 };
 
+// Whether Mox_SaveValue can store the value at all, so that a write that fails on a
+// storable value is told apart from a value the file has no tag for.
+bool IsStorable(lua_State* L, int index)
+{
+    switch (lua_type(L, index))
+    {
+    case LUA_TBOOLEAN:
+    case LUA_TNUMBER:
+    case LUA_TSTRING:
+        return true;
+    case LUA_TUSERDATA:
+        return MoxLua_ToMatrix(L, index) || MoxLua_ToVector(L, index);
+    default:
+        return false;
+    }
+}
+
 // Writes every pair of the table at `tableIndex` to a new file that replaces `path`
 // only when all of it is on disk. Holds objects with destructors, so it must not raise:
 // the traversal uses only calls that cannot fail (lua_next on a table nobody changes,
@@ -94,11 +111,16 @@ SaveResult SaveTable(lua_State* L, int tableIndex, const std::string& path)
     lua_pushnil(L);
     while (lua_next(L, tableIndex) != 0)
     {
-        if (!Mox_SaveValue(L, save.Stream(), -2) || !Mox_SaveValue(L, save.Stream(), -1))
+        const int keyIndex = lua_gettop(L) - 1;
+        const int valueIndex = lua_gettop(L);
+        if (!Mox_SaveValue(L, save.Stream(), keyIndex) ||
+            !Mox_SaveValue(L, save.Stream(), valueIndex))
         {
+            // A full disk is a failed save like any other, not the script's fault.
+            const bool storable = IsStorable(L, keyIndex) && IsStorable(L, valueIndex);
             lua_pop(L, 2);
             save.Abandon();
-            return SaveResult::refused;
+            return storable ? SaveResult::failed : SaveResult::refused;
         }
         lua_pop(L, 1);
     }

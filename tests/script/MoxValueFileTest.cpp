@@ -509,6 +509,32 @@ TEST_F(KilledSaveTest, KilledAtAnyByteLeavesTheOldFile)
     EXPECT_EQ(Holds(), "B");
 }
 
+// A write refused part-way (here by the file-size limit, with its signal ignored, as a
+// full disk would refuse it) fails the save with false; the old file stays whole.
+TEST_F(KilledSaveTest, AFailedWriteIsAFailureNotAScriptError)
+{
+    ASSERT_EQ(Run("assert(Mox:SaveToFile('best', A))"), "");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        testing::internal::CaptureStdout();
+        const std::string error = TestSupport::RunLua(L, "result = Mox:SaveToFile('best', B)");
+        const std::string printed = testing::internal::GetCapturedStdout();
+        const bool failed = error.empty() && TestSupport::LuaGlobalText(L, "result") == "false" &&
+                            printed == "ERROR: Mox:SaveToFile(best) - could not save file!\n";
+        _exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Holds(), "A");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"best"});
+}
+
 TEST_F(KilledSaveTest, KilledAtRandomMomentsLeavesAWholeFile)
 {
     ASSERT_EQ(Run("assert(Mox:SaveToFile('best', A))"), "");
