@@ -181,14 +181,6 @@ PhysicsCar* IRenderManager::LoadPhysicsCarFromSettings(const CString& name)
     return sceneLoader->LoadPhysicsCarFromSettings(name);
 }
 
-bool IRenderManager::HasPhysicsCar(const PhysicsCar* car) const
-{
-    for (uint32_t index = 0; index < physicsCars.length; ++index)
-        if (physicsCars.data[index] == car)
-            return true;
-    return false;
-}
-
 void IRenderManager::AdoptCollisionTrigger(std::unique_ptr<ICollisionTrigger> trigger)
 {
     collisionTriggers.push_back(std::move(trigger));

@@ -105,8 +105,6 @@ public:
     // Builds a car from the media folder's vehicle settings file `name` and keeps it;
     // null, with a printed line, when it cannot be built.
     virtual PhysicsCar* LoadPhysicsCarFromSettings(const CString& name);
-    // Whether the car is one of the current scene's: script handles outlive a release.
-    bool HasPhysicsCar(const PhysicsCar* car) const;
     // Keeps a trigger that a script made until the render manager goes: triggers outlive
     // the worlds they were added to, and script handles refer to them.
     void AdoptCollisionTrigger(std::unique_ptr<ICollisionTrigger> trigger);

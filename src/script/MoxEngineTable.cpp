@@ -64,7 +64,8 @@ int MoxEngine_LoadPhysicsCarFromSettings(lua_State* L)
 {
     IRenderManager* manager = CheckEngineUserdata(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
-    MoxLua_PushHandle(L, manager->LoadPhysicsCarFromSettings(CString(name)), kPhysicsCarTable);
+    MoxLua_PushCountedHandle(L, manager->LoadPhysicsCarFromSettings(CString(name)), kPhysicsCarTable,
+                             &manager->sceneReleases);
     return 1;
 }
 
@@ -445,6 +446,9 @@ constexpr luaL_Reg kMethods[] = {
     {"SetFogStart", MoxEngine_SetFogStart},
     {"SetFogEnd", MoxEngine_SetFogEnd},
     {"SetClearColor", MoxEngine_SetClearColor},
+    {"AddCollisionTrigger", MoxEngine_AddCollisionTrigger},
+    {"SetPhysicsGravity", MoxEngine_SetPhysicsGravity},
+    {"SetPhysicsFixedTimeStep", MoxEngine_SetPhysicsFixedTimeStep},
     {"GetAccelerometerVector", MoxEngine_GetAccelerometerVector},
     {"GetElapsedTime", MoxEngine_GetElapsedTime},
     {"Print", MoxEngine_Print},
@@ -462,9 +466,6 @@ constexpr luaL_Reg kMethods[] = {
     {"AddSoundCollisionTrigger", MoxEngine_AddSoundCollisionTrigger},
     {"PausePhysics", MoxEngine_PausePhysics},
     {"ResumePhysics", MoxEngine_ResumePhysics},
-    {"SetPhysicsGravity", MoxEngine_SetPhysicsGravity},
-    {"SetPhysicsFixedTimeStep", MoxEngine_SetPhysicsFixedTimeStep},
-    {"AddCollisionTrigger", MoxEngine_AddCollisionTrigger},
     {"ImportScript", MoxEngine_ImportScript},
     {"SaveToFile", Mox_SaveToFile},
     {"LoadFromFile", Mox_LoadFromFile},

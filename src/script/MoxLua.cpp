@@ -179,7 +179,7 @@ int MoxLua::LoadLibs()
     luaopen_MoxGuiView(L);
     luaopen_MoxSound(L);
     luaopen_MoxSoundQueue(L);
-    luaopen_MoxPhysicsCar(L, renderManager_);
+    luaopen_MoxPhysicsCar(L);
     SetGlobalNumbers(L, kAnchors);
 
     luaopen_MoxEngine(L);

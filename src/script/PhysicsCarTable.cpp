@@ -1,7 +1,6 @@
 #include "script/PhysicsCarTable.h"
 
 #include "physics/PhysicsCar.h"
-#include "render/IRenderManager.h"
 #include "script/LuaBinding.h"
 
 #include <lua.hpp>
@@ -10,19 +9,10 @@ namespace Mox {
 
 namespace {
 
-// The registry key under which the render manager that owns the cars is kept.
-const char kManagerKey = 0;
-
+// Cars go with the scene's release; their handles count releases to notice it.
 PhysicsCar* CheckCar(lua_State* L)
 {
-    auto* car = static_cast<PhysicsCar*>(MoxLua_CheckHandle(L, 1, kPhysicsCarTable));
-    lua_pushlightuserdata(L, const_cast<char*>(&kManagerKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    const auto* manager = static_cast<const IRenderManager*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (!manager || !manager->HasPhysicsCar(car))
-        luaL_error(L, "PhysicsCar: the car went with its scene");
-    return car;
+    return static_cast<PhysicsCar*>(MoxLua_CheckCountedHandle(L, 1, kPhysicsCarTable, "scene"));
 }
 
 // For the controls that first insist on a full userdata.
@@ -110,12 +100,9 @@ constexpr luaL_Reg kMetamethods[] = {
 
 } // namespace
 
-int luaopen_MoxPhysicsCar(lua_State* L, IRenderManager* manager)
+int luaopen_MoxPhysicsCar(lua_State* L)
 {
     MoxLua_RegisterTable(L, kPhysicsCarTable, kMethods, kMetamethods);
-    lua_pushlightuserdata(L, const_cast<char*>(&kManagerKey));
-    lua_pushlightuserdata(L, manager);
-    lua_rawset(L, LUA_REGISTRYINDEX);
     return 0;
 }
 

@@ -13,6 +13,6 @@ constexpr char kPhysicsCarTable[] = "PhysicsCar";
 // that refer to the render manager's cars without owning them. The cars end with the
 // scene's release; a handle kept past it raises an error instead of reaching a freed car,
 // which is why the table remembers `manager`.
-int luaopen_MoxPhysicsCar(lua_State* L, IRenderManager* manager);
+int luaopen_MoxPhysicsCar(lua_State* L);
 
 } // namespace Mox

@@ -309,13 +309,12 @@ TEST(RenderManagerPhysics, CarsAreFoundByNameAndGoBeforeTheirWorld)
     EXPECT_EQ(renderManager.GetPhysicsCar(CString("car")), cars[1]);
     EXPECT_EQ(renderManager.GetPhysicsCar(CString("")), cars[0]);
     EXPECT_EQ(renderManager.GetPhysicsCar(CString("truck")), nullptr);
-    EXPECT_TRUE(renderManager.HasPhysicsCar(cars[2]));
+    EXPECT_EQ(renderManager.physicsCars.length, 3u);
 
     // The cars take their vehicles out of the world before it goes: under the sanitizers
     // the other order is a use after free.
     renderManager.ReleaseScene();
     EXPECT_EQ(renderManager.physicsCars.length, 0u);
-    EXPECT_FALSE(renderManager.HasPhysicsCar(cars[1]));
     EXPECT_EQ(renderManager.GetPhysicsCar(CString("car")), nullptr);
     renderManager.ReleaseScene();
 }

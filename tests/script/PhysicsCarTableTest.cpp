@@ -198,9 +198,9 @@ TEST_F(PhysicsCarTableTest, WrongArgumentsAndStaleHandlesRaise)
     ASSERT_EQ(Run("Mox:ReleaseScene()"), "");
     EXPECT_EQ(manager->physicsCars.length, 0u);
     TestSupport::ExpectResult(Evaluate("car:GetSpeed()"),
-                              "error: PhysicsCar: the car went with its scene");
+                              "error: PhysicsCar was released with its scene");
     TestSupport::ExpectResult(Evaluate("car:Forward()"),
-                              "error: PhysicsCar: the car went with its scene");
+                              "error: PhysicsCar was released with its scene");
     Frames(0.1f);
 }
 

@@ -1,5 +1,7 @@
 #include "app/social/SocialStore.h"
+
 #include "app/ReadTextFile.h"
+#include "foundation/AtomicFileSave.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -296,34 +298,13 @@ bool SocialStore::Save() const
                      storePath_.c_str());
         return false;
     }
-    std::string temporaryPath = storePath_ + ".XXXXXX";
-    const int descriptor = mkstemp(temporaryPath.data());
-    if (descriptor < 0)
-    {
+    const std::string text = Serialize();
+    AtomicFileSave save(storePath_.c_str());
+    const bool saved = save.Open() && save.Stream().Write(text.data(), unsigned(text.size())) &&
+                       save.Commit();
+    if (!saved)
         std::fprintf(stderr, "social: cannot save %s: %s\n", storePath_.c_str(),
                      std::strerror(errno));
-        return false;
-    }
-    // Flushed to the disk before the rename, or a crash could leave the new name on
-    // an empty file.
-    bool saved = WriteAll(descriptor, Serialize()) && fsync(descriptor) == 0;
-    int saveError = errno;
-    if (close(descriptor) != 0 && saved)
-    {
-        saved = false;
-        saveError = errno;
-    }
-    if (saved && std::rename(temporaryPath.c_str(), storePath_.c_str()) != 0)
-    {
-        saved = false;
-        saveError = errno;
-    }
-    if (!saved)
-    {
-        unlink(temporaryPath.c_str());
-        std::fprintf(stderr, "social: cannot save %s: %s\n", storePath_.c_str(),
-                     std::strerror(saveError));
-    }
     return saved;
 }
 
