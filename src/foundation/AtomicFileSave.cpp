@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Mox {
@@ -23,7 +24,8 @@ void SyncFolderOf(const std::string& path)
 
 } // namespace
 
-AtomicFileSave::AtomicFileSave(const char* targetPath) : target_(targetPath)
+AtomicFileSave::AtomicFileSave(const char* targetPath, unsigned int permissions)
+    : target_(targetPath), permissions_(permissions)
 {}
 
 AtomicFileSave::~AtomicFileSave()
@@ -50,7 +52,9 @@ bool AtomicFileSave::Commit()
     // whose bytes never reached the disk.
     const bool synced = stream_.Sync();
     const bool closed = stream_.Close();
-    if (!synced || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0)
+    // Set on our own temporary file, never through the target's name, which may be a link.
+    const bool permitted = chmod(temporary_.c_str(), mode_t(permissions_)) == 0;
+    if (!synced || !closed || !permitted || std::rename(temporary_.c_str(), target_.c_str()) != 0)
     {
         Abandon();
         return false;

@@ -12,7 +12,8 @@ namespace Mox {
 class AtomicFileSave
 {
 public:
-    explicit AtomicFileSave(const char* targetPath);
+    // The new file gets `permissions` as it is committed; the default keeps it its owner's.
+    explicit AtomicFileSave(const char* targetPath, unsigned int permissions = 0600);
     ~AtomicFileSave(); // abandons an uncommitted save
     AtomicFileSave(const AtomicFileSave&) = delete;
     AtomicFileSave& operator=(const AtomicFileSave&) = delete;
@@ -29,6 +30,7 @@ public:
 private:
     std::string target_;
     std::string temporary_; // empty while no temporary file of ours exists
+    unsigned int permissions_;
     FileStream stream_;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 
 using Mox::AtomicFileSave;
 
@@ -62,6 +63,25 @@ TEST_F(AtomicFileSaveTest, CreatesAMissingTarget)
     ASSERT_TRUE(save.Stream().WriteUShort(0x0201));
     ASSERT_TRUE(save.Commit());
     EXPECT_EQ(Read(target), "\x01\x02");
+}
+
+// Saves stay their owner's unless the caller shares them, whatever the old file allowed.
+TEST_F(AtomicFileSaveTest, TheCommittedFileHasThePermissionsAskedFor)
+{
+    for (const unsigned int permissions : {0600u, 0644u})
+    {
+        SCOPED_TRACE(permissions);
+        const std::string target = dir_.File("shared");
+        Write(target, "old");
+        ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        AtomicFileSave save(target.c_str(), permissions);
+        ASSERT_TRUE(save.Open());
+        ASSERT_TRUE(save.Stream().WriteString("new"));
+        ASSERT_TRUE(save.Commit());
+        struct stat info;
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, permissions);
+    }
 }
 
 TEST_F(AtomicFileSaveTest, AnythingShortOfCommitLeavesTheOldFile)
