@@ -1,21 +1,33 @@
 #include "app/headless/PngWriter.h"
+#include "foundation/AtomicFileSave.h"
 
 #include <png.h>
 
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Mox {
 
 namespace {
 
+void WriteToStream(png_structp png, png_bytep bytes, size_t length)
+{
+    auto* stream = static_cast<FileStream*>(png_get_io_ptr(png));
+    if (length > UINT_MAX || !stream->Write(reinterpret_cast<const char*>(bytes), unsigned(length)))
+        png_error(png, "write failed");
+}
+
+// The save flushes and syncs the file as it commits.
+void FlushNothing(png_structp)
+{}
+
 // libpng reports errors by long-jumping back here, so nothing with a destructor may be
 // alive between setjmp and the end of the write.
-bool WriteRows(FILE* file, png_bytep* rows, int width, int height)
+bool WriteRows(FileStream& stream, png_bytep* rows, int width, int height)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr)
@@ -26,7 +38,7 @@ bool WriteRows(FILE* file, png_bytep* rows, int width, int height)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &stream, WriteToStream, FlushNothing);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -52,40 +64,23 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
         std::fprintf(stderr, "screenshot %s: not a regular file\n", path.c_str());
         return false;
     }
-    // Written beside the target and renamed over it once complete, so a failed write
-    // leaves whatever the target held, and the only file removed is our own.
-    std::string temporaryPath = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporaryPath.data());
-    if (descriptor < 0)
+    // A picture is for everyone to read, unlike a save.
+    AtomicFileSave save(path.c_str(), 0644);
+    if (!save.Open())
     {
         std::fprintf(stderr, "screenshot %s: cannot open for writing: %s\n", path.c_str(),
                      std::strerror(errno));
         return false;
     }
-    FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr)
-    {
-        close(descriptor);
-        unlink(temporaryPath.c_str());
-        std::fprintf(stderr, "screenshot %s: cannot open for writing\n", path.c_str());
-        return false;
-    }
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int row = 0; row < height; ++row)
         rows[size_t(row)] = const_cast<png_bytep>(&rgba[size_t(row) * size_t(width) * 4]);
-    bool written = WriteRows(file, rows.data(), width, height);
-    written = std::fflush(file) == 0 && written;
-    written = fsync(fileno(file)) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    // mkstemp makes the file readable by its owner only; a picture is for everyone.
-    written = written && chmod(temporaryPath.c_str(), 0644) == 0;
-    written = written && std::rename(temporaryPath.c_str(), path.c_str()) == 0;
-    if (!written)
+    if (!WriteRows(save.Stream(), rows.data(), width, height) || !save.Commit())
     {
-        unlink(temporaryPath.c_str());
         std::fprintf(stderr, "screenshot %s: cannot write the PNG\n", path.c_str());
+        return false;
     }
-    return written;
+    return true;
 }
 
 } // namespace Mox
