@@ -1,6 +1,7 @@
 // Writes the GUI resource fuzzer's seeds from their text description
 // (GuiResourceCorpus.txt) into a folder: PNGs by libpng, font records by the fixture writer.
 //   GuiResourceCorpusWriter DESCRIPTION OUT_FOLDER
+#include "CorpusDescription.h"
 #include "support/TestPng.h"
 #include "y3dwrite/Y3DResourceWriter.h"
 
@@ -52,65 +53,49 @@ bool WritePngSeed(const std::string& folder, std::istringstream& words)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-    {
-        std::fprintf(stderr, "usage: %s DESCRIPTION OUT_FOLDER\n", argv[0]);
-        return 2;
-    }
-    std::ifstream description(argv[1]);
-    if (!description)
-    {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 1;
-    }
-    const std::string folder = argv[2];
     std::string fontFile;
     Mox::Y3DFontSpec font;
+    const std::string outFolder = argc == 3 ? argv[2] : "";
+    // A font's glyphs follow its line, so it is written when the next seed or the end comes.
     auto finishFont = [&]() {
         if (fontFile.empty())
             return true;
-        const bool written = WriteSeed(folder + "/" + fontFile, kFontSeed, Mox::Y3DEncodeFont(font));
+        const bool written =
+            WriteSeed(outFolder + "/" + fontFile, kFontSeed, Mox::Y3DEncodeFont(font));
         fontFile.clear();
         font = Mox::Y3DFontSpec();
         return written;
     };
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(description, line))
-    {
-        ++lineNumber;
-        std::istringstream words(line);
-        std::string command;
-        if (!(words >> command) || command[0] == '#')
-            continue;
-        bool good = false;
-        if (command == "png")
-        {
-            good = finishFont() && WritePngSeed(folder, words);
-        }
-        else if (command == "font")
-        {
-            unsigned lineHeight = 0;
-            good = finishFont() && bool(words >> fontFile >> lineHeight);
-            font.lineHeight = uint16_t(lineHeight);
-        }
-        else if (command == "glyph")
-        {
-            unsigned code, width, height;
-            int advance, xOffset, yOffset;
-            std::string rgba;
-            good = !fontFile.empty() &&
-                   bool(words >> code >> width >> height >> advance >> xOffset >> yOffset >> rgba);
-            if (good)
+    const int status =
+        MoxFuzz::WriteCorpus(argc, argv, [&](const std::string& folder, const std::string& line) {
+            std::istringstream words(line);
+            std::string command;
+            words >> command;
+            if (command == "png")
+                return finishFont() && WritePngSeed(folder, words);
+            if (command == "font")
+            {
+                unsigned lineHeight = 0;
+                const bool good = finishFont() && bool(words >> fontFile >> lineHeight);
+                font.lineHeight = uint16_t(lineHeight);
+                return good;
+            }
+            if (command == "glyph")
+            {
+                unsigned code, width, height;
+                int advance, xOffset, yOffset;
+                std::string rgba;
+                if (fontFile.empty() ||
+                    !(words >> code >> width >> height >> advance >> xOffset >> yOffset >> rgba))
+                    return false;
                 font.glyphs.push_back(Mox::Y3DSolidGlyph(
                     uint16_t(code), uint16_t(width), uint16_t(height), int16_t(advance),
                     int16_t(xOffset), int16_t(yOffset), uint32_t(std::stoul(rgba, nullptr, 16))));
-        }
-        if (!good)
-        {
-            std::fprintf(stderr, "%s:%d: cannot write this seed\n", argv[1], lineNumber);
-            return 1;
-        }
-    }
+                return true;
+            }
+            return false;
+        });
+    if (status != 0)
+        return status;
     return finishFont() ? 0 : 1;
 }

@@ -1,14 +1,13 @@
 // Writes the value-file fuzzer's seeds from their text description (ValueFileCorpus.txt)
 // into a folder: tables are saved by the engine's own writer, damaged files spelled in hex.
 //   ValueFileCorpusWriter DESCRIPTION OUT_FOLDER
+#include "CorpusDescription.h"
 #include "ValueFileLua.h"
 #include "foundation/FileStream.h"
 #include "script/MoxValueFile.h"
 
 #include <lua.hpp>
 
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -42,30 +41,13 @@ bool WriteHex(std::istringstream& bytes, Mox::IStream& out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-    {
-        std::fprintf(stderr, "usage: %s DESCRIPTION OUT_FOLDER\n", argv[0]);
-        return 2;
-    }
-    std::ifstream description(argv[1]);
-    if (!description)
-    {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 1;
-    }
     MoxFuzz::ValueFileLua lua;
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(description, line))
-    {
-        ++lineNumber;
-        if (line.empty() || line[0] == '#')
-            continue;
+    return MoxFuzz::WriteCorpus(argc, argv, [&](const std::string& folder, const std::string& line) {
         std::istringstream words(line);
         std::string name, kind;
         words >> name >> kind;
         Mox::FileStream out;
-        const std::string path = std::string(argv[2]) + "/" + name;
+        const std::string path = folder + "/" + name;
         bool written = out.OpenWrite(path.c_str());
         if (written && kind == "=")
             written = WriteTable(lua.L, line.substr(line.find('=') + 1), out);
@@ -73,12 +55,6 @@ int main(int argc, char** argv)
             written = WriteHex(words, out);
         else
             written = false;
-        if (!out.Close() || !written)
-        {
-            std::fprintf(stderr, "%s:%d: cannot write seed %s\n", argv[1], lineNumber,
-                         name.c_str());
-            return 1;
-        }
-    }
-    return 0;
+        return out.Close() && written;
+    });
 }
