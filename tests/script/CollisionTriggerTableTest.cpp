@@ -1,10 +1,10 @@
 #include "script/CollisionTriggerTable.h"
 
-#include "LuaSnippets.h"
 #include "physics/ICollisionTrigger.h"
 #include "physics/IPhysicsShape.h"
 #include "physics/PhysicsWorld.h"
 #include "script/MoxLua.h"
+#include "support/LuaSnippets.h"
 #include "support/ScriptCallRenderManager.h"
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>

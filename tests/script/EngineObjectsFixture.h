@@ -1,5 +1,4 @@
 #pragma once
-#include "LuaSnippets.h"
 #include "app/headless/HeadlessGLContext.h"
 #include "render/gl/GLRenderManager.h"
 #include "scenefile/Y3DRecordKinds.h"
@@ -7,6 +6,7 @@
 #include "sound/OpenALSoundManager.h"
 #include "support/CafWriter.h"
 #include "support/GLFrameFixture.h"
+#include "support/LuaSnippets.h"
 #include "support/MediaFolderFixture.h"
 #include "support/QuadLevel.h"
 #include "support/TestPng.h"
@@ -78,15 +78,7 @@ protected:
 
     std::string Run(const std::string& code) { return RunLua(L, code); }
 
-    // Runs "result = <expression>" and answers the result through tostring, or "error: "
-    // and the message.
-    std::string Evaluate(const std::string& expression)
-    {
-        const std::string error = Run("result = " + expression);
-        if (!error.empty())
-            return "error: " + error;
-        return LuaGlobalText(L, "result");
-    }
+    std::string Evaluate(const std::string& expression) { return EvaluateLua(L, expression); }
 
     // The object a handle in the global `name` holds; handles keep it first in their block.
     template <typename Object> Object* HandleObject(const char* name)

@@ -1,5 +1,5 @@
 #include "script/LuaBinding.h"
-#include "LuaSnippets.h"
+#include "support/LuaSnippets.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -62,13 +62,9 @@ protected:
 
     std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
 
-    // Runs "result = <expression>" and answers the result as text, or the error.
     std::string Evaluate(const std::string& expression)
     {
-        const std::string error = Run("result = " + expression);
-        if (!error.empty())
-            return "error: " + error;
-        return TestSupport::LuaGlobalText(L, "result");
+        return TestSupport::EvaluateLua(L, expression);
     }
 
     lua_State* L = nullptr;

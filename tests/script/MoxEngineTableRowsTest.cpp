@@ -1,5 +1,5 @@
-#include "LuaSnippets.h"
 #include "script/MoxLua.h"
+#include "support/LuaSnippets.h"
 #include "support/ScriptCallRenderManager.h"
 
 #include <gtest/gtest.h>

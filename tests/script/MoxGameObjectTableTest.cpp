@@ -1,11 +1,11 @@
 #include "script/MoxGameObjectTable.h"
-#include "LuaSnippets.h"
 #include "ScriptFolder.h"
 #include "physics/PhysicsWorld.h"
 #include "render/gl/GLRenderManager.h"
 #include "scene/Camera.h"
 #include "script/GameObject.h"
 #include "script/MoxLua.h"
+#include "support/LuaSnippets.h"
 #include "y3dwrite/Y3DDescription.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -128,10 +128,7 @@ protected:
 
     std::string Evaluate(const std::string& expression)
     {
-        const std::string error = Run("result = " + expression);
-        if (!error.empty())
-            return "error: " + error;
-        return TestSupport::LuaGlobalText(L, "result");
+        return TestSupport::EvaluateLua(L, expression);
     }
 
     void ExpectCases(const Case* begin, const Case* end)

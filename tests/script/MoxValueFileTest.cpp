@@ -1,7 +1,7 @@
 #include "script/MoxValueFile.h"
-#include "LuaSnippets.h"
 #include "foundation/MemoryStream.h"
 #include "script/MoxLua.h"
+#include "support/LuaSnippets.h"
 #include "support/ScriptCallRenderManager.h"
 #include "support/TempFolder.h"
 

@@ -1,6 +1,5 @@
 #include "script/PhysicsCarTable.h"
 
-#include "LuaSnippets.h"
 #include "ScriptFolder.h"
 #include "app/headless/HeadlessGLContext.h"
 #include "physics/PhysicsCar.h"
@@ -11,6 +10,7 @@
 #include "script/ScriptStateFixture.h"
 #include "support/CarLevel.h"
 #include "support/GLFrameFixture.h"
+#include "support/LuaSnippets.h"
 #include "support/PhysicsLevel.h"
 
 #include <gtest/gtest.h>
@@ -69,17 +69,9 @@ protected:
     std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
     std::string Evaluate(const std::string& expression)
     {
-        const std::string error = Run("result = " + expression);
-        return error.empty() ? TestSupport::LuaGlobalText(L, "result") : "error: " + error;
+        return TestSupport::EvaluateLua(L, expression);
     }
-    double Number(const std::string& expression)
-    {
-        EXPECT_EQ(Run("result = " + expression), "");
-        lua_getglobal(L, "result");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
+    double Number(const std::string& expression) { return TestSupport::LuaNumber(L, expression); }
 
     std::unique_ptr<HeadlessGLContext> gl;
     std::unique_ptr<GLRenderManager> manager;

@@ -1,6 +1,6 @@
 #pragma once
-#include "LuaSnippets.h"
 #include "script/MoxLua.h"
+#include "support/LuaSnippets.h"
 #include "support/ScriptCallRenderManager.h"
 
 #include <gtest/gtest.h>
@@ -34,24 +34,9 @@ protected:
 
     std::string Run(const std::string& code) { return RunLua(L, code); }
 
-    // Runs "result = <expression>" and answers the result through tostring, or
-    // "error: " and the message.
-    std::string Evaluate(const std::string& expression)
-    {
-        const std::string error = Run("result = " + expression);
-        if (!error.empty())
-            return "error: " + error;
-        return LuaGlobalText(L, "result");
-    }
+    std::string Evaluate(const std::string& expression) { return EvaluateLua(L, expression); }
 
-    double Number(const std::string& expression)
-    {
-        EXPECT_EQ(Run("result = " + expression), "");
-        lua_getglobal(L, "result");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
+    double Number(const std::string& expression) { return LuaNumber(L, expression); }
 
     ScriptCallRenderManager manager;
     lua_State* L = nullptr;

@@ -4,9 +4,9 @@
 #include "physics/PhysicsMotionState.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/Group.h"
-#include "script/LuaSnippets.h"
 #include "script/MoxLua.h"
 #include "sound/SoundSource.h"
+#include "support/LuaSnippets.h"
 #include "support/ScriptCallRenderManager.h"
 
 #include <AL/al.h>

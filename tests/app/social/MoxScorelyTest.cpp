@@ -1,5 +1,6 @@
 #include "app/social/MoxScorely.h"
 #include "app/social/SocialClient.h"
+#include "support/LuaSnippets.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -39,24 +40,9 @@ protected:
         scorely = std::make_unique<MoxScorely>(*client, L, delegates);
     }
 
-    // Runs the chunk; its error message, or "" when it ran.
-    std::string Run(const std::string& chunk)
-    {
-        if (luaL_dostring(L, chunk.c_str()) == 0)
-            return "";
-        std::string message = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return message;
-    }
+    std::string Run(const std::string& chunk) { return TestSupport::RunLua(L, chunk); }
 
-    double Number(const std::string& expression)
-    {
-        EXPECT_EQ(Run("result = " + expression), "");
-        lua_getglobal(L, "result");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
+    double Number(const std::string& expression) { return TestSupport::LuaNumber(L, expression); }
 
     std::string Posts()
     {

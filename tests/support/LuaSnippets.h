@@ -1,4 +1,5 @@
 #pragma once
+#include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <algorithm>
@@ -28,6 +29,26 @@ inline std::string LuaGlobalText(lua_State* L, const char* name)
     std::string text = lua_tostring(L, -1);
     lua_pop(L, 1);
     return text;
+}
+
+// Runs "result = <expression>" and answers the result through tostring, or "error: " and
+// the message.
+inline std::string EvaluateLua(lua_State* L, const std::string& expression)
+{
+    const std::string error = RunLua(L, "result = " + expression);
+    if (!error.empty())
+        return "error: " + error;
+    return LuaGlobalText(L, "result");
+}
+
+// The number `expression` gives; an expression that fails to run fails the test.
+inline double LuaNumber(lua_State* L, const std::string& expression)
+{
+    EXPECT_EQ(RunLua(L, "result = " + expression), "");
+    lua_getglobal(L, "result");
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
 }
 
 // The names in the global table `table`, sorted.
