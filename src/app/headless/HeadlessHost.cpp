@@ -88,10 +88,7 @@ public:
         surface_.Picture(picture, width, height);
         if (social_.IsDashboardOpen())
             DrawDashboard(social_, picture, width, height);
-        if (!WritePng(path, picture, width, height))
-            return false;
-        std::printf("screenshot: %s\n", path.c_str());
-        return true;
+        return WritePng(path, picture, width, height);
     }
 
     bool ScreenshotsWritten() const { return screenshotsWritten_; }

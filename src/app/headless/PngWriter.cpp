@@ -80,6 +80,7 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
         std::fprintf(stderr, "screenshot %s: cannot write the PNG\n", path.c_str());
         return false;
     }
+    std::printf("screenshot: %s\n", path.c_str());
     return true;
 }
 

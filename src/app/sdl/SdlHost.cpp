@@ -245,9 +245,7 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings)
         int width = 0;
         int height = 0;
         surface->ReadPicture(picture, width, height);
-        if (WritePng(options.screenshotPath, picture, width, height))
-            std::printf("screenshot: %s\n", options.screenshotPath.c_str());
-        else
+        if (!WritePng(options.screenshotPath, picture, width, height))
             status = 1;
     }
     app.WillTerminate();
