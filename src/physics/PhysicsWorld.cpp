@@ -29,6 +29,12 @@ namespace {
 constexpr float kWorldExtent = 10000.0f;
 constexpr unsigned short kBroadphaseHandles = 1024;
 constexpr int kMaxSubSteps = 10;
+// Bullet counts the steps due as an int of the time over the step: a step so short, or an
+// update so long, that the count would pass what an int holds is undefined there (and came
+// out as two thousand million ticks, which the frame then ran one by one). An update
+// takes at most this many steps' time, and the rest is dropped, as the time past ten
+// simulated steps already is.
+constexpr float kMaxDueSteps = 1048576.0f;
 // Bullet's collision flag and activation state by number.
 constexpr int kNoContactResponse = 4;
 constexpr int kDisableDeactivation = 4;
@@ -123,8 +129,12 @@ void PhysicsWorld::Update(float seconds)
         if (triggers.data[index]->IsActive())
             triggers.data[index]->PreProcess();
     }
+    // A time that is no number, or runs backwards, would stop Bullet's clock for good.
+    float elapsed = seconds > 0.0f ? seconds : 0.0f;
+    if (elapsed > fixedTimeStep * kMaxDueSteps)
+        elapsed = fixedTimeStep * kMaxDueSteps;
     currentTickCount =
-        unsigned(dynamicsWorld->stepSimulation(seconds, kMaxSubSteps, fixedTimeStep));
+        unsigned(dynamicsWorld->stepSimulation(elapsed, kMaxSubSteps, fixedTimeStep));
     for (uint32_t index = 0; index < triggers.length && !abandoned_; ++index)
     {
         ICollisionTrigger* trigger = triggers.data[index];

@@ -12,6 +12,7 @@
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <memory>
 #include <string>
@@ -85,14 +86,30 @@ TEST_F(PhysicsWorldTest, TickCountsAndSimulatedSubSteps)
         float seconds;
         unsigned int ticks;
         int subSteps;
+        float step;
     };
+    const float kDefaultStep = PhysicsWorld().GetFixedTimeStep();
     // The division is done in single precision and truncated; at most ten are simulated.
-    const Case cases[] = {{0.5f, 29, 10}, {0.51f, 30, 10}, {0.001f, 0, 0}, {0.05f, 3, 3}};
+    // An update never counts more than 2^20 steps due, whatever the step (Bullet's count
+    // would pass an int), and a time that is no number or negative takes no step.
+    const Case cases[] = {
+        {0.5f, 29, 10, kDefaultStep},
+        {0.51f, 30, 10, kDefaultStep},
+        {0.001f, 0, 0, kDefaultStep},
+        {0.05f, 3, 3, kDefaultStep},
+        {1.0f / 60, 1048576, 10, 1e-30f},
+        {1.0f / 60, 16666, 10, 1e-6f},
+        {1e30f, 1048576, 10, kDefaultStep},
+        {std::numeric_limits<float>::infinity(), 1048576, 10, kDefaultStep},
+        {std::numeric_limits<float>::quiet_NaN(), 0, 0, kDefaultStep},
+        {-1.0f, 0, 0, kDefaultStep},
+    };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.seconds);
+        SCOPED_TRACE(testing::Message() << c.seconds << " s in steps of " << c.step);
         PhysicsWorld fresh;
         fresh.Initialize();
+        fresh.SetFixedTimeStep(c.step);
         // The user info is shared by both slots: it must stay the world.
         fresh.GetBtWorld()->setInternalTickCallback(CountSubStep, &fresh, true);
         gSubSteps = 0;
@@ -111,6 +128,11 @@ TEST_F(PhysicsWorldTest, TimeAccumulatesOverUpdates)
     world.SetFixedTimeStep(0.005f);
     world.Update(0.0201f);
     EXPECT_EQ(world.GetCurrentTickCount(), 4u);
+    // An update without a time leaves the clock running: the next one steps as before.
+    world.Update(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(world.GetCurrentTickCount(), 0u);
+    world.Update(0.0101f);
+    EXPECT_EQ(world.GetCurrentTickCount(), 2u);
 }
 
 TEST_F(PhysicsWorldTest, TriggersAreCalledInOrderAroundTheStep)
