@@ -233,15 +233,27 @@ bool MoxLua_HasArgument(lua_State* L, int index)
 
 namespace {
 
+// What a handle's block holds. The debug library can hang any metatable on any userdata,
+// so a block also remembers the metatable it was made with, which no script can write:
+// a handle of one table dressed in another's metatable (the engine object given the
+// GameObject metatable, say) is then refused, not read as the other's object.
+struct PlainHandle
+{
+    void* object;
+    const void* metatable; // the metatable the block was made with
+};
+
 // What a counted handle's block holds.
 struct CountedHandle
 {
     void* object;
+    const void* metatable; // as in PlainHandle
     const unsigned int* releases; // null: the owner is never released
     unsigned int count;           // *releases when the handle was made
 };
 
-// A new userdata of `size` bytes with the registry metatable `table`.
+// A new userdata of `size` bytes with the registry metatable `table`; the metatable's
+// address is written after the object's.
 void* NewHandleBlock(lua_State* L, size_t size, const char* table)
 {
     const HandleTables::Entry* entry = FindHandleTable(L, table);
@@ -250,13 +262,13 @@ void* NewHandleBlock(lua_State* L, size_t size, const char* table)
         lua_rawgeti(L, LUA_REGISTRYINDEX, entry->reference);
     else
         lua_getfield(L, LUA_REGISTRYINDEX, table);
+    static_cast<PlainHandle*>(block)->metatable = lua_topointer(L, -1);
     lua_setmetatable(L, -2);
     return block;
 }
 
-// The block at `index` when it carries the metatable `table` and holds exactly `size`
-// bytes: the debug library can hang a handle's metatable on any userdata, and only a
-// block of the handle's own size holds what a handle holds.
+// The block at `index` when it carries the metatable `table`, was made with it and holds
+// exactly `size` bytes: only a block of the handle's own size holds what a handle holds.
 void* ToHandleBlock(lua_State* L, int index, const char* table, size_t size)
 {
     void* block = lua_touserdata(L, index);
@@ -264,6 +276,11 @@ void* ToHandleBlock(lua_State* L, int index, const char* table, size_t size)
     if (!block || lua_objlen(L, index) != size || !lua_getmetatable(L, index))
         return nullptr;
     const void* metatable = lua_topointer(L, -1);
+    if (static_cast<const PlainHandle*>(block)->metatable != metatable)
+    {
+        lua_pop(L, 1);
+        return nullptr;
+    }
     CheckedMetatable& checked = CheckedSlotOf(table);
     // Seen before with this very metatable: no need to ask the state.
     bool same = checked.table == table && checked.metatable == metatable;
@@ -295,13 +312,28 @@ void MoxLua_PushHandle(lua_State* L, void* object, const char* table)
         lua_pushnil(L);
         return;
     }
-    *static_cast<void**>(NewHandleBlock(L, sizeof(void*), table)) = object;
+    static_cast<PlainHandle*>(NewHandleBlock(L, sizeof(PlainHandle), table))->object = object;
 }
 
 void* MoxLua_ToHandle(lua_State* L, int index, const char* table)
 {
-    void* block = ToHandleBlock(L, index, table, sizeof(void*));
-    return block ? *static_cast<void**>(block) : nullptr;
+    void* block = ToHandleBlock(L, index, table, sizeof(PlainHandle));
+    return block ? static_cast<PlainHandle*>(block)->object : nullptr;
+}
+
+void* MoxLua_ToHandleWith(lua_State* L, int index, int metatable)
+{
+    auto* block = static_cast<PlainHandle*>(
+        MoxLua_ToUserdataWith(L, index, metatable, sizeof(PlainHandle)));
+    if (!block || block->metatable != lua_topointer(L, metatable))
+        return nullptr;
+    return block->object;
+}
+
+void MoxLua_ClearHandle(lua_State* L, int index, const char* table)
+{
+    if (auto* block = static_cast<PlainHandle*>(ToHandleBlock(L, index, table, sizeof(PlainHandle))))
+        block->object = nullptr;
 }
 
 void* MoxLua_CheckHandle(lua_State* L, int index, const char* table)

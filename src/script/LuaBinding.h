@@ -35,6 +35,13 @@ void MoxLua_PushHandle(lua_State* L, void* object, const char* table);
 void* MoxLua_CheckHandle(lua_State* L, int index, const char* table);
 // The same without raising: null when the value is no handle of `table`.
 void* MoxLua_ToHandle(lua_State* L, int index, const char* table);
+// The same against the metatable at `metatable`, usually an upvalue of the calling
+// function, which scripts cannot replace: the per-call path of a table's own methods.
+void* MoxLua_ToHandleWith(lua_State* L, int index, int metatable);
+// Forgets the object of the handle of `table` at `index`, when it is one: a finaliser
+// that frees the object calls it, so that a later use of the handle (the finaliser can
+// be called by hand) is refused as a handle without an object.
+void MoxLua_ClearHandle(lua_State* L, int index, const char* table);
 
 // Handles on objects that a release frees while scripts may still hold them (the sources
 // and queues of a sound manager, the materials of a scene). Such a handle keeps, beside

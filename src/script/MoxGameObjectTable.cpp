@@ -47,11 +47,11 @@ GameObject* CheckAlive(lua_State* L, GameObject* record)
 // MoxLua_CheckGameObject for the methods themselves.
 GameObject* CheckSelf(lua_State* L, int index)
 {
-    void* block =
-        MoxLua_ToUserdataWith(L, index, lua_upvalueindex(kHandleUpvalue), sizeof(GameObject*));
-    if (!block)
+    auto* record = static_cast<GameObject*>(
+        MoxLua_ToHandleWith(L, index, lua_upvalueindex(kHandleUpvalue)));
+    if (!record)
         luaL_typerror(L, index, kGameObjectTable);
-    return CheckAlive(L, *static_cast<GameObject**>(block));
+    return CheckAlive(L, record);
 }
 
 void PushChild(lua_State* L, const GameObject& record, Group* node)
@@ -99,13 +99,14 @@ Camera* CameraOf(const GameObject& record)
 
 int GameObject_gc(lua_State* L)
 {
-    // Only the block's own size is trusted: a value that merely wears this metatable
-    // holds no record.
-    if (lua_objlen(L, 1) != sizeof(GameObject*))
+    // Only a block made as a GameObject handle holds a record: another table's handle
+    // dressed in this metatable, or this finaliser hung on another metatable, frees
+    // nothing. A record freed by a call by hand is forgotten, so it is freed once.
+    auto* record = static_cast<GameObject*>(MoxLua_ToHandle(L, 1, kGameObjectTable));
+    if (!record)
         return 0;
-    auto* block = static_cast<GameObject**>(lua_touserdata(L, 1));
-    delete *block;
-    *block = nullptr;
+    MoxLua_ClearHandle(L, 1, kGameObjectTable);
+    delete record;
     return 0;
 }
 

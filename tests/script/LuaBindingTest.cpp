@@ -214,6 +214,13 @@ TEST_F(LuaBindingTest, HandlesAreCheckedAgainstTheRegisteredMetatable)
     MoxLua_RegisterTable(L, "Other", otherMethods, metamethods);
     Register("make", Thing_Make);
     Register("makeOther", Other_Make);
+    ASSERT_EQ(Run("function dress(value, like)\n"
+                  "  debug.setmetatable(value, debug.getmetatable(like))\n"
+                  "  return value\n"
+                  "end\n"
+                  "function other() return dress(makeOther(), make(true)) end\n"
+                  "function file() return dress(io.tmpfile(), make(true)) end"),
+              "");
 
     struct Case
     {
@@ -240,6 +247,18 @@ TEST_F(LuaBindingTest, HandlesAreCheckedAgainstTheRegisteredMetatable)
          "(Thing expected, got table)"},
         {"Thing.Name()", "error: [string \"result = Thing.Name()\"]:1: bad argument #1 to 'Name' "
                          "(Thing expected, got no value)"},
+        // The debug library dresses another table's handle, or a file, in Thing's own
+        // metatable: the block remembers what it was made as and is still refused.
+        {"Thing.Name(other())",
+         "error: [string \"result = Thing.Name(other())\"]:1: bad argument #1 to 'Name' "
+         "(Thing expected, got userdata)"},
+        {"other():Name()", "error: [string \"result = other():Name()\"]:1: calling 'Name' on "
+                           "bad self (Thing expected, got userdata)"},
+        {"Thing.Name(file())",
+         "error: [string \"result = Thing.Name(file())\"]:1: bad argument #1 to 'Name' "
+         "(Thing expected, got userdata)"},
+        // Dressed back in its own metatable, the handle is its table's again.
+        {"Other.Name(dress(other(), makeOther()))", "other"},
     };
     for (const Case& c : cases)
     {

@@ -393,17 +393,41 @@ TEST_F(MoxGameObjectTableTest, BorrowedMetatablesMakeNoHandles)
                   "vector = Vector.New(1, 2, 3)\n"
                   "debug.setmetatable(vector, debug.getmetatable(stage))\n"
                   "engine = newproxy()\n"
-                  "debug.setmetatable(engine, debug.getmetatable(Mox))\n"),
+                  "debug.setmetatable(engine, debug.getmetatable(Mox))\n"
+                  // Handles of the same size as a GameObject's: the engine object and
+                  // the stage each in the other's metatable.
+                  "moxMetatable = debug.getmetatable(Mox)\n"
+                  "debug.setmetatable(Mox, debug.getmetatable(stage))\n"
+                  "dressedEngine = Mox\n"
+                  "debug.setmetatable(crate, moxMetatable)\n"),
               "");
     const Case cases[] = {
         {"proxy:GetName()", "error: (GameObject expected, got userdata)"},
         {"vector:GetChildCount()", "error: (GameObject expected, got userdata)"},
-        {"Mox:GetScreenCoords(proxy)", "error: (GameObject expected, got userdata)"},
+        {"dressedEngine:GetName()", "error: (GameObject expected, got userdata)"},
+        {"dressedEngine:GetWorldPosition()", "error: (GameObject expected, got userdata)"},
+        {"stage:SetParent(dressedEngine)", "error: (GameObject expected, got userdata)"},
+        {"MoxEngine.GetRoot(crate)", "error: (MoxEngine expected, got userdata)"},
         {"engine:GetRoot()", "error: (MoxEngine expected, got userdata)"},
         {"engine:GetElapsedTime()", "error: (MoxEngine expected, got userdata)"},
+        // The finaliser called by hand on the engine frees nothing; on a handle it frees
+        // the record once, and the handle is refused from then on.
+        {"debug.getmetatable(stage).__gc(dressedEngine)", "nil"},
+        {"debug.getmetatable(stage).__gc(lamp)", "nil"},
+        {"lamp:GetName()", "error: (GameObject expected, got userdata)"},
+        {"debug.getmetatable(stage).__gc(lamp)", "nil"},
     };
     ExpectCases(cases);
-    ASSERT_EQ(Run("proxy, vector, engine = nil collectgarbage()"), "");
+    // Back in its own metatable the engine object works again; the stage's finaliser hung
+    // on the engine's metatable frees nothing when the engine object is collected.
+    ASSERT_EQ(Run("debug.setmetatable(Mox, moxMetatable)\n"
+                  "moxMetatable.__gc = debug.getmetatable(stage).__gc\n"
+                  "assert(Mox:GetRoot():GetName() == 'level')\n"
+                  "assert(not pcall(function() return lamp:GetName() end))\n"
+                  "debug.setmetatable(crate, debug.getmetatable(stage))\n"
+                  "assert(crate:GetName() == 'crate')\n"),
+              "");
+    ASSERT_EQ(Run("proxy, vector, engine, dressedEngine, lamp = nil collectgarbage()"), "");
 }
 
 // Handles kept in globals across a scene change: every use raises a script error that
