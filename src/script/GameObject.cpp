@@ -38,42 +38,40 @@ bool GameObject::GetBodyTransform(float* out) const
     return true;
 }
 
+namespace {
+
 // With a body, both positions are its transform's translation: for a body bound to a
 // node that is the node's local matrix, which physics writes.
-void GameObject::GetLocalPosition(float* out) const
+bool GetBodyPosition(const GameObject& object, float* out)
 {
     SMatrix transform;
-    if (GetBodyTransform(transform.m))
-    {
-        out[0] = transform.m[12];
-        out[1] = transform.m[13];
-        out[2] = transform.m[14];
-        return;
-    }
-    if (!node)
-        return;
-    const SVector3 position = node->GetLocalPosition();
+    if (!object.GetBodyTransform(transform.m))
+        return false;
+    out[0] = transform.m[12];
+    out[1] = transform.m[13];
+    out[2] = transform.m[14];
+    return true;
+}
+
+void CopyPosition(const SVector3& position, float* out)
+{
     out[0] = position.x;
     out[1] = position.y;
     out[2] = position.z;
 }
 
+} // namespace
+
+void GameObject::GetLocalPosition(float* out) const
+{
+    if (!GetBodyPosition(*this, out) && node)
+        CopyPosition(node->GetLocalPosition(), out);
+}
+
 void GameObject::GetWorldPosition(float* out) const
 {
-    SMatrix transform;
-    if (GetBodyTransform(transform.m))
-    {
-        out[0] = transform.m[12];
-        out[1] = transform.m[13];
-        out[2] = transform.m[14];
-        return;
-    }
-    if (!node)
-        return;
-    const SVector3 position = node->GetWorldPosition();
-    out[0] = position.x;
-    out[1] = position.y;
-    out[2] = position.z;
+    if (!GetBodyPosition(*this, out) && node)
+        CopyPosition(node->GetWorldPosition(), out);
 }
 
 void GameObject::SetName(const char* text, unsigned int length)
