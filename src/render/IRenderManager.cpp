@@ -385,7 +385,6 @@ GuiButton* IRenderManager::CreateButton(const char* upImageName, const char* dow
     GuiButton* button = KeepGuiItem(new GuiButton);
     PackGuiOnce();
     button->SetUpImage(guiCache->AddImage(upImageName, 0, 0));
-    PackGuiOnce();
     button->SetDownImage(guiCache->AddImage(downImageName, 0, 0));
     return button;
 }
