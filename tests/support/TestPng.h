@@ -1,6 +1,6 @@
 #pragma once
 // PNG files for tests and fuzz seeds, written with libpng in any colour type and depth the
-// loaders must meet, so no image is checked in.
+// loaders must meet, so no image is checked in; and pictures the engine wrote, read back.
 #include <png.h>
 
 #include <cstdint>
@@ -63,6 +63,21 @@ inline bool WriteSolidPng(const std::string& path, uint32_t width, uint32_t heig
         for (int shift = 24; shift >= 0; shift -= 8)
             pixels.push_back(uint8_t(rgba >> shift));
     return WriteRgbaPng(path, width, height, pixels);
+}
+
+// Reads any PNG as 8-bit RGBA, rows from the top; false when it is no PNG libpng reads.
+inline bool ReadRgbaPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width,
+                        unsigned& height)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    width = image.width;
+    height = image.height;
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
 }
 
 } // namespace MoxTest

@@ -10,7 +10,6 @@
 #include "support/TestPng.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <fstream>
@@ -51,23 +50,12 @@ public:
     GuiButton* button = nullptr;
 };
 
-bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    width = image.width;
-    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-}
-
 Rgba PixelOf(const std::string& path, unsigned x, unsigned y)
 {
     std::vector<uint8_t> rgba;
     unsigned width = 0;
-    if (!ReadPng(path, rgba, width))
+    unsigned height = 0;
+    if (!MoxTest::ReadRgbaPng(path, rgba, width, height))
         return {1, 2, 3, 4};
     const size_t at = (size_t(y) * width + x) * 4;
     return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};

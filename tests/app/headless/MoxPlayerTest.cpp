@@ -1,9 +1,10 @@
 #include "support/QuadLevel.h"
+#include "support/ReadWholeFile.h"
 #include "support/TempFolder.h"
+#include "support/TestPng.h"
 #include "y3dwrite/Y3DWriter.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +22,8 @@
 namespace Mox {
 namespace {
 
+using TestSupport::ReadWholeFile;
+
 using Rgba = std::array<uint8_t, 4>;
 
 // What a run of the player left behind.
@@ -30,14 +33,6 @@ struct PlayerRun
     std::string output; // standard output and standard error together
 };
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 PlayerRun RunPlayer(const TempFolder& folder, const std::string& arguments)
 {
     const std::string outputPath = folder.File("output.txt");
@@ -46,7 +41,7 @@ PlayerRun RunPlayer(const TempFolder& folder, const std::string& arguments)
     PlayerRun run;
     const int result = std::system(command.c_str());
     run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    run.output = ReadFile(outputPath);
+    run.output = ReadWholeFile(outputPath);
     return run;
 }
 
@@ -69,19 +64,6 @@ end
 function update() frames = frames + 1 end
 function release() print("released after " .. frames .. " frames") end
 )";
-}
-
-bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    width = image.width;
-    height = image.height;
-    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
 }
 
 Rgba PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned x, unsigned y)
@@ -121,7 +103,7 @@ TEST(MoxPlayer, PlaysTheInputFileHeadlessAndShowsTheScene)
     std::vector<uint8_t> rgba;
     unsigned width = 0;
     unsigned height = 0;
-    ASSERT_TRUE(ReadPng(shot, rgba, width, height));
+    ASSERT_TRUE(MoxTest::ReadRgbaPng(shot, rgba, width, height));
     // The landscape the engine starts in, upright.
     EXPECT_EQ(width, 480u);
     EXPECT_EQ(height, 320u);
@@ -144,7 +126,7 @@ TEST(MoxPlayer, RunsTheGivenFramesWithoutAnInputFile)
     std::vector<uint8_t> rgba;
     unsigned width = 0;
     unsigned height = 0;
-    ASSERT_TRUE(ReadPng(folder.File("s.png"), rgba, width, height));
+    ASSERT_TRUE(MoxTest::ReadRgbaPng(folder.File("s.png"), rgba, width, height));
     EXPECT_EQ(width, 96u);
     EXPECT_EQ(height, 64u);
 }

@@ -1,11 +1,12 @@
 #include "app/headless/PngWriter.h"
+#include "support/ReadWholeFile.h"
 #include "support/TempFolder.h"
+#include "support/TestPng.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +14,7 @@
 namespace Mox {
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using TestSupport::ReadWholeFile;
 
 std::vector<std::string> FolderNames(const std::string& folder)
 {
@@ -43,12 +38,12 @@ TEST(PngWriter, WritesANewFileAndReplacesAnOldOneWhole)
         if (*before)
             std::ofstream(path, std::ios::binary) << before;
         ASSERT_TRUE(WritePng(path, kPixels, 2, 2));
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<uint8_t> read(PNG_IMAGE_SIZE(image));
-        ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));
+        std::vector<uint8_t> read;
+        unsigned width = 0;
+        unsigned height = 0;
+        ASSERT_TRUE(MoxTest::ReadRgbaPng(path, read, width, height));
+        EXPECT_EQ(width, 2u);
+        EXPECT_EQ(height, 2u);
         EXPECT_EQ(read, kPixels);
         EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"shot.png"});
     }
@@ -97,7 +92,7 @@ TEST(PngWriter, AFailedWriteLeavesTheTargetAndNoTemporaryFile)
                           ": cannot open for writing"),
               std::string::npos)
         << errors;
-    EXPECT_EQ(ReadFile(path), "kept");
+    EXPECT_EQ(ReadWholeFile(path), "kept");
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"shot.png"});
 }
 

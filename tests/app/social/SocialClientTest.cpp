@@ -1,4 +1,5 @@
 #include "app/social/SocialClient.h"
+#include "support/ReadWholeFile.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -10,6 +11,8 @@
 
 namespace Mox {
 namespace {
+
+using TestSupport::ReadWholeFile;
 
 // Records the dashboard callbacks and whether the dashboard showed as open at each.
 class RecordingDelegate : public ISocialDelegate
@@ -27,14 +30,6 @@ private:
         return std::string(what) + (client && client->IsDashboardOpen() ? " open" : " shut");
     }
 };
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 SocialSettings Settings()
 {
@@ -82,7 +77,7 @@ TEST(SocialClient, KeepsScoresAchievementsAndPostsOnceStarted)
     EXPECT_EQ(client.StoredHighScore(player, "other", true), std::nullopt);
     EXPECT_EQ(client.StoredHighScore({"someone else"}, "laps", true), std::nullopt);
     EXPECT_EQ(client.GetStore().Achievements().count("first win"), 1u);
-    EXPECT_EQ(ReadFile(folder.File("social-posts.txt")), "hello\nlook\tshot.png\n");
+    EXPECT_EQ(ReadWholeFile(folder.File("social-posts.txt")), "hello\nlook\tshot.png\n");
 }
 
 TEST(SocialClient, WithoutApprovalNothingIsKeptButTheDashboardOpens)
@@ -245,7 +240,7 @@ TEST(SocialClient, NeverWritesOrPrintsTheSecret)
     std::string everything =
         testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        everything += ReadFile(entry.path().string());
+        everything += ReadWholeFile(entry.path().string());
     EXPECT_NE(everything.find("posted"), std::string::npos) << "the files were read";
     EXPECT_EQ(everything.find(secret), std::string::npos);
     EXPECT_EQ(everything.find(productKey), std::string::npos);

@@ -1,4 +1,5 @@
 #include "app/social/SocialStore.h"
+#include "support/ReadWholeFile.h"
 #include "support/TempFolder.h"
 #include "support/UnblockedFifo.h"
 
@@ -12,13 +13,7 @@
 namespace Mox {
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using TestSupport::ReadWholeFile;
 
 void WriteFile(const std::string& path, const std::string& text)
 {
@@ -39,10 +34,10 @@ TEST(SocialStore, WritesTheDocumentedForm)
     EXPECT_FALSE(store.AddAchievement("100%"));
     ASSERT_TRUE(store.Save());
     EXPECT_EQ(store.StorePath(), folder.File("social.txt"));
-    EXPECT_EQ(ReadFile(store.StorePath()), "mox-social 1\n"
-                                           "score best%20time 4294967301 4294967301\n"
-                                           "score laps 12 -3\n"
-                                           "achievement 100%25\n");
+    EXPECT_EQ(ReadWholeFile(store.StorePath()), "mox-social 1\n"
+                                                "score best%20time 4294967301 4294967301\n"
+                                                "score laps 12 -3\n"
+                                                "achievement 100%25\n");
     EXPECT_EQ(store.BestScore("laps", true), 12);
     EXPECT_EQ(store.BestScore("laps", false), -3);
     EXPECT_EQ(store.BestScore("none", true), std::nullopt);
@@ -159,7 +154,7 @@ TEST(SocialStore, ADamagedFileStartsEmptyAndIsReplaced)
 
         store.AddScore("new", 5);
         ASSERT_TRUE(store.Save());
-        EXPECT_EQ(ReadFile(path), "mox-social 1\nscore new 5 5\n");
+        EXPECT_EQ(ReadWholeFile(path), "mox-social 1\nscore new 5 5\n");
     }
 }
 
@@ -191,7 +186,7 @@ TEST(SocialStore, ReadsBlankLinesAndCarriageReturns)
         EXPECT_EQ(store.Achievements().count("x"), 1u);
         store.AddScore("b", 2);
         ASSERT_TRUE(store.Save());
-        EXPECT_EQ(ReadFile(folder.File("social.txt")),
+        EXPECT_EQ(ReadWholeFile(folder.File("social.txt")),
                   "mox-social 1\nscore a 9 1\nscore b 2 2\nachievement x\n");
     }
 }
@@ -216,11 +211,11 @@ TEST(SocialStore, ADamagedFileIsKeptBesideItBeforeBeingReplaced)
             << errors;
         store.AddScore("new", 5);
         ASSERT_TRUE(store.Save());
-        EXPECT_EQ(ReadFile(path), "mox-social 1\nscore new 5 5\n");
+        EXPECT_EQ(ReadWholeFile(path), "mox-social 1\nscore new 5 5\n");
     }
     // The first copy is not overwritten by the second damaged file.
     for (size_t index = 0; index < std::size(damaged); ++index)
-        EXPECT_EQ(ReadFile(folder.File(keptNames[index])), damaged[index]);
+        EXPECT_EQ(ReadWholeFile(folder.File(keptNames[index])), damaged[index]);
 }
 
 TEST(SocialStore, WhatCannotBeReadIsNeverSavedOver)
@@ -280,9 +275,9 @@ TEST(SocialStore, PostsAreAppendedOneLineEach)
     EXPECT_TRUE(store.AppendPost("two\nlines\tand 100%", &image));
     EXPECT_TRUE(store.AppendPost("", nullptr));
     EXPECT_EQ(store.PostsPath(), folder.File("social-posts.txt"));
-    EXPECT_EQ(ReadFile(store.PostsPath()), "I scored 12 points!\n"
-                                           "two%0Alines%09and 100%25\tshot.png\n"
-                                           "\n");
+    EXPECT_EQ(ReadWholeFile(store.PostsPath()), "I scored 12 points!\n"
+                                                "two%0Alines%09and 100%25\tshot.png\n"
+                                                "\n");
 
     SocialStore lost(folder.File("no such folder"));
     testing::internal::CaptureStderr();
