@@ -2,6 +2,7 @@
 #include "physics/IPhysicsShape.h"
 #include "physics/PhysicsMotionState.h"
 #include "physics/PhysicsWorld.h"
+#include "render/IRenderManager.h"
 #include "render/gl/GLRenderManager.h"
 #include "scene/Group.h"
 #include "script/GameObject.h"
@@ -80,6 +81,14 @@ int BareVectorAdd(lua_State* L)
     return 1;
 }
 
+// Bare Mox:SetCanvasRotation: the engine from the handle's block, the number as it stands.
+int BareSetCanvasRotation(lua_State* L)
+{
+    auto* manager = *static_cast<IRenderManager**>(lua_touserdata(L, 1));
+    manager->SetCanvasRotation(float(lua_tonumber(L, 2)));
+    return 0;
+}
+
 // A script state of a render manager whose root is one node, and a body bound to that node,
 // with handles and values in globals and the bare functions registered beside the
 // engine's.
@@ -109,6 +118,10 @@ public:
         lua_pop(L, 1);
         PushWithVectorMetatable(BareVectorAdd);
         lua_setglobal(L, "BareVectorAdd");
+        lua_getglobal(L, "MoxEngine");
+        lua_pushcfunction(L, BareSetCanvasRotation);
+        lua_setfield(L, -2, "BareSetCanvasRotation");
+        lua_pop(L, 1);
     }
 
     ~BindingBench() { manager_.SetRoot(nullptr); }
@@ -116,8 +129,8 @@ public:
     // A function running `call` kCallsPerChunk times, with the globals it names as locals.
     int MakeLoop(const std::string& call)
     {
-        const std::string source = "local object, body, matrix, v, w, add, bareAdd =\n"
-                                   "    object, body, matrix, v, w, Vector.Add, BareVectorAdd\n"
+        const std::string source = "local Mox, object, body, matrix, v, w, add, bareAdd =\n"
+                                   "    Mox, object, body, matrix, v, w, Vector.Add, BareVectorAdd\n"
                                    "return function()\n"
                                    "  for i = 1, " +
                                    std::to_string(kCallsPerChunk) + " do " + call +
@@ -205,6 +218,13 @@ void BM_Script_VectorAdd(benchmark::State& state)
     CompareCalls(state, "add(v, w)", "bareAdd(v, w)");
 }
 BENCHMARK(BM_Script_VectorAdd)->UseManualTime();
+
+// The engine table's methods sit in the MoxEngine table, the bare one beside them.
+void BM_EngineTableCallVsBareCFunction(benchmark::State& state)
+{
+    CompareCalls(state, "Mox:SetCanvasRotation(0.5)", "Mox:BareSetCanvasRotation(0.5)");
+}
+BENCHMARK(BM_EngineTableCallVsBareCFunction)->UseManualTime();
 
 } // namespace
 } // namespace Mox
