@@ -1,10 +1,7 @@
 #include "gui/SImageResource.h"
+#include "foundation/RegularFile.h"
 
 #include <png.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -104,31 +101,6 @@ void ReadPng(FILE* file, PngReadResult* result)
     result->pixels = pixels;
 }
 
-// Opens only a regular file, without waiting on a FIFO that nobody writes to.
-FILE* OpenRegularFile(const char* path, const char** reason)
-{
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-    {
-        *reason = "cannot open it";
-        return nullptr;
-    }
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        close(descriptor);
-        *reason = "not a regular file";
-        return nullptr;
-    }
-    FILE* file = fdopen(descriptor, "rb");
-    if (!file)
-    {
-        close(descriptor);
-        *reason = "cannot open it";
-    }
-    return file;
-}
-
 void PrintNotLoaded(const char* path, const char* reason)
 {
     std::printf("ERROR: image \"%s\" not loaded: %s\n", path, reason);
@@ -138,11 +110,11 @@ void PrintNotLoaded(const char* path, const char* reason)
 
 SImageResource* SImageResourceLoadFromFile(const char* path)
 {
-    const char* reason = nullptr;
-    FILE* file = OpenRegularFile(path, &reason);
+    bool notRegular = false;
+    FILE* file = OpenRegularFile(path, notRegular);
     if (!file)
     {
-        PrintNotLoaded(path, reason);
+        PrintNotLoaded(path, notRegular ? "not a regular file" : "cannot open it");
         return nullptr;
     }
     PngReadResult result = {};
