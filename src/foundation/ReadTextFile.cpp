@@ -1,4 +1,4 @@
-#include "app/ReadTextFile.h"
+#include "foundation/ReadTextFile.h"
 #include "foundation/RegularFile.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "script/MoxLua.h"
 #include "foundation/Array.h"
 #include "foundation/CString.h"
-#include "foundation/RegularFile.h"
+#include "foundation/ReadTextFile.h"
 #include "render/IRenderManager.h"
 #include "scenefile/Y3DFile.h"
 #include "script/CollisionTriggerTable.h"
@@ -18,7 +18,6 @@
 #include <lua.hpp>
 
 #include <cassert>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -80,27 +79,20 @@ void PrintError(lua_State* L)
 // writer; only a regular file is read, and the messages keep Lua's own form.
 int LoadScriptFile(lua_State* L, const char* path)
 {
-    bool notRegular = false;
-    std::FILE* file = OpenRegularFile(path, notRegular);
-    if (!file)
-    {
-        if (notRegular)
-            lua_pushfstring(L, "cannot open %s: not a regular file", path);
-        else
-            lua_pushfstring(L, "cannot open %s: %s", path, std::strerror(errno));
-        return LUA_ERRFILE;
-    }
     std::string text;
-    char block[4096];
-    size_t bytesRead = 0;
-    while ((bytesRead = std::fread(block, 1, sizeof block, file)) > 0)
-        text.append(block, bytesRead);
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed)
+    int error = 0;
+    switch (ReadTextFile(path, text, error))
     {
-        lua_pushfstring(L, "cannot read %s: %s", path, std::strerror(readError));
+    case ReadTextResult::Read:
+        break;
+    case ReadTextResult::NotRegularFile:
+        lua_pushfstring(L, "cannot open %s: not a regular file", path);
+        return LUA_ERRFILE;
+    case ReadTextResult::CannotOpen:
+        lua_pushfstring(L, "cannot open %s: %s", path, std::strerror(error));
+        return LUA_ERRFILE;
+    case ReadTextResult::CannotRead:
+        lua_pushfstring(L, "cannot read %s: %s", path, std::strerror(error));
         return LUA_ERRFILE;
     }
     // A first line starting with "#" is skipped, as the stand-alone interpreter

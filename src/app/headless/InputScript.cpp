@@ -1,5 +1,5 @@
 #include "app/headless/InputScript.h"
-#include "app/ReadTextFile.h"
+#include "foundation/ReadTextFile.h"
 
 #include <charconv>
 #include <cmath>

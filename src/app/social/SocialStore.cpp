@@ -1,6 +1,6 @@
 #include "app/social/SocialStore.h"
 
-#include "app/ReadTextFile.h"
+#include "foundation/ReadTextFile.h"
 #include "foundation/AtomicFileSave.h"
 
 #include <algorithm>
