@@ -1,6 +1,7 @@
 #include "scenefile/Y3DRecordKinds.h"
 #include "support/MediaFolderFixture.h"
 #include "support/RecordKeepingRenderManager.h"
+#include "support/TestPng.h"
 
 #include "scene/Geometry.h"
 #include "y3dwrite/Y3DDescription.h"
@@ -9,7 +10,6 @@
 #include "y3dwrite/Y3DResourceWriter.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <string>
 
 using Mox::Y3DFolderSpec;
@@ -34,14 +34,7 @@ protected:
     // Writes a PNG of `pixels` (RGBA rows from the top) with libpng.
     void WritePng(const std::string& name, unsigned width, unsigned height, const Bytes& pixels)
     {
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = width;
-        image.height = height;
-        image.format = PNG_FORMAT_RGBA;
-        const std::string path = Dir() + "/" + name;
-        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr))
-            << image.message;
+        ASSERT_TRUE(MoxTest::WriteRgbaPng(Dir() + "/" + name, width, height, pixels));
     }
 };
 
