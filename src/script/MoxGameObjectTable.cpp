@@ -327,57 +327,21 @@ int GameObject_SetAttribute(lua_State* L)
 }
 
 // Without a body the result stays (0, 0, 0).
-int GameObject_GetLinearVelocity(lua_State* L)
+template <const btVector3& (btRigidBody::*get)() const> int GameObject_GetBodyVector(lua_State* L)
 {
     GameObject* record = CheckSelf(L, 1);
     float* out = MoxLua_NewVectorUpvalue(L);
     if (record->body)
-        StoreVector(record->body->getLinearVelocity(), out);
+        StoreVector((record->body->*get)(), out);
     return 1;
 }
 
-int GameObject_GetAngularVelocity(lua_State* L)
-{
-    GameObject* record = CheckSelf(L, 1);
-    float* out = MoxLua_NewVectorUpvalue(L);
-    if (record->body)
-        StoreVector(record->body->getAngularVelocity(), out);
-    return 1;
-}
-
-int GameObject_SetLinearVelocity(lua_State* L)
+template <void (btRigidBody::*set)(const btVector3&)> int GameObject_SetBodyVector(lua_State* L)
 {
     GameObject* record = CheckSelf(L, 1);
     const float* v = MoxLua_CheckVectorUpvalue(L, 2);
     if (record->body)
-        record->body->setLinearVelocity(btVector3(v[0], v[1], v[2]));
-    return 0;
-}
-
-int GameObject_SetAngularVelocity(lua_State* L)
-{
-    GameObject* record = CheckSelf(L, 1);
-    const float* v = MoxLua_CheckVectorUpvalue(L, 2);
-    if (record->body)
-        record->body->setAngularVelocity(btVector3(v[0], v[1], v[2]));
-    return 0;
-}
-
-int GameObject_SetLinearFactor(lua_State* L)
-{
-    GameObject* record = CheckSelf(L, 1);
-    const float* v = MoxLua_CheckVectorUpvalue(L, 2);
-    if (record->body)
-        record->body->setLinearFactor(btVector3(v[0], v[1], v[2]));
-    return 0;
-}
-
-int GameObject_SetAngularFactor(lua_State* L)
-{
-    GameObject* record = CheckSelf(L, 1);
-    const float* v = MoxLua_CheckVectorUpvalue(L, 2);
-    if (record->body)
-        record->body->setAngularFactor(btVector3(v[0], v[1], v[2]));
+        (record->body->*set)(btVector3(v[0], v[1], v[2]));
     return 0;
 }
 
@@ -411,21 +375,9 @@ int GameObject_SetKinematic(lua_State* L)
     return 0;
 }
 
-int GameObject_IsGroup(lua_State* L)
+template <unsigned int type> int GameObject_IsNodeType(lua_State* L)
 {
-    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kNodeTypeGroup));
-    return 1;
-}
-
-int GameObject_IsCamera(lua_State* L)
-{
-    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kNodeTypeCamera));
-    return 1;
-}
-
-int GameObject_IsGeometry(lua_State* L)
-{
-    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), kNodeTypeGeometry));
+    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), type));
     return 1;
 }
 
@@ -477,18 +429,18 @@ constexpr luaL_Reg kMethods[] = {
     {"SetVisible", GameObject_SetVisible},
     {"SetAttribute", GameObject_SetAttribute},
     {"GetAttribute", GameObject_GetAttribute},
-    {"GetLinearVelocity", GameObject_GetLinearVelocity},
-    {"GetAngularVelocity", GameObject_GetAngularVelocity},
-    {"SetLinearVelocity", GameObject_SetLinearVelocity},
-    {"SetAngularVelocity", GameObject_SetAngularVelocity},
-    {"SetLinearFactor", GameObject_SetLinearFactor},
-    {"SetAngularFactor", GameObject_SetAngularFactor},
+    {"GetLinearVelocity", GameObject_GetBodyVector<&btRigidBody::getLinearVelocity>},
+    {"GetAngularVelocity", GameObject_GetBodyVector<&btRigidBody::getAngularVelocity>},
+    {"SetLinearVelocity", GameObject_SetBodyVector<&btRigidBody::setLinearVelocity>},
+    {"SetAngularVelocity", GameObject_SetBodyVector<&btRigidBody::setAngularVelocity>},
+    {"SetLinearFactor", GameObject_SetBodyVector<&btRigidBody::setLinearFactor>},
+    {"SetAngularFactor", GameObject_SetBodyVector<&btRigidBody::setAngularFactor>},
     {"DeactivateSleeping", GameObject_DeactivateSleeping},
     {"SendToSleep", GameObject_SendToSleep},
     {"SetKinematic", GameObject_SetKinematic},
-    {"IsGroup", GameObject_IsGroup},
-    {"IsCamera", GameObject_IsCamera},
-    {"IsGeometry", GameObject_IsGeometry},
+    {"IsGroup", GameObject_IsNodeType<kNodeTypeGroup>},
+    {"IsCamera", GameObject_IsNodeType<kNodeTypeCamera>},
+    {"IsGeometry", GameObject_IsNodeType<kNodeTypeGeometry>},
     {"IsRigidBody", GameObject_IsRigidBody},
     {"SetProjection", GameObject_SetProjection},
     {"SetOffAxisProjection", GameObject_SetOffAxisProjection},
