@@ -1,6 +1,6 @@
 #include "physics/PhysicsWorld.h"
 
-#include "RecordingTrigger.h"
+#include "support/RecordingTrigger.h"
 #include "foundation/SMatrix.h"
 #include "physics/IPhysicsShape.h"
 #include "physics/PhysicsMotionState.h"

@@ -8,6 +8,7 @@
 #include "support/GLFrameFixture.h"
 #include "support/RecordingController.h"
 #include "support/RecordingSoundManager.h"
+#include "support/RecordingTrigger.h"
 #include "support/TestScene.h"
 #include <algorithm>
 #include <functional>
@@ -271,23 +272,6 @@ TEST_F(GLFrameTest, ListenerFollowsTheCameraOrStandsAtTheOrigin)
     EXPECT_EQ(log, (std::vector<std::string>{"update", "update", "detach", "deleted"}));
 }
 
-// A trigger whose Action runs a hook, as a script function called from a trigger does.
-class HookTrigger : public ICollisionTrigger
-{
-public:
-    void PreProcess() override {}
-    void PostProcess() override { ++postCount; }
-    void Process(PhysicsMotionState*, PhysicsMotionState*, float) override {}
-    void Action() override
-    {
-        if (onAction)
-            onAction();
-    }
-    bool HasContact() override { return false; }
-    std::function<void()> onAction;
-    int postCount = 0;
-};
-
 // A body of full size 1 that the node shows, `mass` 0 making it static.
 PhysicsMotionState* AddBoxBody(PhysicsWorld& world, Group* node, float mass)
 {
@@ -330,8 +314,9 @@ TEST_F(GLFrameTest, SceneReleasedByATriggerGoesAfterTheStep)
     ShowScene();
     PhysicsWorld* world = renderManager->GetPhysicsWorld();
     AddBoxBody(*world, &scene->root, 1);
-    HookTrigger releasing;
-    HookTrigger later;
+    std::vector<std::string> log;
+    TestSupport::RecordingTrigger releasing(log, "releasing");
+    TestSupport::RecordingTrigger later(log, "later");
     releasing.onAction = [&] {
         renderManager->ReleaseScene();
         EXPECT_EQ(renderManager->physicsWorld, nullptr);
@@ -341,8 +326,9 @@ TEST_F(GLFrameTest, SceneReleasedByATriggerGoesAfterTheStep)
     world->AddCollisionTrigger(&releasing);
     world->AddCollisionTrigger(&later);
     renderManager->Render(1.0f / 60.0f);
-    EXPECT_EQ(releasing.postCount, 1);
-    EXPECT_EQ(later.postCount, 0) << "the trigger pass ended with the release";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "releasing post"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "later post"), 0)
+        << "the trigger pass ended with the release";
     EXPECT_EQ(renderManager->GetRoot(), nullptr);
     ASSERT_NE(renderManager->physicsWorld, nullptr);
     EXPECT_EQ(renderManager->physicsWorld->triggers.length, 0u);
@@ -394,7 +380,8 @@ TEST_F(GLFrameTest, SceneReleasedByATriggerFreesTheCarsBeforeTheWorld)
     chassis.name = CString("chassis");
     Group wheel;
     AddCar(*renderManager, &chassis, &wheel);
-    HookTrigger releasing;
+    std::vector<std::string> log;
+    TestSupport::RecordingTrigger releasing(log, "releasing");
     int releases = 0;
     releasing.onAction = [&] {
         ++releases;
