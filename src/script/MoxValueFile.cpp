@@ -290,16 +290,15 @@ int Mox_SaveToFile(lua_State* L)
     SaveResult result = SaveResult::failed;
     {
         const std::string path = DocumentsPathOf(*manager, name, nameLength);
-        if (path.empty())
-            std::printf(kCouldNotSave, name);
-        else if (!lua_istable(L, 3))
+        if (!path.empty() && !lua_istable(L, 3))
         {
             // Saving nothing over a player's file would lose it, and is no success.
             std::fputs(kNoTable, stdout);
         }
         else
         {
-            result = SaveTable(L, 3, path);
+            if (!path.empty())
+                result = SaveTable(L, 3, path);
             if (result == SaveResult::failed)
                 std::printf(kCouldNotSave, name);
         }
@@ -320,7 +319,8 @@ int Mox_LoadFromFile(lua_State* L)
     bool opened = false;
     {
         const std::string path = DocumentsPathOf(*manager, name, nameLength);
-        // Only a regular file: opening a FIFO would block the game.
+        // Only a regular file, told apart here so that the line below is the only one
+        // printed: the stream's own open would add a line of its own.
         struct stat info;
         FileStream stream;
         opened = !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
