@@ -132,13 +132,7 @@ void GuiButton::SetLabel(GuiLabel* newLabel, uint32_t upColor, uint32_t downColo
 
 void GuiButton::LayoutImage(GuiCacheImage* image)
 {
-    if (!image)
-        return;
-    float x;
-    float y;
-    AnchoredPosition(image->GetW(), image->GetH(), x, y);
-    image->SetX(x);
-    image->SetY(y);
+    PlaceImage(image);
 }
 
 void GuiButton::Place()

@@ -52,13 +52,7 @@ void GuiImage::SetClipMatrix(const float* m)
 
 void GuiImage::Place()
 {
-    if (!image)
-        return;
-    float x;
-    float y;
-    AnchoredPosition(image->GetW(), image->GetH(), x, y);
-    image->SetX(x);
-    image->SetY(y);
+    PlaceImage(image);
 }
 
 } // namespace Mox

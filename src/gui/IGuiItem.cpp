@@ -1,4 +1,5 @@
 #include "gui/IGuiItem.h"
+#include "gui/GuiCacheImage.h"
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -99,6 +100,17 @@ void IGuiItem::Layout()
     // The last one finished is this item, placed already.
     for (size_t index = finished.size() - 1; index-- > 0;)
         finished[index]->Place();
+}
+
+void IGuiItem::PlaceImage(GuiCacheImage* image)
+{
+    if (!image)
+        return;
+    float x;
+    float y;
+    AnchoredPosition(image->GetW(), image->GetH(), x, y);
+    image->SetX(x);
+    image->SetY(y);
 }
 
 void IGuiItem::AnchoredPosition(float width, float height, float& x, float& y)

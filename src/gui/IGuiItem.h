@@ -4,6 +4,8 @@
 
 namespace Mox {
 
+class GuiCacheImage;
+
 // The side argument of the anchor operations (the scripts' ANCHOR_* constants). For a
 // left or right edge kAnchorRight picks the reference's right edge and anything else its
 // left edge; for a top or bottom edge kAnchorBottom picks its bottom edge, anything else
@@ -89,6 +91,8 @@ protected:
     virtual void Place() {}
     // Where a drawn part of `width` x `height` goes under this item's anchors and margins.
     void AnchoredPosition(float width, float height, float& x, float& y);
+    // Puts a cached image of its own size where AnchoredPosition says; nothing for null.
+    void PlaceImage(GuiCacheImage* image);
 
     enum class Touch
     {
