@@ -88,18 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager.SetMediaPath(Mox::CString(workFolder.c_str()), false);
     std::vector<Mox::CString> scenes;
     uint32_t nodeRecords = 0;
-    const Mox::Y3DFile& loader = *manager.sceneLoader;
-    for (uint32_t fileIndex = 0; fileIndex < loader.files.length; ++fileIndex)
+    for (const MoxFuzz::IndexedRecord& record : MoxFuzz::ListIndexedRecords(*manager.sceneLoader))
     {
-        const Mox::SMediaFileInfo& entry = *loader.files.data[fileIndex];
-        for (uint32_t recordIndex = 0; recordIndex < entry.kinds.length; ++recordIndex)
-        {
-            const uint16_t kind = entry.kinds.data[recordIndex];
-            if (kind == Mox::kY3DScene)
-                scenes.push_back(entry.names.data[recordIndex]);
-            else if (kind >= Mox::kY3DGroupNode && kind <= Mox::kY3DLastNode)
-                ++nodeRecords;
-        }
+        if (record.kind == Mox::kY3DScene)
+            scenes.push_back(record.name);
+        else if (record.kind >= Mox::kY3DGroupNode && record.kind <= Mox::kY3DLastNode)
+            ++nodeRecords;
     }
 
     Mox::Camera viewer;
