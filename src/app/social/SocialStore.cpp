@@ -1,7 +1,7 @@
 #include "app/social/SocialStore.h"
 
-#include "foundation/ReadTextFile.h"
 #include "foundation/AtomicFileSave.h"
+#include "foundation/ReadTextFile.h"
 
 #include <algorithm>
 #include <cerrno>
