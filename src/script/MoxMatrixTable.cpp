@@ -227,13 +227,7 @@ float* MoxLua_NewMatrixUpvalue(lua_State* L)
 
 int luaopen_MoxMatrix(lua_State* L)
 {
-    MoxLua_PushValueMetatables(L);
-    luaL_openlib(L, kMatrixTable, kFunctions, 2);
-    luaL_newmetatable(L, kMatrixTable);
-    MoxLua_PushValueMetatables(L);
-    luaL_openlib(L, nullptr, kMetamethods, 2);
-    MoxLua_RememberMetatable(L, &kMatrixMetatableKey);
-    lua_pop(L, 2);
+    MoxLua_RegisterValueTable(L, kMatrixTable, kFunctions, kMetamethods, &kMatrixMetatableKey);
     return 0;
 }
 

@@ -286,15 +286,21 @@ void MoxLua_PushValueMetatables(lua_State* L)
     luaL_newmetatable(L, kMatrixTable);
 }
 
-int luaopen_MoxVector(lua_State* L)
+void MoxLua_RegisterValueTable(lua_State* L, const char* table, const luaL_Reg* functions,
+                               const luaL_Reg* metamethods, const void* key)
 {
     MoxLua_PushValueMetatables(L);
-    luaL_openlib(L, kVectorTable, kFunctions, 2);
-    luaL_newmetatable(L, kVectorTable);
+    luaL_openlib(L, table, functions, 2);
+    luaL_newmetatable(L, table);
     MoxLua_PushValueMetatables(L);
-    luaL_openlib(L, nullptr, kMetamethods, 2);
-    MoxLua_RememberMetatable(L, &kVectorMetatableKey);
+    luaL_openlib(L, nullptr, metamethods, 2);
+    MoxLua_RememberMetatable(L, key);
     lua_pop(L, 2);
+}
+
+int luaopen_MoxVector(lua_State* L)
+{
+    MoxLua_RegisterValueTable(L, kVectorTable, kFunctions, kMetamethods, &kVectorMetatableKey);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 struct lua_State;
+struct luaL_Reg;
 
 namespace Mox {
 
@@ -37,6 +38,11 @@ enum : int
 void MoxLua_PushValueMetatables(lua_State* L);
 float* MoxLua_CheckVectorUpvalue(lua_State* L, int index);
 float* MoxLua_NewVectorUpvalue(lua_State* L);
+// Registers a value table: the global table `table` of `functions` and the metatable of
+// its values holding `metamethods`, all with the value metatables as upvalues, the
+// metatable remembered under `key`. Leaves the stack as it was.
+void MoxLua_RegisterValueTable(lua_State* L, const char* table, const luaL_Reg* functions,
+                               const luaL_Reg* metamethods, const void* key);
 
 // Registers the global table `Vector` (New, Dot, Cross, Length, Normalize, Add, Sub, Mul,
 // Div) and the metatable of Vector values, whose __index and __newindex read and write
