@@ -88,28 +88,28 @@ protected:
     btRigidBody* chassis;
 };
 
-class EngineCar : public Car
+// The same car on either vehicle: the engine's mirrors the API of Bullet's.
+template <typename Vehicle, typename Raycaster> class CarOn : public Car
 {
 public:
-    EngineCar() : raycaster(&bullet.world)
+    CarOn() : raycaster(&bullet.world)
     {
-        Mox::btRaycastVehicle::btVehicleTuning tuning;
+        typename Vehicle::btVehicleTuning tuning;
         tuning.m_suspensionStiffness = kStiffness;
         tuning.m_suspensionCompression = kCompression;
         tuning.m_suspensionDamping = kRelaxation;
         tuning.m_frictionSlip = kFrictionSlip;
-        vehicle = std::make_unique<Mox::btRaycastVehicle>(tuning, chassis, &raycaster);
+        vehicle = std::make_unique<Vehicle>(tuning, chassis, &raycaster);
         vehicle->setCoordinateSystem(0, 2, 1);
         bullet.world.addAction(vehicle.get());
         for (int index = 0; index < 4; ++index)
         {
-            Mox::btWheelInfo& wheel =
-                vehicle->addWheel(kWheels[index], btVector3(0, 0, -1), btVector3(1, 0, 0),
-                                  kRestLength, kRadius, tuning, index < 2);
+            auto& wheel = vehicle->addWheel(kWheels[index], btVector3(0, 0, -1), btVector3(1, 0, 0),
+                                            kRestLength, kRadius, tuning, index < 2);
             wheel.m_rollInfluence = kRollInfluence;
         }
     }
-    ~EngineCar() override { bullet.world.removeAction(vehicle.get()); }
+    ~CarOn() override { bullet.world.removeAction(vehicle.get()); }
 
     void Apply(const Controls& controls) override
     {
@@ -121,46 +121,12 @@ public:
         }
     }
 
-    Mox::btDefaultVehicleRaycaster raycaster;
-    std::unique_ptr<Mox::btRaycastVehicle> vehicle;
+    Raycaster raycaster;
+    std::unique_ptr<Vehicle> vehicle;
 };
 
-class BulletCar : public Car
-{
-public:
-    BulletCar() : raycaster(&bullet.world)
-    {
-        ::btRaycastVehicle::btVehicleTuning tuning;
-        tuning.m_suspensionStiffness = kStiffness;
-        tuning.m_suspensionCompression = kCompression;
-        tuning.m_suspensionDamping = kRelaxation;
-        tuning.m_frictionSlip = kFrictionSlip;
-        vehicle = std::make_unique<::btRaycastVehicle>(tuning, chassis, &raycaster);
-        vehicle->setCoordinateSystem(0, 2, 1);
-        bullet.world.addAction(vehicle.get());
-        for (int index = 0; index < 4; ++index)
-        {
-            ::btWheelInfo& wheel =
-                vehicle->addWheel(kWheels[index], btVector3(0, 0, -1), btVector3(1, 0, 0),
-                                  kRestLength, kRadius, tuning, index < 2);
-            wheel.m_rollInfluence = kRollInfluence;
-        }
-    }
-    ~BulletCar() override { bullet.world.removeAction(vehicle.get()); }
-
-    void Apply(const Controls& controls) override
-    {
-        for (int index = 0; index < 4; ++index)
-        {
-            vehicle->applyEngineForce(controls.engineForce, index);
-            vehicle->setBrake(controls.brake, index);
-            vehicle->setSteeringValue(index < 2 ? controls.steering : 0, index);
-        }
-    }
-
-    ::btDefaultVehicleRaycaster raycaster;
-    std::unique_ptr<::btRaycastVehicle> vehicle;
-};
+using EngineCar = CarOn<Mox::btRaycastVehicle, Mox::btDefaultVehicleRaycaster>;
+using BulletCar = CarOn<::btRaycastVehicle, ::btDefaultVehicleRaycaster>;
 
 const int kSecond = 60; // steps
 
