@@ -129,13 +129,14 @@ public:
     // A function running `call` kCallsPerChunk times, with the globals it names as locals.
     int MakeLoop(const std::string& call)
     {
-        const std::string source = "local Mox, object, body, matrix, v, w, add, bareAdd =\n"
-                                   "    Mox, object, body, matrix, v, w, Vector.Add, BareVectorAdd\n"
-                                   "return function()\n"
-                                   "  for i = 1, " +
-                                   std::to_string(kCallsPerChunk) + " do " + call +
-                                   " end\n"
-                                   "end";
+        const std::string source =
+            "local Mox, object, body, matrix, v, w, add, bareAdd =\n"
+            "    Mox, object, body, matrix, v, w, Vector.Add, BareVectorAdd\n"
+            "return function()\n"
+            "  for i = 1, " +
+            std::to_string(kCallsPerChunk) + " do " + call +
+            " end\n"
+            "end";
         if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
             return LUA_NOREF;
         return luaL_ref(L, LUA_REGISTRYINDEX);

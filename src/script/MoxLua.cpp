@@ -10,8 +10,8 @@
 #include "script/MoxGameObjectTable.h"
 #include "script/MoxGuiTables.h"
 #include "script/MoxMaterialTable.h"
-#include "script/MoxSoundTables.h"
 #include "script/MoxMatrixTable.h"
+#include "script/MoxSoundTables.h"
 #include "script/MoxVectorTable.h"
 #include "script/PhysicsCarTable.h"
 

@@ -42,19 +42,20 @@ bool WriteHex(std::istringstream& bytes, Mox::IStream& out)
 int main(int argc, char** argv)
 {
     MoxFuzz::ValueFileLua lua;
-    return MoxFuzz::WriteCorpus(argc, argv, [&](const std::string& folder, const std::string& line) {
-        std::istringstream words(line);
-        std::string name, kind;
-        words >> name >> kind;
-        Mox::FileStream out;
-        const std::string path = folder + "/" + name;
-        bool written = out.OpenWrite(path.c_str());
-        if (written && kind == "=")
-            written = WriteTable(lua.L, line.substr(line.find('=') + 1), out);
-        else if (written && kind == "hex")
-            written = WriteHex(words, out);
-        else
-            written = false;
-        return out.Close() && written;
-    });
+    return MoxFuzz::WriteCorpus(
+        argc, argv, [&](const std::string& folder, const std::string& line) {
+            std::istringstream words(line);
+            std::string name, kind;
+            words >> name >> kind;
+            Mox::FileStream out;
+            const std::string path = folder + "/" + name;
+            bool written = out.OpenWrite(path.c_str());
+            if (written && kind == "=")
+                written = WriteTable(lua.L, line.substr(line.find('=') + 1), out);
+            else if (written && kind == "hex")
+                written = WriteHex(words, out);
+            else
+                written = false;
+            return out.Close() && written;
+        });
 }
