@@ -1,31 +1,9 @@
 #include "app/headless/FramePacer.h"
+#include "app/ExtensionList.h"
 
 #include <GLES/gl.h>
 
-#include <cstring>
-
 namespace Mox {
-
-namespace {
-
-bool HasFences(EGLDisplay display)
-{
-    const char* list = eglQueryString(display, EGL_EXTENSIONS);
-    if (list == nullptr)
-        return false;
-    constexpr char kName[] = "EGL_KHR_fence_sync";
-    const size_t nameLength = std::strlen(kName);
-    for (const char* start = list; (start = std::strstr(start, kName)) != nullptr;
-         start += nameLength)
-    {
-        const char after = start[nameLength];
-        if ((start == list || start[-1] == ' ') && (after == ' ' || after == '\0'))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 FramePacer::~FramePacer()
 {
@@ -49,7 +27,7 @@ void FramePacer::FrameIssued()
     {
         DestroyFences();
         display_ = display;
-        hasFences_ = HasFences(display);
+        hasFences_ = HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_fence_sync");
     }
     EGLSync fence = hasFences_ ? eglCreateSync(display, EGL_SYNC_FENCE, nullptr) : EGL_NO_SYNC;
     if (fence == EGL_NO_SYNC)

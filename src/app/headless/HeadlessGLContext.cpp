@@ -1,11 +1,11 @@
 #include "app/headless/HeadlessGLContext.h"
+#include "app/ExtensionList.h"
 
 #include <EGL/eglext.h>
 
 #include <cassert>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 
 namespace Mox {
 
@@ -31,23 +31,6 @@ EGLDisplay SurfacelessDisplay()
     }
     display = candidate;
     return display;
-}
-
-// Whether the space-separated extension list names `name` as a whole word.
-bool HasExtension(const char* list, const char* name)
-{
-    if (list == nullptr)
-        return false;
-    const size_t nameLength = std::strlen(name);
-    for (const char* start = list; (start = std::strstr(start, name)) != nullptr;
-         start += nameLength)
-    {
-        const bool wordStart = start == list || start[-1] == ' ';
-        const char after = start[nameLength];
-        if (wordStart && (after == ' ' || after == '\0'))
-            return true;
-    }
-    return false;
 }
 
 const char* GLExtensions()
