@@ -3,6 +3,7 @@
 #include "render/gl/GLTexture.h"
 #include "scene/FTexture.h"
 #include "support/GLFrameFixture.h"
+#include "support/Rgba.h"
 #include "support/TestQuadRecord.h"
 #include "support/TestScene.h"
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 namespace Mox {
 namespace {
 
+using TestSupport::Rgba;
+using TestSupport::RgbaAt;
 using TestSupport::TestMaterial;
 using TestSupport::TestScene;
 
@@ -127,20 +130,12 @@ protected:
     SkyBox sky;
 };
 
-using Rgba = std::array<uint8_t, 4>;
-
-Rgba PixelOf(const std::vector<uint8_t>& rgba, unsigned frameWidth, unsigned x, unsigned y)
-{
-    const size_t offset = (size_t(y) * frameWidth + x) * 4;
-    return {rgba[offset], rgba[offset + 1], rgba[offset + 2], rgba[offset + 3]};
-}
-
 TEST_F(SkyBoxFrameTest, StaysPutWhileTheCameraMovesAndDrawsBehindEverything)
 {
     const std::vector<uint8_t> before = DrawAndReadFrame();
     const Rgba green = {0, 255, 0, 255};
     // The far quad covers the nearer sky box: the background writes no depth.
-    EXPECT_EQ(PixelOf(before, width, width / 2, height / 2), green);
+    EXPECT_EQ(RgbaAt(before, width, width / 2, height / 2), green);
 
     float* cameraLocal = scene.camera.GetLocalDirty();
     cameraLocal[12] = 3;
@@ -148,7 +143,7 @@ TEST_F(SkyBoxFrameTest, StaysPutWhileTheCameraMovesAndDrawsBehindEverything)
     cameraLocal[14] = 1;
     const std::vector<uint8_t> after = DrawAndReadFrame();
     // The far quad moved away from the centre, and the sky shows there now.
-    EXPECT_NE(PixelOf(after, width, width / 2, height / 2), green);
+    EXPECT_NE(RgbaAt(after, width, width / 2, height / 2), green);
 
     // Away from where the far quad can be, every pixel is the same sky in both frames, and
     // the sky is no flat colour, so a move would have shown.
@@ -161,8 +156,8 @@ TEST_F(SkyBoxFrameTest, StaysPutWhileTheCameraMovesAndDrawsBehindEverything)
             if (x > width / 2 - 100 && x < width / 2 + 100 && y > height / 2 - 100 &&
                 y < height / 2 + 100)
                 continue;
-            const Rgba pixel = PixelOf(before, width, x, y);
-            changed += pixel != PixelOf(after, width, x, y);
+            const Rgba pixel = RgbaAt(before, width, x, y);
+            changed += pixel != RgbaAt(after, width, x, y);
             if (seen.size() < 3 && std::find(seen.begin(), seen.end(), pixel) == seen.end())
                 seen.push_back(pixel);
         }

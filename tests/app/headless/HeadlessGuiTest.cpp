@@ -6,6 +6,7 @@
 #include "gui/GuiView.h"
 #include "render/gl/GLRenderManager.h"
 #include "script/MoxLua.h"
+#include "support/Rgba.h"
 #include "support/TempFolder.h"
 #include "support/TestPng.h"
 
@@ -19,7 +20,7 @@
 namespace Mox {
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
+using TestSupport::Rgba;
 
 // A game whose GUI is built in code: one button, green while up and red while pressed,
 // at (20, 30) in a view of the screen, calling the script's `pressed` when pressed.
@@ -57,8 +58,7 @@ Rgba PixelOf(const std::string& path, unsigned x, unsigned y)
     unsigned height = 0;
     if (!MoxTest::ReadRgbaPng(path, rgba, width, height))
         return {1, 2, 3, 4};
-    const size_t at = (size_t(y) * width + x) * 4;
-    return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+    return TestSupport::RgbaAt(rgba, width, x, y);
 }
 
 TEST(HeadlessGui, ATouchFromTheInputFilePressesAButton)

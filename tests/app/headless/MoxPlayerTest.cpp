@@ -1,5 +1,6 @@
 #include "support/QuadLevel.h"
 #include "support/ReadWholeFile.h"
+#include "support/Rgba.h"
 #include "support/TempFolder.h"
 #include "support/TestPng.h"
 #include "y3dwrite/Y3DWriter.h"
@@ -24,7 +25,8 @@ namespace {
 
 using TestSupport::ReadWholeFile;
 
-using Rgba = std::array<uint8_t, 4>;
+using TestSupport::Rgba;
+using TestSupport::RgbaAt;
 
 // What a run of the player left behind.
 struct PlayerRun
@@ -66,12 +68,6 @@ function release() print("released after " .. frames .. " frames") end
 )";
 }
 
-Rgba PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned x, unsigned y)
-{
-    const size_t at = (size_t(y) * width + x) * 4;
-    return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
-}
-
 TEST(MoxPlayer, PlaysTheInputFileHeadlessAndShowsTheScene)
 {
     TempFolder folder("app");
@@ -107,9 +103,9 @@ TEST(MoxPlayer, PlaysTheInputFileHeadlessAndShowsTheScene)
     // The landscape the engine starts in, upright.
     EXPECT_EQ(width, 480u);
     EXPECT_EQ(height, 320u);
-    EXPECT_EQ(PixelAt(rgba, width, width / 2, height / 2), (Rgba{0, 255, 0, 255}));
-    EXPECT_EQ(PixelAt(rgba, width, 2, 2), (Rgba{0, 0, 255, 255}));
-    EXPECT_EQ(PixelAt(rgba, width, width - 3, height - 3), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(RgbaAt(rgba, width, width / 2, height / 2), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(RgbaAt(rgba, width, 2, 2), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(RgbaAt(rgba, width, width - 3, height - 3), (Rgba{0, 0, 255, 255}));
 }
 
 TEST(MoxPlayer, RunsTheGivenFramesWithoutAnInputFile)

@@ -5,6 +5,7 @@
 #include "render/gl/GLTexture.h"
 #include "scene/FTexture.h"
 #include "support/HeadlessGLFixture.h"
+#include "support/Rgba.h"
 #include "support/TestQuadRecord.h"
 #include "support/TestSubmesh.h"
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@
 namespace Mox {
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
+using TestSupport::ExpectRgbaNear;
+using TestSupport::Rgba;
 
 SMatrix Translation(float x, float y)
 {
@@ -107,12 +109,6 @@ std::unique_ptr<GLTexture> MakeTexture(unsigned width, unsigned height,
     return std::make_unique<GLTexture>(&record);
 }
 
-void ExpectNear(const Rgba& actual, const Rgba& expected, int tolerance)
-{
-    for (int channel = 0; channel < 4; ++channel)
-        EXPECT_NEAR(actual[channel], expected[channel], tolerance) << "channel " << channel;
-}
-
 void ExpectTextureMatrixIsDefault(GLenum unit)
 {
     glActiveTexture(unit);
@@ -160,8 +156,8 @@ TEST_F(GLMaterialDrawTest, LightmapMultipliesTheBaseTexture)
     lightmapped.baseTexture = base.get();
     lightmapped.lightmapTexture = light.get();
     Draw(lightmapped);
-    ExpectNear(Left(), {100, 100, 0, 255}, 2);
-    ExpectNear(Right(), {200, 100, 50, 255}, 2);
+    ExpectRgbaNear(Left(), {100, 100, 0, 255}, 2);
+    ExpectRgbaNear(Right(), {200, 100, 50, 255}, 2);
     GLint activeUnit = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
     EXPECT_EQ(activeUnit, GL_TEXTURE0);
@@ -170,7 +166,7 @@ TEST_F(GLMaterialDrawTest, LightmapMultipliesTheBaseTexture)
     GLStandardMaterial plain;
     plain.baseTexture = base.get();
     Draw(plain);
-    ExpectNear(Left(), {200, 100, 50, 255}, 1);
+    ExpectRgbaNear(Left(), {200, 100, 50, 255}, 1);
 }
 
 TEST_F(GLMaterialDrawTest, TextureMatrixMovesTheTexelsOfItsUnits)
@@ -199,13 +195,13 @@ TEST_F(GLMaterialDrawTest, TextureMatrixMovesTheTexelsOfItsUnits)
         material.baseTexture = c.base;
         material.lightmapTexture = c.lightmap;
         Draw(material);
-        ExpectNear(Left(), c.leftBefore, 1);
+        ExpectRgbaNear(Left(), c.leftBefore, 1);
 
         // Shifted three quarters along s, the left edge samples the right texel.
         material.SetTextureMatrix(Translation(0.75f, 0).m, c.unit);
         Draw(material);
-        ExpectNear(Left(), Right(), 1);
-        ExpectNear(Right(), c.lightmap ? Rgba{255, 255, 255, 255} : Rgba{0, 255, 0, 255}, 1);
+        ExpectRgbaNear(Left(), Right(), 1);
+        ExpectRgbaNear(Right(), c.lightmap ? Rgba{255, 255, 255, 255} : Rgba{0, 255, 0, 255}, 1);
 
         ExpectTextureMatrixIsDefault(GL_TEXTURE0);
         ExpectTextureMatrixIsDefault(GL_TEXTURE1);
@@ -228,7 +224,7 @@ TEST_F(GLMaterialDrawTest, UnitOneMatrixWithoutLightmapIsOnlyReset)
 
     Draw(material);
 
-    ExpectNear(Left(), {255, 0, 0, 255}, 1);
+    ExpectRgbaNear(Left(), {255, 0, 0, 255}, 1);
     ExpectTextureMatrixIsDefault(GL_TEXTURE1);
 }
 

@@ -5,6 +5,7 @@
 #include "render/gl/GLSubmesh.h"
 #include "scene/FTexture.h"
 #include "support/HeadlessGLFixture.h"
+#include "support/Rgba.h"
 #include "support/TestQuadRecord.h"
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@
 namespace Mox {
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
+using TestSupport::ExpectRgbaNear;
+using TestSupport::Rgba;
 
 STexture Shape(uint8_t type, uint32_t width, uint32_t height, bool hasMipmaps)
 {
@@ -190,12 +192,6 @@ Rgba ToRgba(uint32_t colour)
     return {uint8_t(colour >> 24), uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
 }
 
-void ExpectNear(const Rgba& actual, const Rgba& expected, int tolerance)
-{
-    for (int channel = 0; channel < 4; ++channel)
-        EXPECT_NEAR(actual[channel], expected[channel], tolerance) << "channel " << channel;
-}
-
 // A full-screen textured quad drawn by a standard material, with identity projection and
 // model-view, read back pixel by pixel.
 class GLTextureDrawTest : public HeadlessGLFixture
@@ -263,7 +259,7 @@ TEST_F(GLTextureDrawTest, QuadShowsTheTexelsOfRgbAndRgbaTextures)
                 Rgba expected = ToRgba(colours[pixel]);
                 if (type == 1)
                     expected[3] = 255;
-                ExpectNear(Texel(pixel & 1, pixel >> 1, 2, 2), expected, 2);
+                ExpectRgbaNear(Texel(pixel & 1, pixel >> 1, 2, 2), expected, 2);
             }
         }
     }
@@ -292,9 +288,9 @@ TEST_F(GLTextureDrawTest, NonSquareMipmapChainsAreComplete)
         EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
 
         Draw(&texture);
-        ExpectNear(gl->PixelAt(width / 2, height / 2), ToRgba(colours[0]), 1);
+        ExpectRgbaNear(gl->PixelAt(width / 2, height / 2), ToRgba(colours[0]), 1);
         Draw(&texture, pixelQuad.get());
-        ExpectNear(gl->PixelAt(0, 0), ToRgba(colours[3]), 1);
+        ExpectRgbaNear(gl->PixelAt(0, 0), ToRgba(colours[3]), 1);
     }
 }
 
@@ -306,7 +302,7 @@ TEST_F(GLTextureDrawTest, ImageWithoutMipmapsMinifiesLinearly)
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
     EXPECT_EQ(minFilter, GL_LINEAR);
     Draw(&texture, pixelQuad.get());
-    ExpectNear(gl->PixelAt(0, 0), ToRgba(0x336699FFu), 1);
+    ExpectRgbaNear(gl->PixelAt(0, 0), ToRgba(0x336699FFu), 1);
 }
 
 // PVRTC blocks of one colour A with modulation 0, so every pixel decodes to colour A.

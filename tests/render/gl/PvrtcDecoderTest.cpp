@@ -1,4 +1,5 @@
 #include "render/gl/PvrtcDecoder.h"
+#include "support/Rgba.h"
 #include <array>
 #include <gtest/gtest.h>
 #include <vector>
@@ -7,7 +8,8 @@ namespace {
 
 using Mox::PvrtcDecodeLevel;
 
-using Rgba = std::array<uint8_t, 4>;
+using Mox::TestSupport::Rgba;
+using Mox::TestSupport::RgbaAt;
 
 // Colour words as the encoder lays them out: A in the low half above the mode bit, B in the
 // high half; bit 15 of each half marks an opaque colour.
@@ -84,12 +86,6 @@ std::vector<uint8_t> Decode(const std::vector<uint8_t>& data, unsigned width, un
     return rgba;
 }
 
-Rgba PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned x, unsigned y)
-{
-    const size_t offset = (size_t(y) * width + x) * 4;
-    return {rgba[offset], rgba[offset + 1], rgba[offset + 2], rgba[offset + 3]};
-}
-
 // A 5-bit channel widened to 8 bits by repeating its top bits.
 uint8_t Widen5(unsigned value)
 {
@@ -147,7 +143,7 @@ TEST(PvrtcDecodeLevel, BlendsBlockColoursBetweenCentres)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(testing::Message() << "pixel " << c.x << "," << c.y);
-            EXPECT_EQ(PixelAt(rgba, width, c.x, c.y), c.expected);
+            EXPECT_EQ(RgbaAt(rgba, width, c.x, c.y), c.expected);
         }
     }
 }
@@ -184,7 +180,7 @@ TEST(PvrtcDecodeLevel, FindsBlocksInZOrderOnAnyGridShape)
             for (unsigned x = 0; x < c.blocksX; ++x)
             {
                 const unsigned block = y * c.blocksX + x;
-                EXPECT_EQ(PixelAt(rgba, width, x * blockWidth + blockWidth / 2, y * 4 + 2),
+                EXPECT_EQ(RgbaAt(rgba, width, x * blockWidth + blockWidth / 2, y * 4 + 2),
                           Opaque(block * 2, 31 - block, 0))
                     << "block " << x << "," << y;
             }
@@ -230,7 +226,7 @@ TEST(PvrtcDecodeLevel, WidensEveryColourLayout)
             const std::vector<uint8_t> rgba = Decode(Uniform(block, 4), width, 8, twoBitsPerPixel);
             for (unsigned y = 0; y < 8; ++y)
                 for (unsigned x = 0; x < width; ++x)
-                    ASSERT_EQ(PixelAt(rgba, width, x, y), c.expected) << x << "," << y;
+                    ASSERT_EQ(RgbaAt(rgba, width, x, y), c.expected) << x << "," << y;
         }
     }
 }
@@ -264,7 +260,7 @@ TEST(PvrtcDecodeLevel, ModulatesFourBitsPerPixelInBothModes)
         const std::vector<uint8_t> rgba = Decode(Uniform(block, 4), 8, 8, false);
         for (unsigned y = 0; y < 8; ++y)
             for (unsigned x = 0; x < 8; ++x)
-                EXPECT_EQ(PixelAt(rgba, 8, x, y), c.expected[(x + y) % 4]) << x << "," << y;
+                EXPECT_EQ(RgbaAt(rgba, 8, x, y), c.expected[(x + y) % 4]) << x << "," << y;
     }
 }
 
@@ -280,7 +276,7 @@ TEST(PvrtcDecodeLevel, TwoBitsPerPixelDirectModeTakesOneBitPerPixel)
         for (unsigned x = 0; x < 16; ++x)
         {
             const bool colourB = rows[y % 4][x % 8] == 'B';
-            EXPECT_EQ(PixelAt(rgba, 16, x, y), colourB ? Opaque(31, 31, 31) : Opaque(0, 0, 0))
+            EXPECT_EQ(RgbaAt(rgba, 16, x, y), colourB ? Opaque(31, 31, 31) : Opaque(0, 0, 0))
                 << x << "," << y;
         }
     }
@@ -354,7 +350,7 @@ TEST(PvrtcDecodeLevel, TwoBitsPerPixelAveragesUnstoredPixels)
         {
             // Every block is the same, so the second block row must agree with the first.
             for (unsigned blockY : {0u, 4u})
-                EXPECT_EQ(PixelAt(rgba, 16, probe.x, probe.y + blockY), Opaque(probe.weight, 0, 0))
+                EXPECT_EQ(RgbaAt(rgba, 16, probe.x, probe.y + blockY), Opaque(probe.weight, 0, 0))
                     << probe.x << "," << probe.y + blockY;
         }
     }
@@ -382,7 +378,7 @@ TEST(PvrtcDecodeLevel, TwoBitsPerPixelAveragesAcrossBlocksOfAnyMode)
         {15, 7, 8},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PixelAt(rgba, 16, c.x, c.y), Opaque(c.weight, 0, 0)) << c.x << "," << c.y;
+        EXPECT_EQ(RgbaAt(rgba, 16, c.x, c.y), Opaque(c.weight, 0, 0)) << c.x << "," << c.y;
 }
 
 // Levels under the 2×2-block minimum decode from their whole 32 bytes and write exactly their
@@ -415,8 +411,8 @@ TEST(PvrtcDecodeLevel, DecodesSmallAndPaddedLevelsWithinTheirData)
         ASSERT_TRUE(PvrtcDecodeLevel(data.data(), data.size(), c.width, c.height, c.twoBitsPerPixel,
                                      rgba.data()));
         for (size_t offset = 0; offset < pixelBytes; offset += 4)
-            ASSERT_EQ(PixelAt(rgba, c.width, unsigned(offset / 4 % c.width),
-                              unsigned(offset / 4 / c.width)),
+            ASSERT_EQ(RgbaAt(rgba, c.width, unsigned(offset / 4 % c.width),
+                             unsigned(offset / 4 / c.width)),
                       Opaque(20, 10, 12));
         for (size_t offset = pixelBytes; offset < rgba.size(); ++offset)
             ASSERT_EQ(rgba[offset], guard) << "written past the level at " << offset;
