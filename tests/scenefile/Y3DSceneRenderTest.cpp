@@ -3,6 +3,7 @@
 
 #include "scene/Camera.h"
 #include "support/GLFrameFixture.h"
+#include "support/Rgba.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 #include "y3dwrite/Y3DPixels.h"
 #include "y3dwrite/Y3DResourceWriter.h"
@@ -16,7 +17,7 @@ using Mox::TestSupport::RecordOf;
 
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
+using Mox::TestSupport::Rgba;
 
 // A written scene, loaded through the render manager and drawn by the GL engine into a
 // headless framebuffer: a camera looking down -z at a large red quad, with a small green

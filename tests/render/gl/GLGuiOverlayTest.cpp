@@ -6,6 +6,7 @@
 #include "gui/GuiView.h"
 #include "render/gl/GLRenderManager.h"
 #include "support/GLFrameFixture.h"
+#include "support/Rgba.h"
 #include "support/TempFolder.h"
 #include "support/TestFont.h"
 #include "support/TestPng.h"
@@ -20,7 +21,7 @@
 namespace Mox {
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
+using TestSupport::Rgba;
 
 constexpr GLfloat kGreen[4] = {0, 1, 0, 1};
 constexpr uint32_t kYellowWord = 0xFF00FFFFu; // red in the lowest byte

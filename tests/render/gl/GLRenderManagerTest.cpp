@@ -9,6 +9,7 @@
 #include "support/RecordingController.h"
 #include "support/RecordingSoundManager.h"
 #include "support/RecordingTrigger.h"
+#include "support/Rgba.h"
 #include "support/TestScene.h"
 #include <algorithm>
 #include <functional>
@@ -45,7 +46,7 @@ protected:
     std::unique_ptr<TestScene> scene;
 };
 
-using Rgba = std::array<uint8_t, 4>;
+using TestSupport::Rgba;
 
 TEST_F(GLFrameTest, ClearColourTakesRedFromTheLowestByte)
 {

@@ -6,6 +6,7 @@
 #include "scene/FTexture.h"
 #include "scene/Mesh.h"
 #include "support/HeadlessGLFixture.h"
+#include "support/Rgba.h"
 #include "support/TestMaterial.h"
 #include "support/TestQuadRecord.h"
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 namespace Mox {
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
+using TestSupport::Rgba;
 
 // A record of the given layout whose vertices are the corners (x0, y0), (x1, y0), (x0, y1),
 // (x1, y1) with texture coordinates u, v of -1 or 1 at the low and high side (scaled by
