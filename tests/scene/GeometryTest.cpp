@@ -4,6 +4,7 @@
 #include "scene/IMaterial.h"
 #include "scene/ISubmesh.h"
 #include "scene/Mesh.h"
+#include "support/CountedSubmesh.h"
 #include "support/RecordingMaterial.h"
 #include <gtest/gtest.h>
 #include <vector>

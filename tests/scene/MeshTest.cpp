@@ -1,6 +1,7 @@
 #include "scene/Mesh.h"
 #include "scene/IMaterial.h"
 #include "scene/ISubmesh.h"
+#include "support/CountedSubmesh.h"
 #include "support/RecordingMaterial.h"
 #include <gtest/gtest.h>
 #include <vector>
