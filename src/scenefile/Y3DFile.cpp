@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -136,6 +137,13 @@ void Y3DFile::UnCompressHelper(FileStream& file, MemoryStream& memory, IStream*&
                                unsigned int headerLength, unsigned int size,
                                unsigned int compressedSize, bool scrambled)
 {
+    PayloadStream(file, memory, out, headerLength, size, compressedSize, scrambled);
+}
+
+void Y3DFile::PayloadStream(IStream& file, MemoryStream& memory, IStream*& out,
+                            unsigned int headerLength, unsigned int size,
+                            unsigned int compressedSize, bool scrambled)
+{
     out = nullptr;
     if (compressedSize == 0)
     {
@@ -168,21 +176,60 @@ bool Y3DFile::OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHead
         *headerRead = false;
     if (at.file >= files.length || at.record >= files.data[at.file]->kinds.length)
         return false;
-    const SMediaFileInfo& entry = *files.data[at.file];
-    const uint32_t offset = entry.offsets.data[at.record];
-    CString path(mediaPath);
-    path.Add(entry.fileName);
+    const CString path = RecordFilePath(at);
     if (!file.OpenRead(path))
         return false;
+    return ReadRecordHeader(at, file, header, headerRead, [&path](uintmax_t& length) {
+        std::error_code error;
+        length = std::filesystem::file_size(path.Data(), error);
+        return !error;
+    });
+}
+
+bool Y3DFile::OpenKeptRecord(const Y3DRecordRef& at, Y3DOpenedPayload& opened, IStream*& file,
+                             bool* headerRead)
+{
+    if (opened.ownFile)
+    {
+        file = &opened.file;
+        return OpenRecord(at, opened.file, opened.header, headerRead);
+    }
+    if (headerRead)
+        *headerRead = false;
+    if (at.file >= files.length || at.record >= files.data[at.file]->kinds.length)
+        return false;
+    const CString path = RecordFilePath(at);
+    switch (openFiles_.Attach(at.file, path, opened.kept))
+    {
+    case Y3DOpenFiles::Attached::NotOpened:
+        return false;
+    case Y3DOpenFiles::Attached::NotKept:
+        file = &opened.file;
+        return OpenRecord(at, opened.file, opened.header, headerRead);
+    case Y3DOpenFiles::Attached::Yes:
+        break;
+    }
+    file = &opened.kept;
+    // Sized when it was opened, within this call.
+    const Y3DOpenFiles::Reader& kept = opened.kept;
+    return ReadRecordHeader(at, opened.kept, opened.header, headerRead,
+                            [&kept](uintmax_t& length) { return kept.Length(length); });
+}
+
+bool Y3DFile::ReadRecordHeader(const Y3DRecordRef& at, IStream& file, Y3DRecordHeader& header,
+                               bool* headerRead,
+                               const std::function<bool(uintmax_t&)>& fileLength)
+{
+    const SMediaFileInfo& entry = *files.data[at.file];
+    const uint32_t offset = entry.offsets.data[at.record];
     // The offset may come from "out.indx" unchecked; a bad one fails on the header.
     file.SetPosition(offset);
     if (!header.Read(file))
         return false;
     if (headerRead)
         *headerRead = true;
-    std::error_code error;
-    const uintmax_t fileLength = std::filesystem::file_size(path.Data(), error);
-    if (error || !header.HasValidSizes() || offset + header.StoredLength() > fileLength)
+    uintmax_t length = 0;
+    if (!fileLength(length) || !header.HasValidSizes() || offset + header.StoredLength() > length)
     {
         header.PrintBadSizes(offset, entry.fileName);
         return false;
@@ -190,16 +237,23 @@ bool Y3DFile::OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHead
     return true;
 }
 
+CString Y3DFile::RecordFilePath(const Y3DRecordRef& at) const
+{
+    CString path(mediaPath);
+    path.Add(files.data[at.file]->fileName);
+    return path;
+}
+
 bool Y3DFile::OpenPayload(const Y3DRecordRef& at, Y3DOpenedPayload& opened, bool scrambled,
                           bool* headerRead)
 {
     opened.stream = nullptr;
     opened.payload = Y3DPayload();
-    if (!OpenRecord(at, opened.file, opened.header, headerRead))
+    IStream* file = nullptr;
+    if (!OpenKeptRecord(at, opened, file, headerRead))
         return false;
-    UnCompressHelper(opened.file, opened.memory, opened.stream,
-                     unsigned(opened.header.HeaderLength()), opened.header.size,
-                     opened.header.compressedSize, scrambled);
+    PayloadStream(*file, opened.memory, opened.stream, unsigned(opened.header.HeaderLength()),
+                  opened.header.size, opened.header.compressedSize, scrambled);
     if (!opened.stream)
         return false;
     opened.payload = Y3DPayload(*opened.stream, opened.header.PayloadLength());
@@ -224,6 +278,8 @@ uint32_t Y3DFile::GetScrambleSeed()
 
 void Y3DFile::ClearIndex()
 {
+    // Kept files are known by their number in the index.
+    openFiles_.Forget();
     for (uint32_t index = 0; index < files.length; ++index)
         delete files.data[index];
     files.Clear();

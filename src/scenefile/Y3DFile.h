@@ -4,10 +4,12 @@
 #include "scenefile/SMediaFileInfo.h"
 #include "scenefile/Y3DCache.h"
 #include "scenefile/Y3DNameIndex.h"
+#include "scenefile/Y3DOpenFiles.h"
 #include "scenefile/Y3DPayload.h"
 #include "scenefile/Y3DRecordHeader.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -161,6 +163,20 @@ private:
     // `kind` named `name`, stored plain or compressed, opened into `opened`; false when
     // there is none or it cannot be read.
     bool OpenNamedPayload(const CString& name, uint16_t kind, Y3DOpenedPayload& opened);
+    // OpenRecord on the record's file as kept open during this call, or opened for
+    // `opened` alone when it cannot be kept or is read across calls; `file` is then the
+    // stream standing after the header.
+    bool OpenKeptRecord(const Y3DRecordRef& at, Y3DOpenedPayload& opened, IStream*& file,
+                        bool* headerRead);
+    // The part of OpenRecord after the open: seek, header, and the sizes weighed against
+    // the file's length as `fileLength` gives it (false when it cannot).
+    bool ReadRecordHeader(const Y3DRecordRef& at, IStream& file, Y3DRecordHeader& header,
+                          bool* headerRead, const std::function<bool(uintmax_t&)>& fileLength);
+    CString RecordFilePath(const Y3DRecordRef& at) const;
+    // UnCompressHelper over any stream standing after a header.
+    void PayloadStream(IStream& file, MemoryStream& memory, IStream*& out,
+                       unsigned int headerLength, unsigned int size, unsigned int compressedSize,
+                       bool scrambled);
 
     // The index by name, built with it, and the caches by the names they were asked for.
     Y3DNameIndex nameIndex_;
@@ -169,6 +185,11 @@ private:
     Y3DCacheIndex<ITexture> texturesByName_;
     Y3DCacheIndex<Mesh> meshesByName_;
     Y3DCacheIndex<IMaterial> materialsByName_;
+
+    // Scene files open during a call, so the records of a load share one open per file.
+    // Every public call that reads records holds a Scope on it; payloads read from kept
+    // files are locals of the call, and the scene record opens its own.
+    Y3DOpenFiles openFiles_;
 
     // The nodes whose records are being read, outermost first: a child among them would
     // close a loop.

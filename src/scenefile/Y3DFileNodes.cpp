@@ -40,6 +40,7 @@ Group* MakeNode(uint16_t kind, const CString& name)
 
 Group* Y3DFile::ResolveGroupRef(const CString& name)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     if (Group* cached = nodesByName_.Find(name))
         return cached;
     Y3DRecordRef at;

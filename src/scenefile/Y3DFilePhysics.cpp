@@ -102,6 +102,7 @@ bool ReadMeshData(Y3DPayload& payload, const CString& record, std::unique_ptr<fl
 
 bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     Y3DOpenedPayload opened;
     if (!renderManager || !OpenNamedPayload(name, kY3DPhysicsNode, opened))
         return false;
@@ -187,6 +188,7 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
 
 IPhysicsShape* Y3DFile::ResolvePhysicsShapeRef(const CString& name, float* matrix)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     if (!renderManager)
         return nullptr;
     // The first record of the name in the shape range whose header kind is a shape kind;
@@ -256,6 +258,7 @@ IPhysicsShape* Y3DFile::ResolvePhysicsShapeRef(const CString& name, float* matri
 
 bool Y3DFile::ResolvePhysicsConstraint(const CString& constraintName, const CString& nodeName)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     if (!renderManager)
         return false;
     Y3DRecordRef at;

@@ -18,6 +18,7 @@ namespace Mox {
 
 Mesh* Y3DFile::ResolveMeshRef(const CString& name)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     if (Mesh* cached = meshesByName_.Find(name))
         return cached;
     Y3DOpenedPayload opened;
@@ -48,6 +49,7 @@ Mesh* Y3DFile::ResolveMeshRef(const CString& name)
 
 IMaterial* Y3DFile::ResolveMaterialRef(const CString& name)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     if (IMaterial* cached = materialsByName_.Find(name))
         return cached;
     Y3DOpenedPayload opened;
@@ -75,6 +77,7 @@ IMaterial* Y3DFile::ResolveMaterialRef(const CString& name)
 
 ITexture* Y3DFile::ResolveTextureRef(const CString& name)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     if (ITexture* cached = texturesByName_.Find(name))
         return cached;
     Y3DOpenedPayload opened;
@@ -97,6 +100,7 @@ ITexture* Y3DFile::ResolveTextureRef(const CString& name)
 
 SFontResource* Y3DFile::ResolveFontResourceRef(const CString& name)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     Y3DOpenedPayload opened;
     if (!OpenNamedPayload(name, kY3DFont, opened))
         return nullptr;

@@ -14,6 +14,7 @@ namespace Mox {
 
 bool Y3DFile::StartLoadScene(const CString& name)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     if (Group* loaded = scenesByName_.Find(name))
     {
         // Reused as it now is: nothing is read again.
@@ -29,6 +30,7 @@ bool Y3DFile::StartLoadScene(const CString& name)
     EndSceneLoad();
     // Its streams live on between the steps of the load.
     sceneRecord = std::make_unique<Y3DOpenedPayload>();
+    sceneRecord->ownFile = true;
     if (!OpenPayload(at, *sceneRecord, false))
     {
         EndSceneLoad();
@@ -55,6 +57,7 @@ bool Y3DFile::StartLoadScene(const CString& name)
 
 unsigned int Y3DFile::ContinueLoadScene()
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     if (!loadedScene || !sceneStream)
         return 100;
     if (childDone < childTotal)
@@ -95,6 +98,7 @@ unsigned int Y3DFile::ContinueLoadScene()
 
 Group* Y3DFile::LoadScene(const CString& name)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     const bool started = StartLoadScene(name);
     // A start that fails leaves an earlier load running: it is finished all the same, but
     // its scene is not the one asked for.

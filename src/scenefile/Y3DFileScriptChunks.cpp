@@ -10,6 +10,7 @@ namespace Mox {
 
 void Y3DFile::ResolveLuaRef(const CString& name, Array<char, false, true>& chunk)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     // Every match is read: a chunk later in the index overrides an earlier one, so a
     // game can patch a script by shipping one more scene file.
     Y3DRecordRef at;

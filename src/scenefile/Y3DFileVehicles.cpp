@@ -13,6 +13,7 @@ namespace Mox {
 
 PhysicsCar* Y3DFile::LoadPhysicsCarFromSettings(const CString& name)
 {
+    const Y3DOpenFiles::Scope keepFiles(openFiles_);
     if (!renderManager)
         return nullptr;
     // The name comes from a script: it may not lead out of the media folder.

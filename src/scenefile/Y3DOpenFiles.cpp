@@ -1,0 +1,164 @@
+#include "scenefile/Y3DOpenFiles.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace Mox {
+
+Y3DOpenFiles::Reader::~Reader()
+{
+    Detach();
+}
+
+bool Y3DOpenFiles::Reader::Write(char const*, unsigned int)
+{
+    return false;
+}
+
+bool Y3DOpenFiles::Reader::Read(char* out, unsigned int n)
+{
+    if (!slot_ || !slot_->open)
+        return false;
+    Slot& slot = *slot_;
+    if (!slot.positionKnown || slot.position != position_)
+    {
+        slot.positionKnown = slot.file.SetPosition(position_);
+        if (!slot.positionKnown)
+            return false;
+        slot.position = position_;
+    }
+    if (!slot.file.Read(out, n))
+    {
+        // Part of it may have been read: the next read seeks first.
+        slot.positionKnown = false;
+        return false;
+    }
+    position_ += n;
+    slot.position = position_;
+    return true;
+}
+
+unsigned int Y3DOpenFiles::Reader::GetPosition()
+{
+    return position_;
+}
+
+bool Y3DOpenFiles::Reader::SetPosition(unsigned int position)
+{
+    position_ = position;
+    return slot_ != nullptr;
+}
+
+bool Y3DOpenFiles::Reader::Length(uintmax_t& length) const
+{
+    if (!slot_ || !slot_->lengthKnown)
+        return false;
+    length = slot_->length;
+    return true;
+}
+
+void Y3DOpenFiles::Reader::Detach()
+{
+    if (!slot_)
+        return;
+    Slot* slot = slot_;
+    slot_ = nullptr;
+    position_ = 0;
+    slot->owner->Release(*slot);
+}
+
+Y3DOpenFiles::Scope::Scope(Y3DOpenFiles& files) : files_(files)
+{
+    ++files_.depth_;
+}
+
+Y3DOpenFiles::Scope::~Scope()
+{
+    if (--files_.depth_ > 0)
+        return;
+    for (Slot& slot : files_.slots_)
+        if (slot.readers == 0)
+            files_.Close(slot);
+}
+
+Y3DOpenFiles::Attached Y3DOpenFiles::Attach(uint32_t fileIndex, const CString& path,
+                                            Reader& reader)
+{
+    reader.Detach();
+    if (depth_ == 0)
+        return Attached::NotKept;
+    Slot* chosen = nullptr;
+    for (Slot& slot : slots_)
+        if (slot.open && !slot.forgotten && slot.fileIndex == fileIndex)
+            chosen = &slot;
+    if (!chosen)
+    {
+        // A closed slot, else the idle one used longest ago.
+        for (Slot& slot : slots_)
+        {
+            if (slot.readers != 0)
+                continue;
+            if (!chosen || !slot.open ||
+                (chosen->open && slot.lastUse < chosen->lastUse))
+                chosen = &slot;
+            if (!slot.open)
+                break;
+        }
+        if (!chosen)
+            return Attached::NotKept;
+        Close(*chosen);
+        if (!chosen->file.OpenRead(path))
+            return Attached::NotOpened;
+        chosen->owner = this;
+        chosen->open = true;
+        chosen->forgotten = false;
+        chosen->fileIndex = fileIndex;
+        chosen->positionKnown = false;
+        std::error_code error;
+        chosen->length = std::filesystem::file_size(path.Data(), error);
+        chosen->lengthKnown = !error;
+    }
+    chosen->lastUse = ++useCount_;
+    ++chosen->readers;
+    reader.slot_ = chosen;
+    reader.position_ = 0;
+    return Attached::Yes;
+}
+
+void Y3DOpenFiles::Forget()
+{
+    for (Slot& slot : slots_)
+    {
+        if (slot.readers == 0)
+            Close(slot);
+        else
+            slot.forgotten = true;
+    }
+}
+
+size_t Y3DOpenFiles::OpenCount() const
+{
+    size_t count = 0;
+    for (const Slot& slot : slots_)
+        count += slot.open ? 1 : 0;
+    return count;
+}
+
+void Y3DOpenFiles::Close(Slot& slot)
+{
+    if (!slot.open)
+        return;
+    slot.file.Close();
+    slot.open = false;
+    slot.forgotten = false;
+    slot.positionKnown = false;
+}
+
+void Y3DOpenFiles::Release(Slot& slot)
+{
+    --slot.readers;
+    if (slot.readers == 0 && (depth_ == 0 || slot.forgotten))
+        Close(slot);
+}
+
+} // namespace Mox
