@@ -1,5 +1,6 @@
 #include "BenchContext.h"
 #include "render/gl/GLRenderManager.h"
+#include "scene/STexture.h"
 #include "scenefile/Y3DFile.h"
 #include "scenefile/Y3DRecordKinds.h"
 #include "support/TempFolder.h"
@@ -8,6 +9,7 @@
 #include "y3dwrite/Y3DResourceWriter.h"
 #include "y3dwrite/Y3DWriter.h"
 
+#include <GLES/gl.h>
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -109,10 +111,44 @@ WrittenFolder* WriteLoadLevel(uint16_t side, unsigned groups)
     return folder;
 }
 
+// A texture payload (pixel type, width, height, mipmap flag, then every level's RGBA pixels
+// from the largest down) handed to GL as a bare program would: one texture object, one
+// glTexImage2D per level. Only RGBA is written by the levels here.
+bool UploadTexture(const std::vector<uint8_t>& payload, std::vector<GLuint>& textureNames)
+{
+    if (payload.size() < 6 || payload[0] != kPixelRGBA)
+        return false;
+    uint32_t width = uint32_t(payload[1]) | uint32_t(payload[2]) << 8;
+    uint32_t height = uint32_t(payload[3]) | uint32_t(payload[4]) << 8;
+    const bool mipmaps = payload[5] != 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    textureNames.push_back(name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    size_t offset = 6;
+    for (GLint level = 0;; ++level)
+    {
+        const size_t levelBytes = size_t(width) * height * 4;
+        if (offset + levelBytes > payload.size())
+            return false;
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, payload.data() + offset);
+        offset += levelBytes;
+        if (!mipmaps || (width == 1 && height == 1))
+            return true;
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+}
+
 // Every record of the file read from its offset and inflated with zlib's uncompress, as
-// the load reads each once: the bare work under the load.
+// the load reads each once, and every texture uploaded as the load's render manager does:
+// the bare work under the load. The texture names are left for the caller to delete,
+// untimed, as the load's textures go in its untimed release.
 bool InflateEveryRecord(const WrittenFolder& folder, std::vector<uint8_t>& stored,
-                        std::vector<uint8_t>& plain)
+                        std::vector<uint8_t>& plain, std::vector<GLuint>& textureNames)
 {
     FILE* file = std::fopen(folder.scratch.File("level.y3d").c_str(), "rb");
     if (!file)
@@ -137,7 +173,8 @@ bool InflateEveryRecord(const WrittenFolder& folder, std::vector<uint8_t>& store
         uLongf plainLength = uLongf(plain.size());
         if (std::fseek(file, long(record.offset + headerLength), SEEK_SET) != 0 ||
             std::fread(stored.data(), 1, stored.size(), file) != stored.size() ||
-            uncompress(plain.data(), &plainLength, stored.data(), uLong(stored.size())) != Z_OK)
+            uncompress(plain.data(), &plainLength, stored.data(), uLong(stored.size())) != Z_OK ||
+            (record.kind == kY3DTexture && !UploadTexture(plain, textureNames)))
         {
             ok = false;
             break;
@@ -148,10 +185,11 @@ bool InflateEveryRecord(const WrittenFolder& folder, std::vector<uint8_t>& store
 }
 
 // The whole load, every node, mesh, material and texture made by the GL render manager,
-// against reading and inflating the same records. Releasing the scene is not timed.
-// Arguments: the textures' side, the number of groups of 10 nodes. Every resolution opens
-// its record's file anew, so a level of many small records costs the load more beside
-// inflation than one whose bytes are mostly textures.
+// against reading and inflating the same records and uploading the same textures with
+// bare GL calls: both sides upload, so the ratio weighs the loader and not the driver.
+// Releasing the scene and deleting the bare textures is not timed. Arguments: the textures'
+// side, the number of groups of 10 nodes; the first level's bytes are mostly textures, the
+// second's are many small records.
 void BM_SceneLoadVsBareUncompress(benchmark::State& state)
 {
     const std::unique_ptr<WrittenFolder> written(
@@ -169,6 +207,7 @@ void BM_SceneLoadVsBareUncompress(benchmark::State& state)
     manager.SetMediaPath(CString(level.scratch.Path().c_str()), false);
     std::vector<uint8_t> stored;
     std::vector<uint8_t> plain;
+    std::vector<GLuint> textureNames;
     double engineSeconds = 0;
     double bareSeconds = 0;
     for (auto _ : state)
@@ -178,8 +217,10 @@ void BM_SceneLoadVsBareUncompress(benchmark::State& state)
         const double engine = Seconds(start);
         manager.ReleaseScene();
         start = std::chrono::steady_clock::now();
-        const bool inflated = InflateEveryRecord(level, stored, plain);
+        const bool inflated = InflateEveryRecord(level, stored, plain, textureNames);
         bareSeconds += Seconds(start);
+        glDeleteTextures(GLsizei(textureNames.size()), textureNames.data());
+        textureNames.clear();
         if (!loaded || !inflated)
         {
             state.SkipWithError("the written scene did not load");

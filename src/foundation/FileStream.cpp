@@ -54,6 +54,11 @@ bool FileStream::OpenWriteNew(char* pathTemplate)
     return stream->OpenWriteNew(pathTemplate);
 }
 
+long long FileStream::ReadAt(unsigned long long position, char* out, unsigned long long count)
+{
+    return stream->ReadAt(position, out, count);
+}
+
 bool FileStream::Sync()
 {
     return stream->Sync();

@@ -25,6 +25,7 @@ public:
     bool Close() override;
     bool OpenWriteNew(char* pathTemplate);
     bool Sync();
+    long long ReadAt(unsigned long long position, char* out, unsigned long long count);
     void ListDirectories(char const* path, Array<CString, false, false>& out) override;
     void ListFiles(char const* path, Array<CString, false, false>& out) override;
     void ListFilesRecursive(char const* path, Array<CString, false, false>& out) override;

@@ -2,6 +2,7 @@
 #include "foundation/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,20 @@ bool PosixFileStream::OpenWriteNew(char* pathTemplate)
     close(descriptor);
     unlink(pathTemplate);
     return false;
+}
+
+long long PosixFileStream::ReadAt(unsigned long long position, char* out,
+                                  unsigned long long count)
+{
+    if (!file || position > static_cast<unsigned long long>(LLONG_MAX))
+        return -1;
+    const size_t wanted = static_cast<size_t>(std::min<unsigned long long>(count, SSIZE_MAX));
+    for (;;)
+    {
+        const ssize_t got = pread(fileno(file), out, wanted, static_cast<off_t>(position));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
 }
 
 bool PosixFileStream::Sync()

@@ -28,6 +28,9 @@ public:
     bool OpenWriteNew(char* pathTemplate);
     // Hands buffered bytes to the system and waits until the disk holds them.
     bool Sync();
+    // Reads up to `count` bytes at `position` of an open file without moving its position
+    // or using its buffer: the number read, 0 at the end, -1 on an error or with no file.
+    long long ReadAt(unsigned long long position, char* out, unsigned long long count);
     void ListDirectories(char const* path, Array<CString, false, false>& out) override;
     void ListFiles(char const* path, Array<CString, false, false>& out) override;
     void ListFilesRecursive(char const* path, Array<CString, false, false>& out) override;

@@ -1,5 +1,7 @@
 #include "scenefile/Y3DOpenFiles.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -17,30 +19,15 @@ bool Y3DOpenFiles::Reader::Write(char const*, unsigned int)
 
 bool Y3DOpenFiles::Reader::Read(char* out, unsigned int n)
 {
-    if (!slot_ || !slot_->open)
+    if (!slot_ || !slot_->open || !ReadAt(*slot_, position_, out, n))
         return false;
-    Slot& slot = *slot_;
-    if (!slot.positionKnown || slot.position != position_)
-    {
-        slot.positionKnown = slot.file.SetPosition(position_);
-        if (!slot.positionKnown)
-            return false;
-        slot.position = position_;
-    }
-    if (!slot.file.Read(out, n))
-    {
-        // Part of it may have been read: the next read seeks first.
-        slot.positionKnown = false;
-        return false;
-    }
     position_ += n;
-    slot.position = position_;
     return true;
 }
 
 unsigned int Y3DOpenFiles::Reader::GetPosition()
 {
-    return position_;
+    return unsigned(position_);
 }
 
 bool Y3DOpenFiles::Reader::SetPosition(unsigned int position)
@@ -113,7 +100,9 @@ Y3DOpenFiles::Attached Y3DOpenFiles::Attach(uint32_t fileIndex, const CString& p
         chosen->open = true;
         chosen->forgotten = false;
         chosen->fileIndex = fileIndex;
-        chosen->positionKnown = false;
+        chosen->windowLength = 0;
+        if (!chosen->window)
+            chosen->window.reset(new char[kWindowBytes]);
         std::error_code error;
         chosen->length = std::filesystem::file_size(path.Data(), error);
         chosen->lengthKnown = !error;
@@ -151,7 +140,43 @@ void Y3DOpenFiles::Close(Slot& slot)
     slot.file.Close();
     slot.open = false;
     slot.forgotten = false;
-    slot.positionKnown = false;
+    slot.windowLength = 0;
+}
+
+bool Y3DOpenFiles::ReadAt(Slot& slot, uint64_t position, char* out, size_t count)
+{
+    while (count > 0)
+    {
+        if (position >= slot.windowStart && position - slot.windowStart < slot.windowLength)
+        {
+            const size_t offset = size_t(position - slot.windowStart);
+            const size_t step = std::min(count, slot.windowLength - offset);
+            std::memcpy(out, slot.window.get() + offset, step);
+            out += step;
+            position += step;
+            count -= step;
+            continue;
+        }
+        // A block as large as the window goes straight where it is wanted.
+        const bool direct = count >= kWindowBytes;
+        char* target = direct ? out : slot.window.get();
+        const size_t wanted = direct ? count : kWindowBytes;
+        const long long got = slot.file.ReadAt(position, target, wanted);
+        if (got <= 0)
+            return false;
+        if (direct)
+        {
+            out += got;
+            position += uint64_t(got);
+            count -= size_t(got);
+        }
+        else
+        {
+            slot.windowStart = position;
+            slot.windowLength = size_t(got);
+        }
+    }
+    return true;
 }
 
 void Y3DOpenFiles::Release(Slot& slot)

@@ -5,20 +5,24 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace Mox {
 
 // Scene files kept open across the record reads of one call into the loader. A load reads
 // hundreds of records from one file, and opening, sizing and closing it for each of them
 // cost more than reading them. Files are kept only while a call is under way (between the
-// outermost Enter and its Leave), so every call still opens what the media folder holds
-// then. At most kMaxKept files are open at once, one descriptor per scene file.
+// outermost Scope's start and end), so every call still opens what the media folder holds
+// then. At most kMaxKept files are open at once, one descriptor per scene file, each read
+// through a window of kWindowBytes: records lie one after the other, so a window read
+// for one record mostly holds the next ones too.
 class Y3DOpenFiles
 {
     struct Slot;
 
 public:
     static constexpr size_t kMaxKept = 8;
+    static constexpr size_t kWindowBytes = 32 * 1024;
 
     // A reader of one kept file with a position of its own: records read nested in one
     // another share the file without disturbing each other's place. Detached, it reads
@@ -45,7 +49,7 @@ public:
         void Detach();
 
         Slot* slot_ = nullptr; // not owned: a slot of the Y3DOpenFiles it came from
-        unsigned int position_ = 0;
+        uint64_t position_ = 0;
     };
 
     // Marks a call under way for its whole life; files close as the outermost one ends.
@@ -93,14 +97,16 @@ private:
         uint32_t fileIndex = 0;
         uintmax_t length = 0;
         unsigned int readers = 0;
-        // The file's own position, so a reader continuing where it stopped does not seek;
-        // unknown after a failed read or seek.
-        bool positionKnown = false;
-        unsigned int position = 0;
+        // The bytes of the file from windowStart, windowLength of them.
+        std::unique_ptr<char[]> window;
+        uint64_t windowStart = 0;
+        size_t windowLength = 0;
         uint64_t lastUse = 0;
     };
 
     void Close(Slot& slot);
+    // Reads `count` bytes at `position` of the slot's file; false when they are not all there.
+    static bool ReadAt(Slot& slot, uint64_t position, char* out, size_t count);
     void Release(Slot& slot);
 
     std::array<Slot, kMaxKept> slots_;
