@@ -2,6 +2,7 @@
 #include "support/TempFolder.h"
 #include "support/UnblockedFifo.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,41 @@ TEST_F(FileStreamTest, ShortReadKeepsWhatItRead)
     EXPECT_FALSE(stream.Read(out, 5));
     EXPECT_EQ(std::string(out, 5), "abc..");
     EXPECT_EQ(stream.GetPosition(), 3u);
+}
+
+// Positional reads answer what is there at the place asked and leave the stream's own
+// position, and what its buffer holds, as they were.
+TEST_F(FileStreamTest, ReadAtLeavesThePositionAlone)
+{
+    std::string path = WriteFile("digits.txt", "0123456789");
+    FileStream stream;
+    char out[8] = {};
+    EXPECT_EQ(stream.ReadAt(0, out, 1), -1) << "no file open";
+    ASSERT_TRUE(stream.OpenRead(path.c_str()));
+    char first[2];
+    ASSERT_TRUE(stream.Read(first, 2));
+
+    struct Case
+    {
+        unsigned long long position;
+        unsigned long long count;
+        long long answer;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {3, 4, 4, "3456"}, {8, 8, 2, "89"}, {10, 1, 0, ""}, {100, 1, 0, ""}, {0, 0, 0, ""},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.position);
+        std::fill(std::begin(out), std::end(out), '.');
+        EXPECT_EQ(stream.ReadAt(row.position, out, row.count), row.answer);
+        EXPECT_EQ(std::string(out, size_t(std::max<long long>(row.answer, 0))), row.bytes);
+    }
+    EXPECT_EQ(stream.GetPosition(), 2u);
+    char next[3];
+    ASSERT_TRUE(stream.Read(next, 3));
+    EXPECT_EQ(std::string(next, 3), "234");
 }
 
 TEST_F(FileStreamTest, FailedOpenClosesThePreviousFile)

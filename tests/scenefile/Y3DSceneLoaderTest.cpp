@@ -13,6 +13,8 @@
 #include "y3dwrite/Y3DResourceWriter.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -436,6 +438,45 @@ TEST_F(Y3DSceneLoaderTest, AFifoInTheMediaFolderIsSkipped)
     EXPECT_NE(printed.find("ERROR: \"" + Dir() + "/out.indx\" is not a regular file; skipped\n"),
               std::string::npos)
         << printed;
+}
+
+
+// Every load reads the scene files as they are when it runs: one replaced between loads
+// (records at the same places, other children named) gives the new children, one removed
+// gives no scene, and no file stays open once a load has returned.
+TEST_F(Y3DSceneLoaderTest, EachLoadReadsTheSceneFilesAsTheyAreThen)
+{
+    const auto level = [](const std::string& child) -> Mox::Y3DFileSpec {
+        return {"level.y3d",
+                {Scene("level", {"a"}), Node(Mox::kY3DGroupNode, "a", WithChildren({child})),
+                 Node(Mox::kY3DGroupNode, "b"), Node(Mox::kY3DGroupNode, "c")}};
+    };
+    const auto openFiles = [] {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    };
+    const Bytes first = WriteScene(level("b"));
+    Mox::Y3DFile& loader = Loader();
+    const size_t openBefore = openFiles();
+    for (const std::string child : {"b", "c", "b"})
+    {
+        SCOPED_TRACE(child);
+        ASSERT_EQ(WriteScene(level(child)).size(), first.size());
+        Group* scene = loader.LoadScene("level");
+        EXPECT_EQ(openFiles(), openBefore);
+        ASSERT_NE(scene, nullptr);
+        Group* node = loader.ResolveGroupRef("a");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(ChildNames(node), (std::vector<std::string>{child}));
+        loader.ReleaseScene();
+    }
+
+    ASSERT_EQ(std::remove((Dir() + "/level.y3d").c_str()), 0);
+    EXPECT_EQ(loader.LoadScene("level"), nullptr);
+    EXPECT_EQ(loader.ResolveGroupRef("a"), nullptr);
+    EXPECT_EQ(openFiles(), openBefore);
 }
 
 } // namespace
