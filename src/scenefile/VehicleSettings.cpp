@@ -4,6 +4,7 @@
 #include "foundation/RegularFile.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -93,6 +94,16 @@ void ParseLine(const CString& line, VehicleSettings& settings, unsigned int line
 
 } // namespace
 
+void VehicleSettingsError(const char* fileName, const char* format, ...)
+{
+    std::printf("ERROR | vehicle settings \"%s\": ", fileName);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::printf("\n");
+}
+
 bool VehicleSettings::HasAllNames() const
 {
     return chassis.Length() > 0 && frontLeftTire.Length() > 0 && frontRightTire.Length() > 0 &&
@@ -127,17 +138,15 @@ void ParseVehicleSettings(const CString& text, const char* fileName, VehicleSett
         cursor = lineEnd + (newline ? 1 : 0);
     }
     if (tooLong.count > 0)
-        std::printf("ERROR | vehicle settings \"%s\": line %u is longer than %u bytes and is "
-                    "ignored (%u such lines)\n",
-                    fileName, tooLong.firstLine, kMaxVehicleSettingsLineBytes, tooLong.count);
+        VehicleSettingsError(fileName,
+                             "line %u is longer than %u bytes and is ignored (%u such lines)",
+                             tooLong.firstLine, kMaxVehicleSettingsLineBytes, tooLong.count);
     if (zeroBytes.count > 0)
-        std::printf("ERROR | vehicle settings \"%s\": line %u holds a zero byte and is ignored "
-                    "(%u such lines)\n",
-                    fileName, zeroBytes.firstLine, zeroBytes.count);
+        VehicleSettingsError(fileName, "line %u holds a zero byte and is ignored (%u such lines)",
+                             zeroBytes.firstLine, zeroBytes.count);
     if (notNumbers.count > 0)
-        std::printf("ERROR | vehicle settings \"%s\": line %u gives no number, the value is "
-                    "kept (%u such lines)\n",
-                    fileName, notNumbers.firstLine, notNumbers.count);
+        VehicleSettingsError(fileName, "line %u gives no number, the value is kept (%u such lines)",
+                             notNumbers.firstLine, notNumbers.count);
 }
 
 bool ReadVehicleSettings(const CString& path, const char* fileName, VehicleSettings& settings)
@@ -147,10 +156,7 @@ bool ReadVehicleSettings(const CString& path, const char* fileName, VehicleSetti
                                                          &std::fclose);
     if (!file)
     {
-        if (notRegular)
-            std::printf("ERROR | vehicle settings \"%s\": not a regular file\n", fileName);
-        else
-            std::printf("ERROR | vehicle settings \"%s\": cannot be read\n", fileName);
+        VehicleSettingsError(fileName, notRegular ? "not a regular file" : "cannot be read");
         return false;
     }
     // One byte more than allowed tells a file that is too large, whatever its size says.
@@ -158,13 +164,12 @@ bool ReadVehicleSettings(const CString& path, const char* fileName, VehicleSetti
     const size_t byteCount = std::fread(bytes.get(), 1, kMaxVehicleSettingsBytes + 1, file.get());
     if (std::ferror(file.get()))
     {
-        std::printf("ERROR | vehicle settings \"%s\": cannot be read\n", fileName);
+        VehicleSettingsError(fileName, "cannot be read");
         return false;
     }
     if (byteCount > kMaxVehicleSettingsBytes)
     {
-        std::printf("ERROR | vehicle settings \"%s\": larger than %u bytes\n", fileName,
-                    kMaxVehicleSettingsBytes);
+        VehicleSettingsError(fileName, "larger than %u bytes", kMaxVehicleSettingsBytes);
         return false;
     }
     CString text;

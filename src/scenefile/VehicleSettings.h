@@ -43,9 +43,14 @@ constexpr unsigned int kMaxVehicleSettingsLineBytes = 1024;
 // Reads the text of a settings file into `settings`, line by line: "key = value", "#"
 // comments, blanks (spaces only) around keys and values, the last line of a key winning.
 // A line too long or holding a zero byte, and a number that does not parse or is too
-// large for a float, leave the value as it was; each kind of problem is printed once, naming `fileName`, with its
-// first line and how often it occurred.
+// large for a float, leave the value as it was; each kind of problem is printed once,
+// naming `fileName`, with its first line and how often it occurred.
 void ParseVehicleSettings(const CString& text, const char* fileName, VehicleSettings& settings);
+
+// Prints the one line with which a settings file's problem is reported:
+// "ERROR | vehicle settings \"NAME\": " and then the problem.
+void VehicleSettingsError(const char* fileName, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // Reads the settings file at `path` (named `fileName` in messages) and parses it. False,
 // with a line naming the file, when it is missing, not a regular file, unreadable or

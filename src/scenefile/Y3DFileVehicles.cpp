@@ -6,7 +6,6 @@
 #include "scenefile/Y3DMessages.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 namespace Mox {
@@ -19,8 +18,7 @@ PhysicsCar* Y3DFile::LoadPhysicsCarFromSettings(const CString& name)
     // The name comes from a script: it may not lead out of the media folder.
     if (!Y3DIsMediaName(name))
     {
-        std::printf("ERROR | vehicle settings \"%s\": not a name inside the media folder\n",
-                    name.Data());
+        VehicleSettingsError(name.Data(), "not a name inside the media folder");
         return nullptr;
     }
     CString path(mediaPath);
