@@ -77,7 +77,7 @@ SImageResource* GuiCache::AddImageResource(const char* name)
     }
     if (!StaysInsideFolder(name))
     {
-        std::printf("ERROR: image \"%s\" not loaded: outside the media folder\n", name);
+        SImageResourcePrintNotLoaded(name, "outside the media folder");
         return nullptr;
     }
     CString path = resourcePath;

@@ -101,12 +101,12 @@ void ReadPng(FILE* file, PngReadResult* result)
     result->pixels = pixels;
 }
 
-void PrintNotLoaded(const char* path, const char* reason)
-{
-    std::printf("ERROR: image \"%s\" not loaded: %s\n", path, reason);
-}
-
 } // namespace
+
+void SImageResourcePrintNotLoaded(const char* name, const char* reason)
+{
+    std::printf("ERROR: image \"%s\" not loaded: %s\n", name, reason);
+}
 
 SImageResource* SImageResourceLoadFromFile(const char* path)
 {
@@ -114,7 +114,7 @@ SImageResource* SImageResourceLoadFromFile(const char* path)
     FILE* file = OpenRegularFile(path, notRegular);
     if (!file)
     {
-        PrintNotLoaded(path, notRegular ? "not a regular file" : "cannot open it");
+        SImageResourcePrintNotLoaded(path, notRegular ? "not a regular file" : "cannot open it");
         return nullptr;
     }
     PngReadResult result = {};
@@ -122,7 +122,7 @@ SImageResource* SImageResourceLoadFromFile(const char* path)
     std::fclose(file);
     if (!result.pixels)
     {
-        PrintNotLoaded(path, result.message);
+        SImageResourcePrintNotLoaded(path, result.message);
         return nullptr;
     }
     auto* image = new SImageResource;

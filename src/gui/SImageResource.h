@@ -22,6 +22,10 @@ constexpr uint32_t kImageResourceMaxSide = 4096;
 // too large); no file stays open and nothing of libpng stays allocated.
 SImageResource* SImageResourceLoadFromFile(const char* path);
 
+// Prints the one line with which an image is refused: "ERROR: image \"NAME\" not loaded: "
+// and the reason.
+void SImageResourcePrintNotLoaded(const char* name, const char* reason);
+
 // Frees the pixels and the record when *image is set; *image becomes null.
 void SImageResourceRelease(SImageResource** image);
 
