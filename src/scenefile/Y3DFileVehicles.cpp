@@ -5,7 +5,6 @@
 #include "scenefile/Y3DIndex.h"
 #include "scenefile/Y3DMessages.h"
 
-#include <cstdint>
 #include <memory>
 
 namespace Mox {
@@ -40,17 +39,17 @@ PhysicsCar* Y3DFile::LoadPhysicsCarFromSettings(const CString& name)
         Y3DPrintPhysicsCarNotLoaded(name);
         return nullptr;
     }
+    // The front wheels steer.
     struct Wheel
     {
         const CString& node;
         bool isFront;
-        int8_t steer;
     };
     const Wheel wheels[] = {
-        {settings.frontLeftTire, true, 1},
-        {settings.frontRightTire, true, 1},
-        {settings.rearLeftTire, false, 0},
-        {settings.rearRightTire, false, 0},
+        {settings.frontLeftTire, true},
+        {settings.frontRightTire, true},
+        {settings.rearLeftTire, false},
+        {settings.rearRightTire, false},
     };
     for (const Wheel& wheel : wheels)
     {
@@ -61,15 +60,15 @@ PhysicsCar* Y3DFile::LoadPhysicsCarFromSettings(const CString& name)
             return nullptr;
         }
         if (wheel.isFront)
-            car->AddWheel(true, true, wheel.steer, settings.frontTireRadius,
-                          settings.frontSuspensionHeight, settings.frontSuspensionStiffness,
-                          settings.frontSuspensionDamping, settings.frontSuspensionCompression,
-                          settings.frontFriction, settings.frontRollInfluence, node);
+            car->AddWheel(true, true, 1, settings.frontTireRadius, settings.frontSuspensionHeight,
+                          settings.frontSuspensionStiffness, settings.frontSuspensionDamping,
+                          settings.frontSuspensionCompression, settings.frontFriction,
+                          settings.frontRollInfluence, node);
         else
-            car->AddWheel(false, true, wheel.steer, settings.rearTireRadius,
-                          settings.rearSuspensionHeight, settings.rearSuspensionStiffness,
-                          settings.rearSuspensionDamping, settings.rearSuspensionCompression,
-                          settings.rearFriction, settings.rearRollInfluence, node);
+            car->AddWheel(false, true, 0, settings.rearTireRadius, settings.rearSuspensionHeight,
+                          settings.rearSuspensionStiffness, settings.rearSuspensionDamping,
+                          settings.rearSuspensionCompression, settings.rearFriction,
+                          settings.rearRollInfluence, node);
     }
     car->SetPower(settings.gasPower, settings.reversePower, settings.breakPower, settings.turn);
     PhysicsCar* made = car.get();
