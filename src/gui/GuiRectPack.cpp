@@ -1,10 +1,12 @@
 #include "gui/GuiRectPack.h"
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace Mox {
 
-GuiRectPack::GuiRectPack(uint32_t x, uint32_t y, uint32_t w, uint32_t h) : x(x), y(y), w(w), h(h)
+GuiRectPack::GuiRectPack(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+    : x(x), y(y), w(w), h(h), largestFree(uint64_t(w) * h)
 {}
 
 GuiRectPack::~GuiRectPack()
@@ -25,47 +27,78 @@ GuiRectPack::~GuiRectPack()
     }
 }
 
+namespace {
+
+void RenewLargestFree(GuiRectPack& node)
+{
+    node.largestFree = std::max(node.left->largestFree, node.right->largestFree);
+}
+
+} // namespace
+
 bool GuiRectPack::InsertRect(int entry, uint32_t width, uint32_t height, bool turned)
 {
+    // Both sides at least 1 only fit a free rectangle of at least that area, upright or
+    // turned; an empty rectangle may still take a free one of none.
+    const uint64_t area = uint64_t(width) * height;
+    if (area > largestFree)
+        return false;
     GuiRectPack* node = this;
+    // The split nodes passed on the way, whose largest free area a placement changes.
+    std::vector<GuiRectPack*> passed;
     // Every split hands the rectangle to the left child, which always takes it, so the
     // descent is a loop; only a split node tries its right child after its left.
     while (node->left)
     {
-        if (node->left->InsertRect(entry, width, height, false))
-            return true;
+        passed.push_back(node);
+        if (area <= node->left->largestFree &&
+            node->left->InsertRect(entry, width, height, false))
+            break;
         node = node->right.get();
         turned = false;
-    }
-    if (node->id != -1)
-        return false;
-    if (width > node->w || height > node->h)
-    {
-        if (height > node->w || width > node->h)
+        if (area > node->largestFree)
             return false;
-        std::swap(width, height);
-        turned = true;
     }
-    if (width == node->w && height == node->h)
+    if (!node->left)
     {
-        node->id = entry;
-        node->rotated = turned;
-        return true;
+        if (node->id != -1)
+            return false;
+        if (width > node->w || height > node->h)
+        {
+            if (height > node->w || width > node->h)
+                return false;
+            std::swap(width, height);
+            turned = true;
+        }
+        if (width == node->w && height == node->h)
+        {
+            node->id = entry;
+            node->rotated = turned;
+            node->largestFree = 0;
+        }
+        else
+        {
+            // Cut across the side with more room left, so the larger free part stays whole.
+            if (int64_t(node->w) - int64_t(width) > int64_t(node->h) - int64_t(height))
+            {
+                node->left = std::make_unique<GuiRectPack>(node->x, node->y, width, node->h);
+                node->right = std::make_unique<GuiRectPack>(node->x + width, node->y,
+                                                            node->w - width, node->h);
+            }
+            else
+            {
+                node->left = std::make_unique<GuiRectPack>(node->x, node->y, node->w, height);
+                node->right = std::make_unique<GuiRectPack>(node->x, node->y + height, node->w,
+                                                            node->h - height);
+            }
+            if (!node->left->InsertRect(entry, width, height, turned))
+                return false;
+            RenewLargestFree(*node);
+        }
     }
-    // Cut across the side with more room left, so the larger free part stays whole.
-    if (int64_t(node->w) - int64_t(width) > int64_t(node->h) - int64_t(height))
-    {
-        node->left = std::make_unique<GuiRectPack>(node->x, node->y, width, node->h);
-        node->right =
-            std::make_unique<GuiRectPack>(node->x + width, node->y, node->w - width, node->h);
-    }
-    else
-    {
-        node->left = std::make_unique<GuiRectPack>(node->x, node->y, node->w, height);
-        node->right =
-            std::make_unique<GuiRectPack>(node->x, node->y + height, node->w, node->h - height);
-    }
-    return node->left->InsertRect(entry, width, height, turned);
+    for (auto step = passed.rbegin(); step != passed.rend(); ++step)
+        RenewLargestFree(**step);
+    return true;
 }
 
 } // namespace Mox

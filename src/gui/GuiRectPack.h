@@ -23,6 +23,11 @@ public:
     uint32_t x, y, w, h;
     std::unique_ptr<GuiRectPack> left, right; // both or neither
     bool rotated = false;
+    // The largest area of a free rectangle in this subtree. A rectangle of more area fits
+    // nowhere in it, so a search passes the subtree over without walking it: the places
+    // found are the same, but a page of many small glyphs no longer costs a walk of every
+    // rectangle placed so far for each new one.
+    uint64_t largestFree;
 };
 
 } // namespace Mox

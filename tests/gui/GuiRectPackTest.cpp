@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace Mox {
 namespace {
 
@@ -101,6 +105,77 @@ TEST(GuiRectPack, AThousandOneByOneRectanglesFillAPageWithoutDeepRecursion)
     for (int id = 0; id < 1024; ++id)
         ASSERT_TRUE(root.InsertRect(id, 1, 1, false)) << id;
     EXPECT_FALSE(root.InsertRect(1024, 1, 1, false));
+}
+
+// The largest free area below each node, found by walking its leaves.
+uint64_t LargestFreeBelow(const GuiRectPack& node)
+{
+    if (!node.left)
+        return node.id == -1 ? uint64_t(node.w) * node.h : 0;
+    return std::max(LargestFreeBelow(*node.left), LargestFreeBelow(*node.right));
+}
+
+void ExpectLargestFreeKept(const GuiRectPack& node)
+{
+    EXPECT_EQ(node.largestFree, LargestFreeBelow(node)) << node.x << "," << node.y;
+    if (node.left)
+    {
+        ExpectLargestFreeKept(*node.left);
+        ExpectLargestFreeKept(*node.right);
+    }
+}
+
+// A font of the most glyphs a record holds, each a single pixel: every one finds its own
+// pixel of a 256 x 256 page, and the search passes full parts of the page over rather than
+// walking every glyph placed before (which took minutes under the sanitizers).
+TEST(GuiRectPack, AFullFontOfOnePixelGlyphsFillsAPage)
+{
+    GuiRectPack root(0, 0, 256, 256);
+    std::vector<bool> taken(256 * 256, false);
+    for (int id = 0; id < 65535; ++id)
+        ASSERT_TRUE(root.InsertRect(id, 1, 1, false)) << id;
+    std::vector<const GuiRectPack*> pending{&root};
+    int leaves = 0;
+    while (!pending.empty())
+    {
+        const GuiRectPack* node = pending.back();
+        pending.pop_back();
+        if (node->left)
+        {
+            pending.push_back(node->left.get());
+            pending.push_back(node->right.get());
+            continue;
+        }
+        if (node->id < 0)
+            continue;
+        ++leaves;
+        ASSERT_EQ(node->w * node->h, 1u);
+        ASSERT_FALSE(taken[node->y * 256 + node->x]) << node->x << "," << node->y;
+        taken[node->y * 256 + node->x] = true;
+    }
+    EXPECT_EQ(leaves, 65535);
+    EXPECT_EQ(root.largestFree, 1u);
+    EXPECT_TRUE(root.InsertRect(65535, 1, 1, false));
+    EXPECT_EQ(root.largestFree, 0u);
+    EXPECT_FALSE(root.InsertRect(65536, 1, 1, false));
+}
+
+// Mixed sizes, turned and upright, with empty ones among them: after every placement each
+// node knows the largest free area below it.
+TEST(GuiRectPack, EveryNodeKnowsItsLargestFreeArea)
+{
+    const uint32_t sizes[][2] = {{40, 10}, {10, 40}, {0, 0}, {64, 3}, {3, 64}, {7, 7},
+                                 {0, 5},   {1, 1},   {20, 20}, {64, 64}, {5, 0}, {30, 2}};
+    GuiRectPack root(0, 0, 64, 64);
+    int id = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        for (const auto& size : sizes)
+        {
+            root.InsertRect(id++, size[0], size[1], false);
+            ExpectLargestFreeKept(root);
+        }
+    }
 }
 
 } // namespace
