@@ -220,10 +220,10 @@ TEST(VehicleSettings, ReadsAWrittenFile)
                                     "  set breakPower 30\n"
                                     "settings cars/other.txt\n"
                                     "  set chassis other\n";
-    Y3DFolderSpec spec;
+    Y3DFolderSpec parsed;
     std::string error;
-    ASSERT_TRUE(Y3DParseDescription(description, ".", spec, error)) << error;
-    ASSERT_TRUE(Y3DWriter().WriteFolder(spec, folder.Path(), error)) << error;
+    ASSERT_TRUE(Y3DParseDescription(description, ".", parsed, error)) << error;
+    ASSERT_TRUE(Y3DWriter().WriteFolder(parsed, folder.Path(), error)) << error;
 
     VehicleSettings settings;
     testing::internal::CaptureStdout();
@@ -284,16 +284,16 @@ TEST(VehicleSettingsWriter, RefusesBadSettingsLines)
     };
     for (const Case& c : cases)
     {
-        Y3DFolderSpec spec;
+        Y3DFolderSpec parsed;
         std::string error;
-        EXPECT_FALSE(Y3DParseDescription(c.description, ".", spec, error));
+        EXPECT_FALSE(Y3DParseDescription(c.description, ".", parsed, error));
         EXPECT_EQ(error, c.error);
     }
-    Y3DFolderSpec spec;
+    Y3DFolderSpec parsed;
     std::string error;
-    ASSERT_TRUE(Y3DParseDescription("settings ../a.txt\n  set chassis x\n", ".", spec, error));
+    ASSERT_TRUE(Y3DParseDescription("settings ../a.txt\n  set chassis x\n", ".", parsed, error));
     const TempFolder folder("vehicle-settings");
-    EXPECT_FALSE(Y3DWriter().WriteFolder(spec, folder.Path(), error));
+    EXPECT_FALSE(Y3DWriter().WriteFolder(parsed, folder.Path(), error));
     EXPECT_EQ(error, "file name \"../a.txt\" would leave the output folder");
 }
 

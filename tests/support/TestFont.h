@@ -34,18 +34,18 @@ inline Mox::SFontResource* MakeFont(uint16_t lineHeight, const std::vector<TestG
     font->pixels = new uint8_t*[count];
     for (uint16_t glyph = 0; glyph < count; ++glyph)
     {
-        const TestGlyph& spec = glyphs[glyph];
-        font->codes[glyph] = spec.code;
-        font->widths[glyph] = spec.width;
-        font->heights[glyph] = spec.height;
-        font->advances[glyph] = spec.advance;
-        font->xOffsets[glyph] = spec.xOffset;
-        font->yOffsets[glyph] = spec.yOffset;
-        const size_t pixels = size_t(spec.width) * spec.height;
+        const TestGlyph& wanted = glyphs[glyph];
+        font->codes[glyph] = wanted.code;
+        font->widths[glyph] = wanted.width;
+        font->heights[glyph] = wanted.height;
+        font->advances[glyph] = wanted.advance;
+        font->xOffsets[glyph] = wanted.xOffset;
+        font->yOffsets[glyph] = wanted.yOffset;
+        const size_t pixels = size_t(wanted.width) * wanted.height;
         font->pixels[glyph] = new uint8_t[pixels * 4];
         for (size_t pixel = 0; pixel < pixels; ++pixel)
             for (int channel = 0; channel < 4; ++channel)
-                font->pixels[glyph][pixel * 4 + channel] = uint8_t(spec.rgba >> (24 - 8 * channel));
+                font->pixels[glyph][pixel * 4 + channel] = uint8_t(wanted.rgba >> (24 - 8 * channel));
     }
     return font;
 }
