@@ -256,7 +256,9 @@ bool Y3DFile::OpenPayload(const Y3DRecordRef& at, Y3DOpenedPayload& opened, bool
                   opened.header.size, opened.header.compressedSize, scrambled);
     if (!opened.stream)
         return false;
-    opened.payload = Y3DPayload(*opened.stream, opened.header.PayloadLength());
+    opened.payload = opened.stream == &opened.memory
+                         ? Y3DPayload(opened.memory, opened.header.PayloadLength())
+                         : Y3DPayload(*opened.stream, opened.header.PayloadLength());
     return true;
 }
 

@@ -1,12 +1,38 @@
 #include "scenefile/Y3DPayload.h"
 
 #include "foundation/IStream.h"
+#include "foundation/MemoryStream.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 
 namespace Mox {
+
+namespace {
+
+// Stored values are little-endian, as on every host we build for (IStream says so too), so a
+// value is its bytes; through a local copy, so a short read leaves no half value behind.
+template <typename T> bool ReadValue(Y3DPayload& payload, T& value)
+{
+    char bytes[sizeof(T)];
+    if (!payload.ReadBytes(bytes, sizeof(T)))
+        return false;
+    std::memcpy(&value, bytes, sizeof(T));
+    return true;
+}
+
+} // namespace
+
+Y3DPayload::Y3DPayload(MemoryStream& memory, uint64_t length)
+    : stream_(&memory), memory_(&memory), left_(length)
+{}
+
+uint64_t Y3DPayload::MemoryLeft() const
+{
+    return memory_->position <= memory_->length ? memory_->length - memory_->position : 0;
+}
 
 bool Y3DPayload::ReadU8(uint8_t& value)
 {
@@ -20,56 +46,49 @@ bool Y3DPayload::ReadI8(int8_t& value)
 
 bool Y3DPayload::ReadU16(uint16_t& value)
 {
-    unsigned short read;
-    if (left_ < 2 || !stream_->ReadUShort(read))
-        return false;
-    left_ -= 2;
-    value = read;
-    return true;
+    return ReadValue(*this, value);
 }
 
 bool Y3DPayload::ReadI16(int16_t& value)
 {
-    short read;
-    if (left_ < 2 || !stream_->ReadShort(read))
-        return false;
-    left_ -= 2;
-    value = read;
-    return true;
+    return ReadValue(*this, value);
 }
 
 bool Y3DPayload::ReadU32(uint32_t& value)
 {
-    unsigned int read;
-    if (left_ < 4 || !stream_->ReadUInt(read))
-        return false;
-    left_ -= 4;
-    value = read;
-    return true;
+    return ReadValue(*this, value);
 }
 
 bool Y3DPayload::ReadI32(int32_t& value)
 {
-    int read;
-    if (left_ < 4 || !stream_->ReadInt(read))
-        return false;
-    left_ -= 4;
-    value = read;
-    return true;
+    return ReadValue(*this, value);
 }
 
 bool Y3DPayload::ReadF32(float& value)
 {
-    float read;
-    if (left_ < 4 || !stream_->ReadFloat(read))
-        return false;
-    left_ -= 4;
-    value = read;
-    return true;
+    return ReadValue(*this, value);
 }
 
 bool Y3DPayload::ReadString(CString& value)
 {
+    if (memory_)
+    {
+        const uint64_t within = std::min(left_, MemoryLeft());
+        const char* from = memory_->buffer + memory_->position;
+        const void* end = within > 0 ? std::memchr(from, '\0', size_t(within)) : nullptr;
+        // What the byte-by-byte read below would do: all it could read is gone either way.
+        if (!end || uint64_t(static_cast<const char*>(end) - from) >= UINT_MAX - 1)
+        {
+            memory_->position += unsigned(within);
+            left_ -= within;
+            return false;
+        }
+        const unsigned int nameLength = unsigned(static_cast<const char*>(end) - from);
+        value.Set(from, nameLength);
+        memory_->position += nameLength + 1;
+        left_ -= nameLength + 1;
+        return true;
+    }
     // Collected whole and set once: appending byte by byte to a CString would cost the
     // square of a long name's length.
     std::string bytes;
@@ -93,6 +112,16 @@ bool Y3DPayload::ReadBytes(void* out, uint64_t count)
 {
     if (count > left_)
         return false;
+    if (memory_)
+    {
+        if (count > MemoryLeft())
+            return false;
+        if (count > 0)
+            std::memcpy(out, memory_->buffer + memory_->position, size_t(count));
+        memory_->position += unsigned(count);
+        left_ -= count;
+        return true;
+    }
     // IStream counts in 32 bits; a payload never holds more, but step anyway.
     char* cursor = static_cast<char*>(out);
     for (uint64_t done = 0; done < count;)

@@ -6,6 +6,7 @@
 namespace Mox {
 
 class IStream;
+class MemoryStream;
 
 // A record's payload as a bounded stream. A plain record is read straight from its scene
 // file, where the next record follows: every read is weighed against the bytes the
@@ -16,6 +17,9 @@ class Y3DPayload
 public:
     Y3DPayload() = default;
     Y3DPayload(IStream& stream, uint64_t length) : stream_(&stream), left_(length) {}
+    // Over an inflated record: read straight from its bytes, with no call per value, and
+    // the stream's position kept with the reads.
+    Y3DPayload(MemoryStream& memory, uint64_t length);
 
     bool ReadU8(uint8_t& value);
     bool ReadI8(int8_t& value);
@@ -35,7 +39,11 @@ public:
     uint64_t Left() const { return left_; }
 
 private:
-    IStream* stream_ = nullptr; // not owned
+    // The bytes the memory stream still holds from its position.
+    uint64_t MemoryLeft() const;
+
+    IStream* stream_ = nullptr;       // not owned
+    MemoryStream* memory_ = nullptr;  // not owned: `stream_` itself when over memory
     uint64_t left_ = 0;
 };
 
