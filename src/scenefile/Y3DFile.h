@@ -191,6 +191,9 @@ private:
     // files are locals of the call, and the scene record opens its own.
     Y3DOpenFiles openFiles_;
 
+    // The stored bytes of the compressed record being inflated, kept for the next one.
+    std::vector<unsigned char> inflateScratch_;
+
     // The nodes whose records are being read, outermost first: a child among them would
     // close a loop.
     std::vector<Group*> resolving_;

@@ -21,15 +21,18 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 // more memory than the file really holds.
 constexpr uint64_t kReadStep = 1u << 20;
 
+// The first byteCount bytes of `out` (grown as they are read, never shrunk) become the stored
+// bytes.
 bool ReadStored(IStream& file, uint64_t byteCount, std::vector<unsigned char>& out)
 {
-    while (out.size() < byteCount)
+    for (uint64_t done = 0; done < byteCount;)
     {
-        const size_t done = out.size();
         const size_t step = size_t(std::min<uint64_t>(kReadStep, byteCount - done));
-        out.resize(done + step);
+        if (out.size() < done + step)
+            out.resize(size_t(done + step));
         if (!file.Read(reinterpret_cast<char*>(out.data() + done), unsigned(step)))
             return false;
+        done += step;
     }
     return true;
 }
@@ -38,7 +41,8 @@ bool ReadStored(IStream& file, uint64_t byteCount, std::vector<unsigned char>& o
 
 std::unique_ptr<char[]> Y3DInflateRecord(IStream& file, uint32_t headerLength, uint32_t size,
                                          uint32_t compressedSize, bool scrambled,
-                                         uint32_t scrambleSeed)
+                                         uint32_t scrambleSeed,
+                                         std::vector<unsigned char>* scratch)
 {
     if (size < headerLength || compressedSize < headerLength ||
         uint64_t(size - headerLength) > MaxBlockBytes ||
@@ -48,16 +52,18 @@ std::unique_ptr<char[]> Y3DInflateRecord(IStream& file, uint32_t headerLength, u
         return nullptr;
     }
     const uint32_t plainLength = size - headerLength;
-    std::vector<unsigned char> stored;
-    if (!ReadStored(file, compressedSize - headerLength, stored))
+    std::vector<unsigned char> own;
+    std::vector<unsigned char>& stored = scratch ? *scratch : own;
+    const uint32_t storedLength = compressedSize - headerLength;
+    if (!ReadStored(file, storedLength, stored))
         return nullptr;
     if (scrambled)
-        Y3DScrambler(scrambleSeed).Apply(stored.data(), stored.size());
+        Y3DScrambler(scrambleSeed).Apply(stored.data(), storedLength);
 
     std::unique_ptr<char[]> plain(new char[plainLength]);
     uLongf inflatedLength = plainLength;
     const int result = uncompress(reinterpret_cast<Bytef*>(plain.get()), &inflatedLength,
-                                  stored.data(), uLong(stored.size()));
+                                  stored.data(), uLong(storedLength));
     if (result != Z_OK)
     {
         std::printf("ERROR | zlib: %s\n", zError(result));

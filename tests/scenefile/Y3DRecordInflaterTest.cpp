@@ -1,10 +1,13 @@
 #include "scenefile/Y3DRecordKinds.h"
 #include "support/MediaFolderFixture.h"
 
+#include "scenefile/Y3DRecordHeader.h"
 #include "scenefile/Y3DRecordInflater.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 using Mox::Y3DStorage;
 using Mox::TestSupport::Bytes;
@@ -122,6 +125,38 @@ TEST_F(Y3DRecordInflaterTest, StoredBytesMissingGiveNoStream)
     std::string printed = Printed(
         [&] { EXPECT_EQ(Mox::Y3DInflateRecord(file, 20, 40, 0xF0000000u, false, 0), nullptr); });
     EXPECT_EQ(printed, "");
+}
+
+// One scratch buffer serves records of every size in any order: a record read after a
+// larger one gets only its own stored bytes, scrambled or not.
+TEST_F(Y3DRecordInflaterTest, AReusedScratchBufferGivesEachRecordItsOwnBytes)
+{
+    const std::string large = Text() + Text() + "tail";
+    const std::string small = "short text, short text";
+    Mox::Y3DIndexEntry index;
+    WriteScene({"a.y3d",
+                {Record(Mox::kY3DMesh, "large", large, Y3DStorage::Compressed),
+                 Record(Mox::kY3DMesh, "small", small, Y3DStorage::Compressed),
+                 Record(Mox::kY3DScriptChunk, "chunk", small, Y3DStorage::Scrambled)}},
+               &index);
+    Mox::FileStream file;
+    ASSERT_TRUE(file.OpenRead((Dir() + "/a.y3d").c_str()));
+    const auto inflate = [&](size_t record, std::vector<unsigned char>& scratch) {
+        file.SetPosition(index.records[record].offset);
+        Mox::Y3DRecordHeader header;
+        EXPECT_TRUE(header.Read(file));
+        const bool scrambled = header.kind == Mox::kY3DScriptChunk;
+        std::unique_ptr<char[]> plain = Mox::Y3DInflateRecord(
+            file, uint32_t(header.HeaderLength()), header.size, header.compressedSize, scrambled,
+            Mox::kDefaultScrambleSeed, &scratch);
+        return plain ? std::string(plain.get(), header.PayloadLength()) : std::string("failed");
+    };
+    std::vector<unsigned char> scratch;
+    for (const size_t record : {0, 1, 2, 0, 2, 1})
+    {
+        SCOPED_TRACE(record);
+        EXPECT_EQ(inflate(record, scratch), record == 0 ? large : small);
+    }
 }
 
 } // namespace
