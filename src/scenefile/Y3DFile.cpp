@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -186,11 +185,7 @@ bool Y3DFile::OpenRecord(const Y3DRecordRef& at, FileStream& file, Y3DRecordHead
     const CString path = RecordFilePath(at);
     if (!file.OpenRead(path))
         return false;
-    return ReadRecordHeader(at, file, header, headerRead, [&path](uintmax_t& length) {
-        std::error_code error;
-        length = std::filesystem::file_size(path.Data(), error);
-        return !error;
-    });
+    return ReadRecordHeader(at, file, nullptr, &path, header, headerRead);
 }
 
 bool Y3DFile::OpenKeptRecord(const Y3DRecordRef& at, Y3DOpenedPayload& opened, IStream*& file,
@@ -205,8 +200,7 @@ bool Y3DFile::OpenKeptRecord(const Y3DRecordRef& at, Y3DOpenedPayload& opened, I
         *headerRead = false;
     if (at.file >= files.length || at.record >= files.data[at.file]->kinds.length)
         return false;
-    const CString path = RecordFilePath(at);
-    switch (openFiles_.Attach(at.file, path, opened.kept))
+    switch (openFiles_.Attach(at.file, mediaPath, files.data[at.file]->fileName, opened.kept))
     {
     case Y3DOpenFiles::Attached::NotOpened:
         return false;
@@ -217,26 +211,34 @@ bool Y3DFile::OpenKeptRecord(const Y3DRecordRef& at, Y3DOpenedPayload& opened, I
         break;
     }
     file = &opened.kept;
-    // Sized when it was opened, within this call.
-    const Y3DOpenFiles::Reader& kept = opened.kept;
-    return ReadRecordHeader(at, opened.kept, opened.header, headerRead,
-                            [&kept](uintmax_t& length) { return kept.Length(length); });
+    return ReadRecordHeader(at, opened.kept, &opened.kept, nullptr, opened.header, headerRead);
 }
 
-bool Y3DFile::ReadRecordHeader(const Y3DRecordRef& at, IStream& file, Y3DRecordHeader& header,
-                               bool* headerRead,
-                               const std::function<bool(uintmax_t&)>& fileLength)
+bool Y3DFile::ReadRecordHeader(const Y3DRecordRef& at, IStream& file, Y3DOpenFiles::Reader* kept,
+                               const CString* path, Y3DRecordHeader& header, bool* headerRead)
 {
     const SMediaFileInfo& entry = *files.data[at.file];
     const uint32_t offset = entry.offsets.data[at.record];
     // The offset may come from "out.indx" unchecked; a bad one fails on the header.
     file.SetPosition(offset);
-    if (!header.Read(file))
+    if (!(kept ? kept->ReadHeader(header) : header.Read(file)))
         return false;
     if (headerRead)
         *headerRead = true;
+    // A kept file was sized when it was opened, within this call.
     uintmax_t length = 0;
-    if (!fileLength(length) || !header.HasValidSizes() || offset + header.StoredLength() > length)
+    bool sized = false;
+    if (kept)
+    {
+        sized = kept->Length(length);
+    }
+    else
+    {
+        std::error_code error;
+        length = std::filesystem::file_size(path->Data(), error);
+        sized = !error;
+    }
+    if (!sized || !header.HasValidSizes() || offset + header.StoredLength() > length)
     {
         header.PrintBadSizes(offset, entry.fileName);
         return false;

@@ -9,7 +9,6 @@
 #include "scenefile/Y3DRecordHeader.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -169,9 +168,10 @@ private:
     bool OpenKeptRecord(const Y3DRecordRef& at, Y3DOpenedPayload& opened, IStream*& file,
                         bool* headerRead);
     // The part of OpenRecord after the open: seek, header, and the sizes weighed against
-    // the file's length as `fileLength` gives it (false when it cannot).
-    bool ReadRecordHeader(const Y3DRecordRef& at, IStream& file, Y3DRecordHeader& header,
-                          bool* headerRead, const std::function<bool(uintmax_t&)>& fileLength);
+    // the file's length. `kept` is `file` when that is a kept file, which knows its length;
+    // else the file at `path` is sized.
+    bool ReadRecordHeader(const Y3DRecordRef& at, IStream& file, Y3DOpenFiles::Reader* kept,
+                          const CString* path, Y3DRecordHeader& header, bool* headerRead);
     CString RecordFilePath(const Y3DRecordRef& at) const;
     // UnCompressHelper over any stream standing after a header.
     void PayloadStream(IStream& file, MemoryStream& memory, IStream*& out,

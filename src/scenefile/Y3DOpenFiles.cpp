@@ -44,6 +44,39 @@ bool Y3DOpenFiles::Reader::Length(uintmax_t& length) const
     return true;
 }
 
+bool Y3DOpenFiles::Reader::ReadHeader(Y3DRecordHeader& header)
+{
+    char fixed[10];
+    if (!Read(fixed, sizeof(fixed)))
+        return false;
+    // Most names lie in the window the fixed fields were just read from.
+    const Slot* slot = slot_;
+    const char* found = nullptr;
+    if (position_ >= slot->windowStart && position_ - slot->windowStart < slot->windowLength)
+    {
+        const char* from = slot->window.get() + (position_ - slot->windowStart);
+        const size_t within = slot->windowLength - size_t(position_ - slot->windowStart);
+        found = static_cast<const char*>(std::memchr(from, '\0', within));
+        if (found)
+        {
+            header.name.Set(from, unsigned(found - from));
+            position_ += uint64_t(found - from) + 1;
+        }
+    }
+    if (!found && !Y3DReadName(*this, header.name))
+        return false;
+    uint16_t kind;
+    uint32_t size;
+    uint32_t compressedSize;
+    std::memcpy(&kind, fixed, 2);
+    std::memcpy(&size, fixed + 2, 4);
+    std::memcpy(&compressedSize, fixed + 6, 4);
+    header.kind = kind;
+    header.size = size;
+    header.compressedSize = compressedSize;
+    return true;
+}
+
 void Y3DOpenFiles::Reader::Detach()
 {
     if (!slot_)
@@ -68,8 +101,8 @@ Y3DOpenFiles::Scope::~Scope()
             files_.Close(slot);
 }
 
-Y3DOpenFiles::Attached Y3DOpenFiles::Attach(uint32_t fileIndex, const CString& path,
-                                            Reader& reader)
+Y3DOpenFiles::Attached Y3DOpenFiles::Attach(uint32_t fileIndex, const CString& folder,
+                                            const CString& fileName, Reader& reader)
 {
     reader.Detach();
     if (depth_ == 0)
@@ -94,6 +127,8 @@ Y3DOpenFiles::Attached Y3DOpenFiles::Attach(uint32_t fileIndex, const CString& p
         if (!chosen)
             return Attached::NotKept;
         Close(*chosen);
+        CString path(folder);
+        path.Add(fileName);
         if (!chosen->file.OpenRead(path))
             return Attached::NotOpened;
         chosen->owner = this;

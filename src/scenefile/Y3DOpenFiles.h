@@ -2,6 +2,7 @@
 #include "foundation/CString.h"
 #include "foundation/FileStream.h"
 #include "foundation/IStream.h"
+#include "scenefile/Y3DRecordHeader.h"
 
 #include <array>
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
 
         // The file's length when it was opened; false when it could not be had.
         bool Length(uintmax_t& length) const;
+        // Y3DRecordHeader::Read from here, with the name found in the window at once
+        // rather than read a byte at a time.
+        bool ReadHeader(Y3DRecordHeader& header);
 
     private:
         friend class Y3DOpenFiles;
@@ -76,9 +80,11 @@ public:
     Y3DOpenFiles(const Y3DOpenFiles&) = delete;
     Y3DOpenFiles& operator=(const Y3DOpenFiles&) = delete;
 
-    // Attaches `reader` to the scene file numbered `fileIndex` in the index, at `path`,
-    // opening it when it is not open yet. A file that does not open is not remembered.
-    Attached Attach(uint32_t fileIndex, const CString& path, Reader& reader);
+    // Attaches `reader` to the scene file numbered `fileIndex` in the index, `fileName` in
+    // the folder `folder` (ending with "/"), opening it when it is not open yet. A file that
+    // does not open is not remembered.
+    Attached Attach(uint32_t fileIndex, const CString& folder, const CString& fileName,
+                    Reader& reader);
     // Closes every file no reader uses and forgets the rest's numbers, for an index that is
     // about to change; those close as their last reader goes.
     void Forget();

@@ -1,6 +1,9 @@
 #include "scenefile/Y3DOpenFiles.h"
 #include "support/TempFolder.h"
 
+#include "foundation/FileStream.h"
+
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,8 +44,15 @@ protected:
 
     CString Path(uint32_t index) const
     {
-        return CString(dir_.File("file" + std::to_string(index) + ".y3d").c_str());
+        return CString(dir_.File(Name(index).Data()).c_str());
     }
+
+    static CString Name(uint32_t index)
+    {
+        return CString(("file" + std::to_string(index) + ".y3d").c_str());
+    }
+
+    CString Folder() const { return CString((dir_.Path() + "/").c_str()); }
 
     // `count` bytes at `position` through `reader`, or "" when the read fails.
     static std::string ReadAt(Y3DOpenFiles::Reader& reader, unsigned position, unsigned count)
@@ -53,6 +63,7 @@ protected:
     }
 
     Mox::TempFolder dir_{"open-files"};
+    Y3DOpenFiles files_;
 };
 
 TEST_F(Y3DOpenFilesTest, NestedReadersOfOneFileShareItAndKeepTheirPlaces)
@@ -61,8 +72,8 @@ TEST_F(Y3DOpenFilesTest, NestedReadersOfOneFileShareItAndKeepTheirPlaces)
     const Y3DOpenFiles::Scope scope(files);
     Y3DOpenFiles::Reader outer;
     Y3DOpenFiles::Reader inner;
-    ASSERT_EQ(files.Attach(3, Path(3), outer), Y3DOpenFiles::Attached::Yes);
-    ASSERT_EQ(files.Attach(3, Path(3), inner), Y3DOpenFiles::Attached::Yes);
+    ASSERT_EQ(files.Attach(3, Folder(), Name(3), outer), Y3DOpenFiles::Attached::Yes);
+    ASSERT_EQ(files.Attach(3, Folder(), Name(3), inner), Y3DOpenFiles::Attached::Yes);
     EXPECT_EQ(files.OpenCount(), 1u);
 
     const std::string expected = Contents(3);
@@ -107,7 +118,7 @@ TEST_F(Y3DOpenFilesTest, FilesAreKeptOnlyDuringACallAndWithinTheBound)
 {
     Y3DOpenFiles files;
     Y3DOpenFiles::Reader reader;
-    EXPECT_EQ(files.Attach(0, Path(0), reader), Y3DOpenFiles::Attached::NotKept)
+    EXPECT_EQ(files.Attach(0, Folder(), Name(0), reader), Y3DOpenFiles::Attached::NotKept)
         << "outside a call the reader opens its own";
     {
         const Y3DOpenFiles::Scope outer(files);
@@ -116,14 +127,14 @@ TEST_F(Y3DOpenFilesTest, FilesAreKeptOnlyDuringACallAndWithinTheBound)
             // One after another, idle files give way to new ones, used longest ago first.
             for (uint32_t index = 0; index < kFileCount; ++index)
             {
-                ASSERT_EQ(files.Attach(index, Path(index), reader), Y3DOpenFiles::Attached::Yes);
+                ASSERT_EQ(files.Attach(index, Folder(), Name(index), reader), Y3DOpenFiles::Attached::Yes);
                 EXPECT_EQ(ReadAt(reader, 1, 4), Contents(index).substr(1, 4));
                 EXPECT_LE(files.OpenCount(), Y3DOpenFiles::kMaxKept);
             }
         }
         EXPECT_EQ(files.OpenCount(), Y3DOpenFiles::kMaxKept) << "a nested call ends: kept";
         Y3DOpenFiles::Reader again;
-        ASSERT_EQ(files.Attach(kFileCount - 1, Path(kFileCount - 1), again),
+        ASSERT_EQ(files.Attach(kFileCount - 1, Folder(), Name(kFileCount - 1), again),
                   Y3DOpenFiles::Attached::Yes);
         EXPECT_EQ(files.OpenCount(), Y3DOpenFiles::kMaxKept) << "the open file is shared";
 
@@ -133,21 +144,21 @@ TEST_F(Y3DOpenFilesTest, FilesAreKeptOnlyDuringACallAndWithinTheBound)
         for (uint32_t index = 0; index + 1 < Y3DOpenFiles::kMaxKept; ++index)
         {
             busy.push_back(std::make_unique<Y3DOpenFiles::Reader>());
-            ASSERT_EQ(files.Attach(index, Path(index), *busy.back()), Y3DOpenFiles::Attached::Yes);
+            ASSERT_EQ(files.Attach(index, Folder(), Name(index), *busy.back()), Y3DOpenFiles::Attached::Yes);
         }
         Y3DOpenFiles::Reader extra;
-        EXPECT_EQ(files.Attach(kFileCount - 2, Path(kFileCount - 2), extra),
+        EXPECT_EQ(files.Attach(kFileCount - 2, Folder(), Name(kFileCount - 2), extra),
                   Y3DOpenFiles::Attached::NotKept);
         EXPECT_EQ(files.OpenCount(), Y3DOpenFiles::kMaxKept);
         busy.clear();
         // Attaching `again` elsewhere lets go of the file it read.
-        EXPECT_EQ(files.Attach(kFileCount, CString(dir_.File("missing.y3d").c_str()), again),
+        EXPECT_EQ(files.Attach(kFileCount, Folder(), CString("missing.y3d"), again),
                   Y3DOpenFiles::Attached::NotOpened);
         EXPECT_EQ(ReadAt(again, 0, 1), "") << "a reader whose file did not open reads nothing";
     }
     EXPECT_EQ(files.OpenCount(), 1u) << "the outermost call ends: all closed but one in use";
     EXPECT_EQ(ReadAt(reader, 0, 1), Contents(kFileCount - 1).substr(0, 1));
-    EXPECT_EQ(files.Attach(0, Path(0), reader), Y3DOpenFiles::Attached::NotKept);
+    EXPECT_EQ(files.Attach(0, Folder(), Name(0), reader), Y3DOpenFiles::Attached::NotKept);
     EXPECT_EQ(files.OpenCount(), 0u) << "closed as its last reader lets go";
     EXPECT_EQ(ReadAt(reader, 0, 1), "");
 }
@@ -160,7 +171,7 @@ TEST_F(Y3DOpenFilesTest, EachCallOpensTheFileAsItIsThen)
         Write(0, bytes);
         const Y3DOpenFiles::Scope scope(files);
         Y3DOpenFiles::Reader reader;
-        ASSERT_EQ(files.Attach(0, Path(0), reader), Y3DOpenFiles::Attached::Yes);
+        ASSERT_EQ(files.Attach(0, Folder(), Name(0), reader), Y3DOpenFiles::Attached::Yes);
         uintmax_t length = 0;
         ASSERT_TRUE(reader.Length(length));
         EXPECT_EQ(length, bytes.size());
@@ -169,7 +180,7 @@ TEST_F(Y3DOpenFilesTest, EachCallOpensTheFileAsItIsThen)
     std::remove(Path(0).Data());
     const Y3DOpenFiles::Scope scope(files);
     Y3DOpenFiles::Reader reader;
-    EXPECT_EQ(files.Attach(0, Path(0), reader), Y3DOpenFiles::Attached::NotOpened);
+    EXPECT_EQ(files.Attach(0, Folder(), Name(0), reader), Y3DOpenFiles::Attached::NotOpened);
     EXPECT_EQ(files.OpenCount(), 0u);
 }
 
@@ -179,12 +190,12 @@ TEST_F(Y3DOpenFilesTest, ForgottenFilesCloseWithTheirLastReader)
     const Y3DOpenFiles::Scope scope(files);
     auto reading = std::make_unique<Y3DOpenFiles::Reader>();
     Y3DOpenFiles::Reader idle;
-    ASSERT_EQ(files.Attach(0, Path(0), *reading), Y3DOpenFiles::Attached::Yes);
-    ASSERT_EQ(files.Attach(1, Path(1), idle), Y3DOpenFiles::Attached::Yes);
+    ASSERT_EQ(files.Attach(0, Folder(), Name(0), *reading), Y3DOpenFiles::Attached::Yes);
+    ASSERT_EQ(files.Attach(1, Folder(), Name(1), idle), Y3DOpenFiles::Attached::Yes);
     idle.SetPosition(0);
-    ASSERT_EQ(files.Attach(2, Path(2), idle), Y3DOpenFiles::Attached::Yes);
+    ASSERT_EQ(files.Attach(2, Folder(), Name(2), idle), Y3DOpenFiles::Attached::Yes);
     ASSERT_EQ(files.OpenCount(), 3u);
-    files.Attach(kFileCount, CString(dir_.File("none").c_str()), idle); // lets go of file 2
+    files.Attach(kFileCount, Folder(), CString("none"), idle); // lets go of file 2
     ASSERT_EQ(files.OpenCount(), 3u) << "kept for the rest of the call";
 
     // The index changes: its numbers mean other files now.
@@ -192,10 +203,58 @@ TEST_F(Y3DOpenFilesTest, ForgottenFilesCloseWithTheirLastReader)
     EXPECT_EQ(files.OpenCount(), 1u) << "only the file still being read stays";
     EXPECT_EQ(ReadAt(*reading, 0, 3), Contents(0).substr(0, 3));
     Y3DOpenFiles::Reader later;
-    ASSERT_EQ(files.Attach(0, Path(1), later), Y3DOpenFiles::Attached::Yes);
+    ASSERT_EQ(files.Attach(0, Folder(), Name(1), later), Y3DOpenFiles::Attached::Yes);
     EXPECT_EQ(ReadAt(later, 0, 3), Contents(1).substr(0, 3)) << "number 0 is opened anew";
     reading.reset();
     EXPECT_EQ(files.OpenCount(), 1u);
+}
+
+// A record header read from a kept file gives what the header's own read gives from a
+// file stream: a name inside the window, one running across the window's edge (so into
+// bytes not read yet), one reaching the end of the file without its terminator, and fixed
+// fields cut short by the end.
+TEST_F(Y3DOpenFilesTest, HeadersReadAsTheHeaderReadsThem)
+{
+    const auto header = [](uint16_t kind, uint32_t size, uint32_t compressedSize,
+                           const std::string& name) {
+        std::string bytes(10, '\0');
+        std::memcpy(bytes.data(), &kind, 2);
+        std::memcpy(bytes.data() + 2, &size, 4);
+        std::memcpy(bytes.data() + 6, &compressedSize, 4);
+        return bytes + name;
+    };
+    const size_t window = Y3DOpenFiles::kWindowBytes;
+    std::string bytes = header(0x13, 40, 0, "first node") + '\0';
+    const size_t straddling = window - 14; // its name crosses the edge of the first window
+    bytes.resize(straddling, 'x');
+    bytes += header(0x8000, 0x01020304, 0x0A0B0C0D, "a name across the window's edge") + '\0';
+    const size_t unterminated = bytes.size();
+    bytes += header(0x19, 1, 2, "no terminator");
+    Write(0, bytes);
+
+    const Y3DOpenFiles::Scope scope(files_);
+    Y3DOpenFiles::Reader reader;
+    ASSERT_EQ(files_.Attach(0, Folder(), Name(0), reader), Y3DOpenFiles::Attached::Yes);
+    Mox::FileStream plain;
+    ASSERT_TRUE(plain.OpenRead(Path(0)));
+    for (const size_t offset : {size_t(0), straddling, unterminated, bytes.size() - 4, size_t(0)})
+    {
+        SCOPED_TRACE(offset);
+        Mox::Y3DRecordHeader kept;
+        Mox::Y3DRecordHeader expected;
+        plain.SetPosition(unsigned(offset));
+        reader.SetPosition(unsigned(offset));
+        const bool read = expected.Read(plain);
+        EXPECT_EQ(reader.ReadHeader(kept), read);
+        EXPECT_EQ(kept.kind, expected.kind);
+        EXPECT_EQ(kept.size, expected.size);
+        EXPECT_EQ(kept.compressedSize, expected.compressedSize);
+        EXPECT_STREQ(kept.name.Data(), expected.name.Data());
+        if (read)
+        {
+            EXPECT_EQ(reader.GetPosition(), plain.GetPosition());
+        }
+    }
 }
 
 } // namespace
