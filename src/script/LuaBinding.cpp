@@ -323,9 +323,13 @@ void* MoxLua_ToHandle(lua_State* L, int index, const char* table)
 
 void* MoxLua_ToHandleWith(lua_State* L, int index, int metatable)
 {
-    auto* block = static_cast<PlainHandle*>(
-        MoxLua_ToUserdataWith(L, index, metatable, sizeof(PlainHandle)));
-    if (!block || block->metatable != lua_topointer(L, metatable))
+    // Only NewHandleBlock writes a handle's block, and it writes there the metatable the
+    // handle was made with: a block of a handle's size that names this metatable holds
+    // this table's object, whatever the debug library has hung on it since.
+    // A light userdata has no block of its own: its length reads as 0, never the size.
+    auto* block = static_cast<PlainHandle*>(lua_touserdata(L, index));
+    if (!block || lua_objlen(L, index) != sizeof(PlainHandle) ||
+        block->metatable != lua_topointer(L, metatable))
         return nullptr;
     return block->object;
 }

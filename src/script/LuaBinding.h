@@ -35,8 +35,10 @@ void MoxLua_PushHandle(lua_State* L, void* object, const char* table);
 void* MoxLua_CheckHandle(lua_State* L, int index, const char* table);
 // The same without raising: null when the value is no handle of `table`.
 void* MoxLua_ToHandle(lua_State* L, int index, const char* table);
-// The same against the metatable at `metatable`, usually an upvalue of the calling
-// function, which scripts cannot replace: the per-call path of a table's own methods.
+// The object of a handle made with the metatable at `metatable`, usually an upvalue of
+// the calling function, which scripts cannot replace: the per-call path of a table's own
+// methods. It goes by what the handle was made as, so a handle the debug library has
+// dressed in another metatable is still its own table's, and nothing else ever is.
 void* MoxLua_ToHandleWith(lua_State* L, int index, int metatable);
 // Forgets the object of the handle of `table` at `index`, when it is one: a finaliser
 // that frees the object calls it, so that a later use of the handle (the finaliser can

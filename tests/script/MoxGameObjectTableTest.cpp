@@ -408,6 +408,8 @@ TEST_F(MoxGameObjectTableTest, BorrowedMetatablesMakeNoHandles)
         {"dressedEngine:GetWorldPosition()", "error: (GameObject expected, got userdata)"},
         {"stage:SetParent(dressedEngine)", "error: (GameObject expected, got userdata)"},
         {"MoxEngine.GetRoot(crate)", "error: (MoxEngine expected, got userdata)"},
+        // Dressed in the engine's metatable, the stage's handle still holds its record.
+        {"GameObject.GetName(crate)", "crate"},
         {"engine:GetRoot()", "error: (MoxEngine expected, got userdata)"},
         {"engine:GetElapsedTime()", "error: (MoxEngine expected, got userdata)"},
         // The finaliser called by hand on the engine frees nothing; on a handle it frees
