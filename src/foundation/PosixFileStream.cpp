@@ -149,8 +149,7 @@ bool PosixFileStream::OpenWriteNew(char* pathTemplate)
     return false;
 }
 
-long long PosixFileStream::ReadAt(unsigned long long position, char* out,
-                                  unsigned long long count)
+long long PosixFileStream::ReadAt(unsigned long long position, char* out, unsigned long long count)
 {
     if (!file || position > static_cast<unsigned long long>(LLONG_MAX))
         return -1;

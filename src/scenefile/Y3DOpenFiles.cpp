@@ -118,8 +118,7 @@ Y3DOpenFiles::Attached Y3DOpenFiles::Attach(uint32_t fileIndex, const CString& f
         {
             if (slot.readers != 0)
                 continue;
-            if (!chosen || !slot.open ||
-                (chosen->open && slot.lastUse < chosen->lastUse))
+            if (!chosen || !slot.open || (chosen->open && slot.lastUse < chosen->lastUse))
                 chosen = &slot;
             if (!slot.open)
                 break;

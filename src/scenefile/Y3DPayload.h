@@ -42,8 +42,8 @@ private:
     // The bytes the memory stream still holds from its position.
     uint64_t MemoryLeft() const;
 
-    IStream* stream_ = nullptr;       // not owned
-    MemoryStream* memory_ = nullptr;  // not owned: `stream_` itself when over memory
+    IStream* stream_ = nullptr;      // not owned
+    MemoryStream* memory_ = nullptr; // not owned: `stream_` itself when over memory
     uint64_t left_ = 0;
 };
 

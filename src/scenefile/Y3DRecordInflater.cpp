@@ -41,8 +41,7 @@ bool ReadStored(IStream& file, uint64_t byteCount, std::vector<unsigned char>& o
 
 std::unique_ptr<char[]> Y3DInflateRecord(IStream& file, uint32_t headerLength, uint32_t size,
                                          uint32_t compressedSize, bool scrambled,
-                                         uint32_t scrambleSeed,
-                                         std::vector<unsigned char>* scratch)
+                                         uint32_t scrambleSeed, std::vector<unsigned char>* scratch)
 {
     if (size < headerLength || compressedSize < headerLength ||
         uint64_t(size - headerLength) > MaxBlockBytes ||

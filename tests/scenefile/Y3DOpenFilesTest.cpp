@@ -42,10 +42,7 @@ protected:
         std::ofstream(Path(index).Data(), std::ios::binary | std::ios::trunc) << bytes;
     }
 
-    CString Path(uint32_t index) const
-    {
-        return CString(dir_.File(Name(index).Data()).c_str());
-    }
+    CString Path(uint32_t index) const { return CString(dir_.File(Name(index).Data()).c_str()); }
 
     static CString Name(uint32_t index)
     {
@@ -85,11 +82,10 @@ TEST_F(Y3DOpenFilesTest, NestedReadersOfOneFileShareItAndKeepTheirPlaces)
     };
     const unsigned window = unsigned(Y3DOpenFiles::kWindowBytes);
     const Step steps[] = {
-        {&outer, 10, 5},
-        {&inner, window * 2, 50},   // far from the outer reader's window
-        {&outer, ~0u, 20},          // goes on after its own 5 bytes
-        {&inner, window - 3, 6},    // across a window's edge
-        {&outer, 0, window + 1},    // larger than a window: read straight
+        {&outer, 10, 5},         {&inner, window * 2, 50}, // far from the outer reader's window
+        {&outer, ~0u, 20},                                 // goes on after its own 5 bytes
+        {&inner, window - 3, 6},                           // across a window's edge
+        {&outer, 0, window + 1},                           // larger than a window: read straight
         {&inner, ~0u, 1},
     };
     unsigned outerAt = 0;
@@ -111,7 +107,8 @@ TEST_F(Y3DOpenFilesTest, NestedReadersOfOneFileShareItAndKeepTheirPlaces)
     // Reads past the end fail, whether they start inside the file or after it.
     EXPECT_EQ(ReadAt(outer, unsigned(expected.size()) - 2, 3), "");
     EXPECT_EQ(ReadAt(outer, unsigned(expected.size()) + 10, 1), "");
-    EXPECT_EQ(ReadAt(outer, unsigned(expected.size()) - 2, 2), expected.substr(expected.size() - 2));
+    EXPECT_EQ(ReadAt(outer, unsigned(expected.size()) - 2, 2),
+              expected.substr(expected.size() - 2));
 }
 
 TEST_F(Y3DOpenFilesTest, FilesAreKeptOnlyDuringACallAndWithinTheBound)
@@ -127,7 +124,8 @@ TEST_F(Y3DOpenFilesTest, FilesAreKeptOnlyDuringACallAndWithinTheBound)
             // One after another, idle files give way to new ones, used longest ago first.
             for (uint32_t index = 0; index < kFileCount; ++index)
             {
-                ASSERT_EQ(files.Attach(index, Folder(), Name(index), reader), Y3DOpenFiles::Attached::Yes);
+                ASSERT_EQ(files.Attach(index, Folder(), Name(index), reader),
+                          Y3DOpenFiles::Attached::Yes);
                 EXPECT_EQ(ReadAt(reader, 1, 4), Contents(index).substr(1, 4));
                 EXPECT_LE(files.OpenCount(), Y3DOpenFiles::kMaxKept);
             }
@@ -144,7 +142,8 @@ TEST_F(Y3DOpenFilesTest, FilesAreKeptOnlyDuringACallAndWithinTheBound)
         for (uint32_t index = 0; index + 1 < Y3DOpenFiles::kMaxKept; ++index)
         {
             busy.push_back(std::make_unique<Y3DOpenFiles::Reader>());
-            ASSERT_EQ(files.Attach(index, Folder(), Name(index), *busy.back()), Y3DOpenFiles::Attached::Yes);
+            ASSERT_EQ(files.Attach(index, Folder(), Name(index), *busy.back()),
+                      Y3DOpenFiles::Attached::Yes);
         }
         Y3DOpenFiles::Reader extra;
         EXPECT_EQ(files.Attach(kFileCount - 2, Folder(), Name(kFileCount - 2), extra),

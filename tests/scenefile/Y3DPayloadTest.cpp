@@ -42,31 +42,36 @@ std::string Step(Y3DPayload& payload, char what)
     std::string value;
     switch (what)
     {
-    case 's': {
+    case 's':
+    {
         CString text;
         read = payload.ReadString(text);
         value = read ? text.Data() : "";
         break;
     }
-    case 'b': {
+    case 'b':
+    {
         uint8_t byte = 0;
         read = payload.ReadU8(byte);
         value = std::to_string(byte);
         break;
     }
-    case 'h': {
+    case 'h':
+    {
         uint16_t half = 0;
         read = payload.ReadU16(half);
         value = std::to_string(half);
         break;
     }
-    case 'w': {
+    case 'w':
+    {
         uint32_t word = 0;
         read = payload.ReadU32(word);
         value = std::to_string(word);
         break;
     }
-    case 'f': {
+    case 'f':
+    {
         float number = 0;
         read = payload.ReadF32(number);
         value = std::to_string(number);
@@ -94,7 +99,9 @@ TEST(Y3DPayloadTest, ReadsOverMemoryMatchTheStreamReads)
     };
     const Case cases[] = {
         {std::string("ab\0cd\0", 6), 6, "sss", {"+ab/3", "+cd/0", "-/0"}},
-        {std::string("\x01\x02\x03\x04", 4) + floatBytes + std::string("x\0", 2), 10, "hhfs",
+        {std::string("\x01\x02\x03\x04", 4) + floatBytes + std::string("x\0", 2),
+         10,
+         "hhfs",
          {"+513/8", "+1027/6", "+1.000000/2", "+x/0"}},
         // A string whose terminator lies past the payload's end, and one past the bytes held.
         {std::string("abc\0", 4), 3, "s", {"-/0"}},

@@ -440,7 +440,6 @@ TEST_F(Y3DSceneLoaderTest, AFifoInTheMediaFolderIsSkipped)
         << printed;
 }
 
-
 // Every load reads the scene files as they are when it runs: one replaced between loads
 // (records at the same places, other children named) gives the new children, one removed
 // gives no scene, and no file stays open once a load has returned.
@@ -453,7 +452,8 @@ TEST_F(Y3DSceneLoaderTest, EachLoadReadsTheSceneFilesAsTheyAreThen)
     };
     const auto openFiles = [] {
         size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd"))
             ++count;
         return count;
     };
