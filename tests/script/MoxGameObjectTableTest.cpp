@@ -408,7 +408,7 @@ TEST_F(MoxGameObjectTableTest, BorrowedMetatablesMakeNoHandles)
         {"dressedEngine:GetWorldPosition()", "error: (GameObject expected, got userdata)"},
         {"stage:SetParent(dressedEngine)", "error: (GameObject expected, got userdata)"},
         {"MoxEngine.GetRoot(crate)", "error: (MoxEngine expected, got userdata)"},
-        // Dressed in the engine's metatable, the stage's handle still holds its record.
+        // Dressed in the engine's metatable, the crate's handle still holds its record.
         {"GameObject.GetName(crate)", "crate"},
         {"engine:GetRoot()", "error: (MoxEngine expected, got userdata)"},
         {"engine:GetElapsedTime()", "error: (MoxEngine expected, got userdata)"},
