@@ -1,7 +1,7 @@
 #include "gui/GuiButton.h"
 #include "gui/GuiCacheImage.h"
 #include "gui/GuiLabel.h"
-#include "script/LuaBinding.h"
+#include "lua/LuaBinding.h"
 
 #include <lua.hpp>
 

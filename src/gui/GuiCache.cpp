@@ -8,8 +8,8 @@
 #include "gui/SRTImageInfo.h"
 #include "render/IRenderManager.h"
 #include "scene/ITexture.h"
+#include "scene/SFontResource.h"
 #include "scene/STexture.h"
-#include "scenefile/SFontResource.h"
 
 #include <algorithm>
 #include <cstdio>

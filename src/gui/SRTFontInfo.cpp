@@ -1,5 +1,5 @@
 #include "gui/SRTFontInfo.h"
-#include "scenefile/SFontResource.h"
+#include "scene/SFontResource.h"
 
 namespace Mox {
 

@@ -4,6 +4,10 @@ namespace Mox {
 
 class PhysicsMotionState;
 
+// Name of the methods table and metatable of collision-trigger handles, beside the
+// trigger so that the triggers push their own handles without reaching up to the script.
+constexpr char kCollisionTriggerTable[] = "CollisionTrigger";
+
 // Watches the physics world's contacts. In each world update an active trigger gets
 // PreProcess; then, after every simulated sub-step, Process once per contact manifold
 // (the motion states of its two bodies, null for a body without one, and the largest

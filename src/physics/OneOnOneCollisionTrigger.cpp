@@ -1,7 +1,6 @@
 #include "physics/OneOnOneCollisionTrigger.h"
 
-#include "script/CollisionTriggerTable.h"
-#include "script/LuaBinding.h"
+#include "lua/LuaBinding.h"
 
 #include <lua.hpp>
 

@@ -5,7 +5,7 @@
 #include "gui/GuiLabel.h"
 #include "gui/GuiTextBox.h"
 #include "gui/GuiView.h"
-#include "script/LuaBinding.h"
+#include "lua/LuaBinding.h"
 
 #include <lua.hpp>
 

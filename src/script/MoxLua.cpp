@@ -2,18 +2,18 @@
 #include "foundation/Array.h"
 #include "foundation/CString.h"
 #include "foundation/ReadTextFile.h"
+#include "lua/LuaBinding.h"
 #include "render/IRenderManager.h"
 #include "scenefile/Y3DFile.h"
-#include "script/CollisionTriggerTable.h"
-#include "script/LuaBinding.h"
+#include "script/MoxCollisionTriggerTable.h"
 #include "script/MoxEngineTable.h"
 #include "script/MoxGameObjectTable.h"
 #include "script/MoxGuiTables.h"
 #include "script/MoxMaterialTable.h"
 #include "script/MoxMatrixTable.h"
+#include "script/MoxPhysicsCarTable.h"
 #include "script/MoxSoundTables.h"
 #include "script/MoxVectorTable.h"
-#include "script/PhysicsCarTable.h"
 
 #include <lua.hpp>
 

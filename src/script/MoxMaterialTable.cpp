@@ -1,7 +1,7 @@
 #include "script/MoxMaterialTable.h"
+#include "lua/LuaBinding.h"
 #include "render/IRenderManager.h"
 #include "scene/IMaterial.h"
-#include "script/LuaBinding.h"
 #include "script/MoxMatrixTable.h"
 
 #include <lua.hpp>

@@ -1,7 +1,7 @@
 #include "script/MoxMatrixTable.h"
 #include "foundation/FMath.h"
 #include "foundation/SMatrix.h"
-#include "script/LuaBinding.h"
+#include "lua/LuaBinding.h"
 #include "script/MoxVectorTable.h"
 
 #include <lua.hpp>

@@ -1,7 +1,7 @@
 #include "script/MoxSoundTables.h"
+#include "lua/LuaBinding.h"
 #include "render/IRenderManager.h"
 #include "script/GameObject.h"
-#include "script/LuaBinding.h"
 #include "script/MoxGameObjectTable.h"
 #include "sound/ISoundManager.h"
 #include "sound/ISoundQueue.h"

@@ -1,6 +1,6 @@
 #include "script/MoxVectorTable.h"
 #include "foundation/FMath.h"
-#include "script/LuaBinding.h"
+#include "lua/LuaBinding.h"
 #include "script/MoxMatrixTable.h"
 
 #include <lua.hpp>

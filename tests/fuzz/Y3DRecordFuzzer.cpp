@@ -6,7 +6,7 @@
 #include "FuzzMediaFolder.h"
 #include "support/RecordKeepingRenderManager.h"
 
-#include "scenefile/SFontResource.h"
+#include "scene/SFontResource.h"
 #include "scenefile/Y3DFile.h"
 #include "scenefile/Y3DRecordKinds.h"
 

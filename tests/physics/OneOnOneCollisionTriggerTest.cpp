@@ -1,8 +1,8 @@
 #include "physics/OneOnOneCollisionTrigger.h"
 
+#include "lua/LuaBinding.h"
 #include "physics/PhysicsMotionState.h"
-#include "script/CollisionTriggerTable.h"
-#include "script/LuaBinding.h"
+#include "script/MoxCollisionTriggerTable.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

@@ -124,7 +124,7 @@ TEST(RenderManagerScene, ReleaseSceneFreesOnceAndEmptiesThePasses)
     std::vector<std::string> log;
     TestSupport::TestScene scene;
     const GLfloat red[4] = {1, 0, 0, 1};
-    TestSupport::TestMaterial* material = scene.AddMaterial("m", kPassDepth | kPassBlend, red);
+    TestSupport::FlatColorMaterial* material = scene.AddMaterial("m", kPassDepth | kPassBlend, red);
     GLRenderManager renderManager;
     renderManager.AddMaterial(material, false);
     renderManager.AddMaterial(material, true);

@@ -18,7 +18,7 @@ namespace {
 
 using TestSupport::Rgba;
 using TestSupport::RgbaAt;
-using TestSupport::TestMaterial;
+using TestSupport::FlatColorMaterial;
 using TestSupport::TestScene;
 
 constexpr GLfloat kGreen[4] = {0, 1, 0, 1};
@@ -30,7 +30,7 @@ TEST(SkyBox, AsStringNamesTheNodeAndItsMesh)
     EXPECT_STREQ(sky.AsString().Data(), "skybox [SkyBox] -> [NULL]");
 
     TestScene scene;
-    TestMaterial* stars = scene.AddMaterial("stars", kPassDepth, kGreen);
+    FlatColorMaterial* stars = scene.AddMaterial("stars", kPassDepth, kGreen);
     sky.mesh = scene.AddQuad(stars, -1, -1, 1, 1, -5)->mesh;
     sky.mesh->name.Set("dome");
     EXPECT_STREQ(sky.AsString().Data(), "skybox [SkyBox] -> dome -> stars");
@@ -40,8 +40,8 @@ TEST(SkyBox, AsStringNamesTheNodeAndItsMesh)
 TEST(SkyBox, CullQueuesTheViewRotationOnlyWhileVisible)
 {
     TestScene scene;
-    TestMaterial* skyMaterial = scene.AddMaterial("sky", 0, kGreen);
-    TestMaterial* childMaterial = scene.AddMaterial("child", kPassDepth, kGreen);
+    FlatColorMaterial* skyMaterial = scene.AddMaterial("sky", 0, kGreen);
+    FlatColorMaterial* childMaterial = scene.AddMaterial("child", kPassDepth, kGreen);
     SkyBox sky;
     // Behind the camera, and the camera moved and turned: no frustum test stops it.
     sky.mesh = scene.AddQuad(skyMaterial, -1, -1, 1, 1, 50)->mesh;
@@ -106,7 +106,7 @@ protected:
         scene.root.AddChild(&sky);
         renderManager->AddMaterial(&skyMaterial, true);
 
-        TestMaterial* green = scene.AddMaterial("far", kPassDepth, kGreen);
+        FlatColorMaterial* green = scene.AddMaterial("far", kPassDepth, kGreen);
         scene.AddQuad(green, -1, -1, 1, 1, -20);
         renderManager->AddMaterial(green, false);
         renderManager->SetRoot(&scene.root);

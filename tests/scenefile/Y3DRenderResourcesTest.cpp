@@ -3,7 +3,7 @@
 #include "support/RecordKeepingRenderManager.h"
 
 #include "render/gl/GLStandardMaterial.h"
-#include "scenefile/SFontResource.h"
+#include "scene/SFontResource.h"
 #include "scenefile/Y3DFile.h"
 #include "y3dwrite/Y3DPixels.h"
 #include "y3dwrite/Y3DResourceWriter.h"

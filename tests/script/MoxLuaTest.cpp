@@ -1,8 +1,8 @@
 #include "script/MoxLua.h"
 #include "ScriptFolder.h"
+#include "lua/LuaBinding.h"
 #include "render/IAnimationController.h"
 #include "scenefile/Y3DRecordKinds.h"
-#include "script/LuaBinding.h"
 #include "support/GLFrameFixture.h"
 #include "support/LuaSnippets.h"
 #include "support/ScriptCallRenderManager.h"
@@ -385,7 +385,7 @@ TEST_F(MoxLuaFrameTest, UpdateRunsOncePerFrameWithAndWithoutAScene)
 TEST_F(MoxLuaFrameTest, ASceneReleasedInUpdateEndsTheFrameSafely)
 {
     const GLfloat red[4] = {1, 0, 0, 1};
-    TestSupport::TestMaterial* material = scene.AddMaterial("red", kPassDepth, red);
+    TestSupport::FlatColorMaterial* material = scene.AddMaterial("red", kPassDepth, red);
     scene.AddQuad(material, -1, -1, 1, 1, -2);
     manager.AddMaterial(material, false);
     LoadIntoManager("function update() if releaseNow then Mox:ReleaseScene() end end");

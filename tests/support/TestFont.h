@@ -1,6 +1,6 @@
 #pragma once
 // Bitmap fonts built in code, as the scene loader would hand them out.
-#include "scenefile/SFontResource.h"
+#include "scene/SFontResource.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,8 +3,8 @@
 #include "scene/Geometry.h"
 #include "scene/Group.h"
 #include "scene/Mesh.h"
-#include "support/TestMaterial.h"
-#include "support/TestSubmesh.h"
+#include "support/FlatColorMaterial.h"
+#include "support/FlatQuadSubmesh.h"
 #include <memory>
 #include <vector>
 
@@ -23,9 +23,9 @@ struct TestScene
         camera.SetProjection(1.5707964f, 1.0f, 100.0f);
     }
 
-    TestMaterial* AddMaterial(const char* name, unsigned int passIds, const GLfloat (&rgba)[4])
+    FlatColorMaterial* AddMaterial(const char* name, unsigned int passIds, const GLfloat (&rgba)[4])
     {
-        materials.push_back(std::make_unique<TestMaterial>(name, passIds, rgba));
+        materials.push_back(std::make_unique<FlatColorMaterial>(name, passIds, rgba));
         return materials.back().get();
     }
 
@@ -33,7 +33,7 @@ struct TestScene
     Geometry* AddQuad(IMaterial* material, float x0, float y0, float x1, float y1, float z)
     {
         auto mesh = std::make_unique<Mesh>();
-        auto* submesh = new TestSubmesh(x0, y0, x1, y1);
+        auto* submesh = new FlatQuadSubmesh(x0, y0, x1, y1);
         submesh->SetMaterial(material);
         mesh->AddSubmesh(submesh);
         const float halfWidth = (x1 - x0) / 2;
@@ -52,7 +52,7 @@ struct TestScene
 
     Group root;
     Camera camera;
-    std::vector<std::unique_ptr<TestMaterial>> materials;
+    std::vector<std::unique_ptr<FlatColorMaterial>> materials;
     std::vector<std::unique_ptr<Mesh>> meshes;
     std::vector<std::unique_ptr<Geometry>> geometries;
 };

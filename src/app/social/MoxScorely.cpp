@@ -1,6 +1,6 @@
 #include "app/social/MoxScorely.h"
 #include "app/social/SocialClient.h"
-#include "script/LuaBinding.h"
+#include "lua/LuaBinding.h"
 
 #include <lua.hpp>
 

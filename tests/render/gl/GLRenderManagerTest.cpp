@@ -18,7 +18,7 @@
 namespace Mox {
 namespace {
 
-using TestSupport::TestMaterial;
+using TestSupport::FlatColorMaterial;
 using TestSupport::TestScene;
 
 constexpr GLfloat kRed[4] = {1, 0, 0, 1};
@@ -73,8 +73,8 @@ TEST_F(GLFrameTest, OpaqueCoversBackgroundWhateverTheOrder)
 {
     // The background quad is nearer and added last, yet the opaque one wins:
     // the background pass draws first and writes no depth.
-    TestMaterial* opaque = scene->AddMaterial("opaque", kPassDepth, kGreen);
-    TestMaterial* background = scene->AddMaterial("background", 0, kRed);
+    FlatColorMaterial* opaque = scene->AddMaterial("opaque", kPassDepth, kGreen);
+    FlatColorMaterial* background = scene->AddMaterial("background", 0, kRed);
     scene->AddQuad(opaque, -1, -1, 1, 1, -5);
     scene->AddQuad(background, -4, -4, 4, 4, -2);
     renderManager->AddMaterial(opaque, false);
@@ -112,7 +112,7 @@ TEST_F(GLFrameTest, AlphaTestedAndBlendedMaterialsDrawInTheirPasses)
         scene = std::make_unique<TestScene>();
         renderManager = std::make_unique<GLRenderManager>();
         const GLfloat rgba[4] = {c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]};
-        TestMaterial* material = scene->AddMaterial(c.name, c.passIds, rgba);
+        FlatColorMaterial* material = scene->AddMaterial(c.name, c.passIds, rgba);
         scene->AddQuad(material, -1, -1, 1, 1, -5);
         renderManager->AddMaterial(material, false);
         renderManager->SetClearColor(0xFFFF0000u);
@@ -129,7 +129,7 @@ TEST_F(GLFrameTest, AlphaTestedAndBlendedMaterialsDrawInTheirPasses)
 
 TEST_F(GLFrameTest, FogFadesTowardsTheFogColourWithDistance)
 {
-    TestMaterial* white = scene->AddMaterial("white", kPassDepth, kWhite);
+    FlatColorMaterial* white = scene->AddMaterial("white", kPassDepth, kWhite);
     scene->AddQuad(white, -0.2f, -0.2f, 0.2f, 0.2f, -1.5f);
     renderManager->AddMaterial(white, false);
     renderManager->SetFogColor(0xFF00FF00u);
@@ -161,7 +161,7 @@ TEST_F(GLFrameTest, FogFadesTowardsTheFogColourWithDistance)
 
 TEST_F(GLFrameTest, CulledGeometryDrawsNothing)
 {
-    TestMaterial* red = scene->AddMaterial("red", kPassDepth, kRed);
+    FlatColorMaterial* red = scene->AddMaterial("red", kPassDepth, kRed);
     scene->AddQuad(red, -1, -1, 1, 1, 5); // behind the camera
     renderManager->AddMaterial(red, false);
     ShowScene();
@@ -175,7 +175,7 @@ TEST_F(GLFrameTest, CulledGeometryDrawsNothing)
 
 TEST_F(GLFrameTest, FrameLeavesTheStateTheNextFrameExpects)
 {
-    TestMaterial* blended = scene->AddMaterial("blended", kPassBlend | kPassAlphaTest, kRed);
+    FlatColorMaterial* blended = scene->AddMaterial("blended", kPassBlend | kPassAlphaTest, kRed);
     scene->AddQuad(blended, -1, -1, 1, 1, -5);
     renderManager->AddMaterial(blended, false);
     renderManager->EnableFog();
@@ -220,7 +220,7 @@ TEST_F(GLFrameTest, EnableStateSwitchesEachCapabilityOnce)
 
 TEST_F(GLFrameTest, RootWithoutCameraOrNoRootDrawsNoPass)
 {
-    TestMaterial* red = scene->AddMaterial("red", kPassDepth, kRed);
+    FlatColorMaterial* red = scene->AddMaterial("red", kPassDepth, kRed);
     scene->AddQuad(red, -1, -1, 1, 1, -5);
     renderManager->AddMaterial(red, false);
 

@@ -4,10 +4,10 @@
 #include "render/gl/GLSubmesh.h"
 #include "render/gl/GLTexture.h"
 #include "scene/FTexture.h"
+#include "support/FlatQuadSubmesh.h"
 #include "support/HeadlessGLFixture.h"
 #include "support/Rgba.h"
 #include "support/TestQuadRecord.h"
-#include "support/TestSubmesh.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -74,7 +74,7 @@ TEST(GLStandardMaterial, WithoutTextureReportsAndDropsItsQueue)
 {
     GLStandardMaterial material;
     material.name.Set("rock");
-    TestSupport::TestSubmesh submesh(0, 0, 1, 1);
+    TestSupport::FlatQuadSubmesh submesh(0, 0, 1, 1);
     for (int entry = 0; entry < 3; ++entry)
         material.Add2MeshCache(&submesh, Translation(float(entry), 0));
     ASSERT_EQ(material.submeshQueue.length, 3u);

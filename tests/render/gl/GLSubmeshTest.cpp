@@ -5,9 +5,9 @@
 #include "scene/FMesh.h"
 #include "scene/FTexture.h"
 #include "scene/Mesh.h"
+#include "support/FlatColorMaterial.h"
 #include "support/HeadlessGLFixture.h"
 #include "support/Rgba.h"
-#include "support/TestMaterial.h"
 #include "support/TestQuadRecord.h"
 #include <gtest/gtest.h>
 
@@ -194,9 +194,9 @@ TEST(GLSubmesh, CreateMeshLeavesOutRefusedRecords)
 {
     GLRenderManager renderManager;
     const GLfloat white[4] = {1, 1, 1, 1};
-    TestSupport::TestMaterial first("first", kPassDepth, white);
-    TestSupport::TestMaterial second("second", kPassDepth, white);
-    TestSupport::TestMaterial third("third", kPassDepth, white);
+    TestSupport::FlatColorMaterial first("first", kPassDepth, white);
+    TestSupport::FlatColorMaterial second("second", kPassDepth, white);
+    TestSupport::FlatColorMaterial third("third", kPassDepth, white);
     IMaterial* materials[3] = {&first, &second, &third};
 
     SMesh* records[3] = {MakeRecord({{0, 1}}, 0x12, kTriangles),

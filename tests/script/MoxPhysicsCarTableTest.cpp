@@ -1,4 +1,4 @@
-#include "script/PhysicsCarTable.h"
+#include "script/MoxPhysicsCarTable.h"
 
 #include "ScriptFolder.h"
 #include "app/headless/HeadlessGLContext.h"

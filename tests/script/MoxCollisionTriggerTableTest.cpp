@@ -1,4 +1,4 @@
-#include "script/CollisionTriggerTable.h"
+#include "script/MoxCollisionTriggerTable.h"
 
 #include "physics/ICollisionTrigger.h"
 #include "physics/IPhysicsShape.h"

@@ -1,7 +1,7 @@
-#include "script/CollisionTriggerTable.h"
+#include "script/MoxCollisionTriggerTable.h"
 
+#include "lua/LuaBinding.h"
 #include "physics/ICollisionTrigger.h"
-#include "script/LuaBinding.h"
 
 #include <lua.hpp>
 

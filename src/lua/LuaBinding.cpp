@@ -1,4 +1,4 @@
-#include "script/LuaBinding.h"
+#include "lua/LuaBinding.h"
 
 #include <lua.hpp>
 

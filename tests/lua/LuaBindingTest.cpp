@@ -1,4 +1,4 @@
-#include "script/LuaBinding.h"
+#include "lua/LuaBinding.h"
 #include "support/LuaSnippets.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "script/PhysicsCarTable.h"
+#include "script/MoxPhysicsCarTable.h"
 
+#include "lua/LuaBinding.h"
 #include "physics/PhysicsCar.h"
-#include "script/LuaBinding.h"
 
 #include <lua.hpp>
 

@@ -9,10 +9,10 @@ namespace Mox::TestSupport {
 
 // A material of one flat colour that asks for the given passes and records
 // what it was asked to do, in the order asked.
-class TestMaterial : public IMaterial
+class FlatColorMaterial : public IMaterial
 {
 public:
-    TestMaterial(const char* materialName, unsigned int passIds, const GLfloat (&rgba)[4])
+    FlatColorMaterial(const char* materialName, unsigned int passIds, const GLfloat (&rgba)[4])
         : passIds_(passIds), rgba_{rgba[0], rgba[1], rgba[2], rgba[3]}
     {
         name.Set(materialName);

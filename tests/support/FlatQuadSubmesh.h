@@ -6,10 +6,10 @@ namespace Mox::TestSupport {
 
 // A flat rectangle at height z in its node's space, facing +z (counter-
 // clockwise seen from above), drawn as one triangle strip.
-class TestSubmesh : public ISubmesh
+class FlatQuadSubmesh : public ISubmesh
 {
 public:
-    TestSubmesh(float x0, float y0, float x1, float y1, float z = 0)
+    FlatQuadSubmesh(float x0, float y0, float x1, float y1, float z = 0)
         : corners_{x0, y0, z, x1, y0, z, x0, y1, z, x1, y1, z}
     {}
 

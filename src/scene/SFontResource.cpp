@@ -1,4 +1,4 @@
-#include "scenefile/SFontResource.h"
+#include "scene/SFontResource.h"
 
 namespace Mox {
 
