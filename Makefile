@@ -1,5 +1,7 @@
 # Thin wrappers over CMake's presets; every target installs missing packages first.
 JOBS ?= $(shell nproc)
+# The builds below run make again underneath; their directory lines are noise here.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: play test debug-test bench deps clean
 

@@ -40,7 +40,7 @@ GLView::~GLView()
     rm.reset();
 }
 
-void GLView::CreateEngine()
+bool GLView::CreateEngine()
 {
     backingWidth = surface_.BackingWidth();
     backingHeight = surface_.BackingHeight();
@@ -64,7 +64,7 @@ void GLView::CreateEngine()
     rm->SetSoundManager(sound.release());
 
     // A main script that fails to load leaves no script state; init then does nothing.
-    rm->LoadLuaScript("game");
+    const bool scriptRan = rm->LoadLuaScript("game") == 0;
     rm->GetMoxLua()->Initialize();
     // The views the script made get the screen's size only now.
     rm->LayoutGuiViews();
@@ -75,6 +75,9 @@ void GLView::CreateEngine()
     fr = 0;
     // The first frame exists before the window shows.
     DrawView();
+    if (!scriptRan)
+        std::fputs("mox: the game's main script did not run; there is no game to play\n", stderr);
+    return scriptRan;
 }
 
 void GLView::DrawView()

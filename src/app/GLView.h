@@ -42,7 +42,9 @@ public:
     GLView& operator=(const GLView&) = delete;
 
     // Engine start-up on the surface's complete framebuffer, ending with one frame drawn.
-    void CreateEngine();
+    // False, after saying so on standard error, when the main script failed: the engine
+    // stands, but without a script there is no game to play.
+    bool CreateEngine();
     // One frame; then what the script printed this frame goes to standard output.
     void DrawView();
 

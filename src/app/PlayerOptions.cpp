@@ -184,6 +184,9 @@ In a window: drag with the mouse or fingers to touch; the arrow keys tilt the de
 (left and right turn it, up and down lean it towards flat); keys 1 to 4 hold it upright
 in portrait, landscape, upside down and the other landscape; a key or a click closes the
 social dashboard; Escape or closing the window ends the game.
+
+A game whose game.lua does not load or run is not played: mox says so and exits with
+status 1, in a window as headless.
 )";
     return usage;
 }

@@ -14,6 +14,9 @@ using namespace Mox;
 
 int main(int argc, char** argv)
 {
+    // Line by line into a file or a pipe too, as on a terminal: a log of a run that crashes
+    // or is killed keeps every line written before.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     PlayerOptions options;
     std::string error;
     switch (ParsePlayerOptions(argc, argv, options, error))

@@ -158,10 +158,14 @@ int RunHeadless(const PlayerOptions& options, const DeviceSettings& settings,
         std::printf("OpenURL (headless, not opened): %s\n", url);
     };
 
-    int status = 0;
+    int status = 1;
     {
         GLView view(surface, clock, social, settings, std::move(factory));
-        view.CreateEngine();
+        if (!view.CreateEngine())
+        {
+            GLRenderManager::urlHandler = nullptr;
+            return status;
+        }
         MoxAppDelegate app(view, social);
         app.DidFinishLaunching();
 

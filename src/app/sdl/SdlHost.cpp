@@ -212,7 +212,11 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings)
     SocialClient social(settings.documentsPath, options.socialApproved);
     GLRenderManager::urlHandler = OpenUrlWithXdgOpen;
     GLView view(*surface, clock, social, settings);
-    view.CreateEngine();
+    if (!view.CreateEngine())
+    {
+        GLRenderManager::urlHandler = nullptr;
+        return 1;
+    }
     MoxAppDelegate app(view, social);
     app.DidFinishLaunching();
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -149,6 +150,44 @@ function release() Mox:Print("released") end
     EXPECT_NE(run.output.find("frame 4\nreleased\n", started), std::string::npos) << run.output;
 }
 
+// A run that is killed keeps the lines it wrote before in a pipe: the script's own
+// prints and the engine's messages alike.
+TEST(MoxPlayer, LinesReachAPipeAsTheyAreWritten)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = folder.File("game");
+    WriteGame(game);
+    std::ofstream(game + "/game.lua") << R"(
+frames = 0
+print("started")
+function init() end
+function update()
+    frames = frames + 1
+    print("frame " .. frames)
+    if frames == 3 then
+        Mox:LoadFromFile("missing")
+        os.execute("kill -KILL $PPID")
+    end
+end
+)";
+    const std::string command = "ALSOFT_DRIVERS=null '" MOX_PLAYER "' --headless --frames 100 "
+                                "--documents '" +
+                                folder.File("docs") + "' '" + game + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    pclose(pipe);
+    EXPECT_EQ(output.find("frame 4"), std::string::npos) << output;
+    EXPECT_NE(output.find("started\nframe 1\nframe 2\nframe 3\n"
+                          "ERROR: Mox:LoadFromFile(missing) - could not open file!\n"),
+              std::string::npos)
+        << output;
+}
+
 // The peak resident set of one headless run of `frames` frames, in KiB; -1 when the run
 // fails. Spawned directly, without a shell, so the peak is the player's own.
 long PeakMemoryOfRun(const TempFolder& folder, const std::string& game, int frames)
@@ -228,6 +267,38 @@ TEST(MoxPlayer, BadCommandLinesPrintTheUsageAndFail)
 
     const PlayerRun missing = RunPlayer(folder, "--headless '" + folder.File("nowhere") + "'");
     EXPECT_NE(missing.status, 0);
+}
+
+// Without a main script that runs there is no game: the run fails, and says why.
+TEST(MoxPlayer, AGameWhoseMainScriptFailsIsAFailedRun)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    struct Case
+    {
+        const char* what;
+        const char* script; // null: the folder has no game.lua
+    };
+    const Case cases[] = {
+        {"no game.lua", nullptr},
+        {"a game.lua that does not compile", "function init( end\n"},
+        {"a game.lua that fails as it runs", "error('broken')\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string game = folder.File("game");
+        std::filesystem::remove_all(game);
+        WriteGame(game);
+        std::filesystem::remove(game + "/game.lua");
+        if (c.script)
+            std::ofstream(game + "/game.lua") << c.script;
+        const PlayerRun run = RunPlayer(folder, "--headless --frames 3 --screenshot '" +
+                                                    folder.File("s.png") + "' --documents '" +
+                                                    folder.File("docs") + "' '" + game + "'");
+        EXPECT_NE(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("main script did not run"), std::string::npos) << run.output;
+    }
 }
 
 // The demo keeps its record in the documents folder: a second run reads what the first saved.
