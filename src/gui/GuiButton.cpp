@@ -76,16 +76,15 @@ void GuiButton::SetColor(uint32_t color)
         downImage->SetColor(color);
 }
 
-void GuiButton::Show()
+void GuiButton::ShowItself()
 {
     hidden = false;
     GuiCacheImage* showing = pressed && downImage ? downImage : upImage;
     if (showing)
         showing->SetVisible(visible);
-    ShowChildren();
 }
 
-void GuiButton::Hide()
+void GuiButton::HideItself()
 {
     hidden = true;
     if (!pressed)
@@ -104,7 +103,6 @@ void GuiButton::Hide()
         CallScript(onTouchUp);
         CallScript(onMoveOut);
     }
-    HideChildren();
 }
 
 void GuiButton::SetDownImage(GuiCacheImage* image)
@@ -186,36 +184,36 @@ void GuiButton::Release(const CString& callback)
     CallScript(callback);
 }
 
-bool GuiButton::OnTouchDown(const float* points, unsigned count)
+IGuiItem::WalkStep GuiButton::TouchItself(Touch kind, const float* points, unsigned count)
 {
-    if (Eligible() && !pressed && Hits(points, count))
+    if (!Eligible())
+        return {true, false};
+    switch (kind)
     {
-        // Not taken: the view goes on offering it, so overlapping buttons all press.
-        Press();
-        return false;
-    }
-    return OfferToChildren(Touch::Down, points, count);
-}
-
-bool GuiButton::OnTouchMove(const float* points, unsigned count)
-{
-    if (Eligible())
+    case Touch::Down:
+        if (!pressed && Hits(points, count))
+        {
+            // Not taken: the view goes on offering it, so overlapping buttons all press.
+            Press();
+            return {false, false};
+        }
+        break;
+    case Touch::Move:
     {
         const bool hit = Hits(points, count);
         if (hit && !pressed)
             Press();
         else if (!hit && pressed)
             Release(onMoveOut);
+        break;
     }
-    return OfferToChildren(Touch::Move, points, count);
-}
-
-bool GuiButton::OnTouchUp(const float* points, unsigned count)
-{
-    // The points are the fingers still down: the button lets go when none of them is on it.
-    if (Eligible() && pressed && !Hits(points, count))
-        Release(onTouchUp);
-    return OfferToChildren(Touch::Up, points, count);
+    case Touch::Up:
+        // The points are the fingers still down: the button lets go when none is on it.
+        if (pressed && !Hits(points, count))
+            Release(onTouchUp);
+        break;
+    }
+    return {true, false};
 }
 
 void GuiButton::CallScript(const CString& name)

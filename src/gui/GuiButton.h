@@ -38,11 +38,6 @@ public:
     uint32_t GetColor() override;
     // Both images.
     void SetColor(uint32_t color) override;
-    void Hide() override;
-    void Show() override;
-    bool OnTouchDown(const float* points, unsigned count) override;
-    bool OnTouchUp(const float* points, unsigned count) override;
-    bool OnTouchMove(const float* points, unsigned count) override;
 
     // No layout.
     virtual void SetUpImage(GuiCacheImage* image) { upImage = image; }
@@ -84,6 +79,12 @@ public:
 
 protected:
     void Place() override;
+    // A pressed button hidden is released: its up and then its move-out callback.
+    void HideItself() override;
+    void ShowItself() override;
+    // Presses on a hit, releases on a move off or a lift; the children get every touch
+    // but a touch-down that pressed the button.
+    WalkStep TouchItself(Touch kind, const float* points, unsigned count) override;
 
 private:
     bool Eligible() const { return visible && !hidden && enabled; }

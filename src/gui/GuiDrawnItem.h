@@ -36,24 +36,24 @@ public:
         if (Drawn())
             Drawn()->SetColor(color);
     }
-    void Show() override
-    {
-        hidden = false;
-        if (Drawn())
-            Drawn()->SetVisible(visible);
-        ShowChildren();
-    }
-    void Hide() override
-    {
-        hidden = true;
-        if (Drawn())
-            Drawn()->SetVisible(false);
-        HideChildren();
-    }
 
     bool visible = true;
     bool hidden = false;
     float left = 0, top = 0, right = 0, bottom = 0;
+
+protected:
+    void ShowItself() override
+    {
+        hidden = false;
+        if (Drawn())
+            Drawn()->SetVisible(visible);
+    }
+    void HideItself() override
+    {
+        hidden = true;
+        if (Drawn())
+            Drawn()->SetVisible(false);
+    }
 
 private:
     auto* Drawn() { return static_cast<Derived*>(this)->Drawn(); }

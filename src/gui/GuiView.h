@@ -26,13 +26,6 @@ public:
     void SetVisible(bool) override {}
     uint32_t GetColor() override { return 0xFFFFFFFFu; }
     void SetColor(uint32_t) override {}
-    void Hide() override;
-    void Show() override;
-    // Nothing when hidden; otherwise offered to the children, and taken in any case.
-    bool OnTouchDown(const float* points, unsigned count) override;
-    bool OnTouchUp(const float* points, unsigned count) override;
-    bool OnTouchMove(const float* points, unsigned count) override;
-
     // Anchors the item's left and top edges to the view's; does not make it a child.
     virtual void AddItem(IGuiItem* item);
     // Then lays out everything anchored to the view.
@@ -41,6 +34,12 @@ public:
     float width = 0;
     float height = 0;
     bool hidden = false;
+
+protected:
+    void HideItself() override { hidden = true; }
+    void ShowItself() override { hidden = false; }
+    // Nothing when hidden; otherwise offered to the children, and taken in any case.
+    WalkStep TouchItself(Touch, const float*, unsigned) override { return {!hidden, !hidden}; }
 };
 
 } // namespace Mox

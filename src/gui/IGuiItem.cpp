@@ -1,25 +1,13 @@
 #include "gui/IGuiItem.h"
 #include "gui/GuiCacheImage.h"
 #include <cmath>
-#include <cstdio>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace Mox {
 
 namespace {
-
-// Child walks recurse; a chain of children deeper than this (or a cycle of them) is not
-// followed further, so a script cannot exhaust the stack.
-constexpr unsigned kMaxChildDepth = 200;
-unsigned childDepth = 0;
-
-enum : uint8_t
-{
-    kWalkingHide = 1,
-    kWalkingShow = 2,
-    kWalkingTouch = 4,
-};
 
 uint32_t layoutPass = 0;
 
@@ -159,115 +147,77 @@ void IGuiItem::AddChild(IGuiItem* child)
     children.Add(child);
 }
 
+template <typename Step> bool IGuiItem::WalkChildren(Step step)
+{
+    // The walk's whole state is here, none on the items: an item held by several parents
+    // is visited once, so shared children cost no more than a tree and a cycle ends.
+    std::unordered_set<IGuiItem*> visited{this};
+    const WalkStep own = step(*this);
+    if (!own.offerChildren)
+        return own.taken;
+    struct Level
+    {
+        IGuiItem* item;
+        uint32_t next; // the child to offer next
+        bool taken;    // by the item itself
+    };
+    std::vector<Level> path{{this, 0, own.taken}};
+    // The answer of the subtree finished last; a true one ends its parent's offers.
+    bool childTaken = false;
+    for (;;)
+    {
+        Level& level = path.back();
+        // By index, the length read afresh: a callback may add children while this runs.
+        if (childTaken || level.next >= level.item->children.length)
+        {
+            childTaken = childTaken || level.taken;
+            path.pop_back();
+            if (path.empty())
+                return childTaken;
+            continue;
+        }
+        IGuiItem* child = level.item->children.data[level.next++];
+        if (!visited.insert(child).second)
+            continue;
+        const WalkStep childStep = step(*child);
+        if (childStep.offerChildren)
+            path.push_back({child, 0, childStep.taken});
+        else
+            childTaken = childStep.taken;
+    }
+}
+
 void IGuiItem::Hide()
 {
-    HideChildren();
+    WalkChildren([](IGuiItem& item) {
+        item.HideItself();
+        return WalkStep{true, false};
+    });
 }
 
 void IGuiItem::Show()
 {
-    ShowChildren();
+    WalkChildren([](IGuiItem& item) {
+        item.ShowItself();
+        return WalkStep{true, false};
+    });
 }
 
 bool IGuiItem::OnTouchDown(const float* points, unsigned count)
 {
-    return OfferToChildren(Touch::Down, points, count);
+    return WalkChildren(
+        [=](IGuiItem& item) { return item.TouchItself(Touch::Down, points, count); });
 }
 
 bool IGuiItem::OnTouchUp(const float* points, unsigned count)
 {
-    return OfferToChildren(Touch::Up, points, count);
+    return WalkChildren([=](IGuiItem& item) { return item.TouchItself(Touch::Up, points, count); });
 }
 
 bool IGuiItem::OnTouchMove(const float* points, unsigned count)
 {
-    return OfferToChildren(Touch::Move, points, count);
-}
-
-namespace {
-
-// Marks a walk as running through an item and one level deeper for as long as it lives;
-// refuses a walk that would enter the item again or go too deep.
-class ChildWalk
-{
-public:
-    ChildWalk(uint8_t& walking, uint8_t kind) : walking_(walking), kind_(kind)
-    {
-        if ((walking_ & kind_) != 0 || childDepth >= kMaxChildDepth)
-        {
-            if (childDepth >= kMaxChildDepth)
-                std::printf("GUI: children nested deeper than %u levels are left out\n",
-                            kMaxChildDepth);
-            return;
-        }
-        entered_ = true;
-        walking_ |= kind_;
-        ++childDepth;
-    }
-    ~ChildWalk()
-    {
-        if (!entered_)
-            return;
-        walking_ &= uint8_t(~kind_);
-        --childDepth;
-    }
-    ChildWalk(const ChildWalk&) = delete;
-    ChildWalk& operator=(const ChildWalk&) = delete;
-
-    bool Entered() const { return entered_; }
-
-private:
-    uint8_t& walking_;
-    uint8_t kind_;
-    bool entered_ = false;
-};
-
-} // namespace
-
-bool IGuiItem::OfferToChildren(Touch kind, const float* points, unsigned count)
-{
-    ChildWalk walk(walking_, kWalkingTouch);
-    if (!walk.Entered())
-        return false;
-    // By index, the length read afresh: a callback may add children while this runs.
-    for (uint32_t index = 0; index < children.length; ++index)
-    {
-        IGuiItem* child = children.data[index];
-        bool taken = false;
-        switch (kind)
-        {
-        case Touch::Down:
-            taken = child->OnTouchDown(points, count);
-            break;
-        case Touch::Up:
-            taken = child->OnTouchUp(points, count);
-            break;
-        case Touch::Move:
-            taken = child->OnTouchMove(points, count);
-            break;
-        }
-        if (taken)
-            return true;
-    }
-    return false;
-}
-
-void IGuiItem::HideChildren()
-{
-    ChildWalk walk(walking_, kWalkingHide);
-    if (!walk.Entered())
-        return;
-    for (uint32_t index = 0; index < children.length; ++index)
-        children.data[index]->Hide();
-}
-
-void IGuiItem::ShowChildren()
-{
-    ChildWalk walk(walking_, kWalkingShow);
-    if (!walk.Entered())
-        return;
-    for (uint32_t index = 0; index < children.length; ++index)
-        children.data[index]->Show();
+    return WalkChildren(
+        [=](IGuiItem& item) { return item.TouchItself(Touch::Move, points, count); });
 }
 
 } // namespace Mox

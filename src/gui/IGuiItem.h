@@ -70,9 +70,11 @@ public:
     // once each and after its references; anchor cycles are cut rather than followed.
     virtual void Layout();
     virtual void AddChild(IGuiItem* child);
+    // Hides or shows this item and every item below it through children.
     virtual void Hide();
     virtual void Show();
-    // Points are x, y pairs in screen pixels; count is the number of floats. True when
+    // Points are x, y pairs in screen pixels; count is the number of floats. The item acts
+    // on the touch, then offers it to each child in order until one takes it. True when
     // the touch was taken.
     virtual bool OnTouchDown(const float* points, unsigned count);
     virtual bool OnTouchUp(const float* points, unsigned count);
@@ -100,17 +102,25 @@ protected:
         Up,
         Move,
     };
-    // Offers the touch to each child in order until one takes it; children added by a
-    // callback during the walk are offered it too.
-    bool OfferToChildren(Touch kind, const float* points, unsigned count);
-    void HideChildren();
-    void ShowChildren();
+    // What an item did with a walk's call: whether its children get the call too, and
+    // whether it took the touch.
+    struct WalkStep
+    {
+        bool offerChildren;
+        bool taken;
+    };
+    // An item's own part of Hide, Show and the touches; its children are the walk's.
+    virtual void HideItself() {}
+    virtual void ShowItself() {}
+    virtual WalkStep TouchItself(Touch, const float*, unsigned) { return {true, false}; }
 
 private:
     void MoveAnchor(IGuiItem*& edgeRef, IGuiItem* reference);
+    // Runs `step` on this item and the items below it through children, depth first,
+    // each item once however many parents hold it; answers whether the touch was taken.
+    template <typename Step> bool WalkChildren(Step step);
 
     uint32_t layoutMark_ = 0; // the layout pass that last reached this item
-    uint8_t walking_ = 0;     // the child walks running through this item
 };
 
 } // namespace Mox

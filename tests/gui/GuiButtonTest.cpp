@@ -1,7 +1,9 @@
-#include "GuiItemFixture.h"
 #include "gui/GuiButton.h"
+#include "GuiItemFixture.h"
+#include "gui/GuiCache.h"
 #include "gui/GuiCacheImage.h"
 #include "gui/GuiCacheLabel.h"
+#include "gui/GuiImage.h"
 #include "gui/GuiLabel.h"
 #include "gui/GuiView.h"
 
@@ -46,15 +48,21 @@ protected:
     {
         GuiButton* button = downImage ? manager.CreateButton("100x30.png", downImage)
                                       : manager.CreateButton("100x30.png");
-        view->AddItem(button);
         view->AddChild(button);
+        Wire(button);
+        return button;
+    }
+
+    // Places the button at (10, 10) in the view and gives it the logging callbacks.
+    void Wire(GuiButton* button)
+    {
+        view->AddItem(button);
         button->SetLeft(10);
         button->SetTop(10);
         button->SetLuaState(lua);
         button->SetOnTouchDownFunction("down");
         button->SetOnTouchUpFunction("up");
         button->SetOnMoveOutFunction("out");
-        return button;
     }
 
     std::string Log()
@@ -184,11 +192,14 @@ TEST_F(GuiButtonTest, IneligibleButtonsIgnoreTouchesButPassThemToChildren)
     {
         const char* how;
         void (*make)(GuiButton*);
+        void (*undo)(GuiButton*);
+        const char* callsWhenPressed; // making a pressed button ineligible
     };
     const Case cases[] = {
-        {"disabled", [](GuiButton* b) { b->Disable(); }},
-        {"invisible", [](GuiButton* b) { b->SetVisible(false); }},
-        {"hidden", [](GuiButton* b) { b->Hide(); }},
+        {"disabled", [](GuiButton* b) { b->Disable(); }, [](GuiButton* b) { b->Enable(); }, ""},
+        {"invisible", [](GuiButton* b) { b->SetVisible(false); },
+         [](GuiButton* b) { b->SetVisible(true); }, ""},
+        {"hidden", [](GuiButton* b) { b->Hide(); }, [](GuiButton* b) { b->Show(); }, "up out "},
     };
     for (const Case& c : cases)
     {
@@ -206,8 +217,25 @@ TEST_F(GuiButtonTest, IneligibleButtonsIgnoreTouchesButPassThemToChildren)
         EXPECT_FALSE(button->IsPressed());
         EXPECT_TRUE(child->IsPressed());
         EXPECT_EQ(Log(), "");
-        // Made eligible while pressed, a disabled button stays pressed until released.
-        button->Enable();
+
+        // Pressed and then made ineligible: only hiding lets go. A disabled or invisible
+        // button keeps its press through a lift, and lets go at a lift once eligible again.
+        c.undo(button);
+        button->OnTouchDown(point, 2);
+        ASSERT_TRUE(button->IsPressed());
+        EXPECT_EQ(Log(), "down ");
+        c.make(button);
+        EXPECT_EQ(Log(), c.callsWhenPressed);
+        const bool keepsPress = *c.callsWhenPressed == '\0';
+        EXPECT_EQ(button->IsPressed(), keepsPress);
+        button->OnTouchUp(point, 0);
+        EXPECT_EQ(button->IsPressed(), keepsPress);
+        EXPECT_EQ(Log(), "");
+        c.undo(button);
+        EXPECT_EQ(button->GetDownImage()->IsVisible(), keepsPress);
+        button->OnTouchUp(point, 0);
+        EXPECT_FALSE(button->IsPressed());
+        EXPECT_EQ(Log(), keepsPress ? "up " : "");
     }
 }
 
@@ -309,6 +337,72 @@ TEST_F(GuiButtonTest, CallbacksThatHideButtonsOrAddViewsDuringTheWalkMissNothing
     ASSERT_EQ(added->children.length, 8u);
     for (uint32_t index = 0; index < added->children.length; ++index)
         EXPECT_TRUE(static_cast<GuiButton*>(added->children.data[index])->IsPressed()) << index;
+}
+
+// Counts the walks that reach it.
+class CountingButton : public GuiButton
+{
+public:
+    int hides = 0;
+    int shows = 0;
+    int touches = 0;
+
+protected:
+    void HideItself() override
+    {
+        ++hides;
+        GuiButton::HideItself();
+    }
+    void ShowItself() override
+    {
+        ++shows;
+        GuiButton::ShowItself();
+    }
+    WalkStep TouchItself(Touch kind, const float* points, unsigned count) override
+    {
+        ++touches;
+        return GuiButton::TouchItself(kind, points, count);
+    }
+};
+
+TEST_F(GuiButtonTest, SharedChildrenAreWalkedOnceEachAndCyclesEnd)
+{
+    // Forty images, each holding the next one twice, over a button: 2^40 paths lead down
+    // to it, and each walk reaches it once.
+    CountingButton button;
+    button.SetUpImage(manager.guiCache->AddImage("100x30.png", 0, 0));
+    Wire(&button);
+    IGuiItem* parent = view;
+    GuiImage* first = nullptr;
+    for (int level = 0; level < 40; ++level)
+    {
+        GuiImage* image = manager.CreateImage("30x10.png");
+        parent->AddChild(image);
+        parent->AddChild(image);
+        first = first ? first : image;
+        parent = image;
+    }
+    parent->AddChild(&button);
+    parent->AddChild(&button);
+    // And back to the top: a cycle through the shared children.
+    parent->AddChild(first);
+
+    testing::internal::CaptureStdout();
+    const float point[2] = {50, 20};
+    manager.OnTouchDown(point, 2);
+    EXPECT_TRUE(button.IsPressed());
+    manager.OnTouchMove(point, 2);
+    manager.OnTouchUp(point, 0);
+    EXPECT_EQ(Log(), "down up ");
+    EXPECT_EQ(button.touches, 3);
+    view->Hide();
+    EXPECT_EQ(button.hides, 1);
+    EXPECT_FALSE(button.GetUpImage()->IsVisible());
+    EXPECT_TRUE(parent->IsHidden());
+    view->Show();
+    EXPECT_EQ(button.shows, 1);
+    EXPECT_TRUE(button.GetUpImage()->IsVisible());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 } // namespace
