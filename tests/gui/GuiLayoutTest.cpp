@@ -1,4 +1,5 @@
 #include "GuiItemFixture.h"
+#include "gui/GuiButton.h"
 #include "gui/GuiCacheImage.h"
 #include "gui/GuiCacheLabel.h"
 #include "gui/GuiImage.h"
@@ -198,32 +199,69 @@ TEST_F(GuiLayoutTest, ClippingDrawsAtTheClipSize)
 
 TEST_F(GuiLayoutTest, ItemsWithoutADrawItemAnswerZerosAndWhite)
 {
+    GuiView* view = View(480, 320);
     testing::internal::CaptureStdout();
     GuiImage* image = manager.CreateImage("missing.png");
     GuiLabel* label = manager.CreateLabel("nofont");
+    GuiTextBox* box = manager.CreateTextBox("nofont", 50);
     testing::internal::GetCapturedStdout();
     ASSERT_NE(image, nullptr);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(image->GetImage(), nullptr);
-    EXPECT_EQ(image->GetWidth(), 0.0f);
-    EXPECT_EQ(image->GetColor(), 0xFFFFFFFFu);
-    image->SetColor(0);
+    EXPECT_EQ(label->GetLabel(), nullptr);
+    EXPECT_EQ(box->GetTextBox(), nullptr);
+
+    // Whatever is set, they keep answering zeros and white; their own flags and margins
+    // still hold what was set.
     image->SetClipping(1, 1);
     image->SetWidth(3);
-    image->Hide();
-    EXPECT_STREQ(label->GetText(), "");
+    image->SetHeight(4);
+    const float matrix[6] = {0, 1, -1, 0, 0.5f, 0};
+    image->SetClipMatrix(matrix);
     label->SetText("x");
+    box->SetText("x");
+    for (IGuiItem* item : {static_cast<IGuiItem*>(image), static_cast<IGuiItem*>(label),
+                           static_cast<IGuiItem*>(box)})
+    {
+        view->AddItem(item);
+        item->SetLeft(12);
+        item->SetTop(7);
+        item->SetColor(0x12345678u);
+        item->SetVisible(false);
+        item->Hide();
+        EXPECT_EQ(item->GetX(), 0.0f);
+        EXPECT_EQ(item->GetY(), 0.0f);
+        EXPECT_EQ(item->GetWidth(), 0.0f);
+        EXPECT_EQ(item->GetHeight(), 0.0f);
+        EXPECT_EQ(item->GetColor(), 0xFFFFFFFFu);
+        EXPECT_EQ(item->GetLeft(), 12.0f);
+        EXPECT_FALSE(item->IsVisible());
+        EXPECT_TRUE(item->IsHidden());
+    }
     EXPECT_STREQ(label->GetText(), "");
+    EXPECT_STREQ(box->GetText(), "");
 }
 
 TEST_F(GuiLayoutTest, HiddenViewsStopTouchesOthersTakeThemEvenUntaken)
 {
     GuiView* view = View(480, 320);
+    // A button at the origin under the touch; pressed, it answers false.
+    GuiButton* button = manager.CreateButton("100x30.png");
+    view->AddChild(button);
     const float point[2] = {1, 1};
     EXPECT_TRUE(view->OnTouchDown(point, 2));
+    EXPECT_TRUE(button->IsPressed());
+    EXPECT_TRUE(view->OnTouchUp(point, 0));
+    EXPECT_FALSE(button->IsPressed());
+
+    // The button shown again alone could take touches, but the hidden view offers it none.
     view->Hide();
+    button->Show();
     EXPECT_FALSE(view->OnTouchDown(point, 2));
-    EXPECT_FALSE(view->OnTouchUp(point, 0));
     EXPECT_FALSE(view->OnTouchMove(point, 2));
+    EXPECT_FALSE(button->IsPressed());
+    EXPECT_FALSE(view->OnTouchUp(point, 0));
 }
 
 // Counts how often it is placed.

@@ -1,4 +1,5 @@
 #include "foundation/SMatrix.h"
+#include "gui/GuiView.h"
 #include "physics/IPhysicsShape.h"
 #include "physics/PhysicsCar.h"
 #include "physics/PhysicsWorld.h"
@@ -24,25 +25,42 @@ constexpr float kHalfPi = 1.5707964f;
 
 TEST(RenderManagerOrientation, SetFollowsTheAllowedSetForceDoesNot)
 {
+    IRenderManager::deviceWidth = 320;
+    IRenderManager::deviceHeight = 480;
     GLRenderManager renderManager;
     EXPECT_EQ(renderManager.GetDeviceOrientation(), 2);
-
-    renderManager.SetDeviceOrientation(4);
-    EXPECT_EQ(renderManager.GetDeviceOrientation(), 2) << "nothing is allowed at first";
-
-    renderManager.SetAllowedAutoOrientations(5);
-    renderManager.SetDeviceOrientation(4);
-    EXPECT_EQ(renderManager.GetDeviceOrientation(), 4);
-    renderManager.SetDeviceOrientation(8);
-    EXPECT_EQ(renderManager.GetDeviceOrientation(), 4) << "8 is not in the set";
-
-    renderManager.ForceDeviceOrientation(8);
-    EXPECT_EQ(renderManager.GetDeviceOrientation(), 8);
-
-    // A value sharing a bit with the set is taken as it is.
-    renderManager.SetAllowedAutoOrientations(1);
-    renderManager.SetDeviceOrientation(3);
-    EXPECT_EQ(renderManager.GetDeviceOrientation(), 3);
+    // Sized by hand before each call, the view shows whether the call resized the views.
+    GuiView* view = renderManager.AddGuiView();
+    struct Step
+    {
+        const char* call;
+        void (*run)(IRenderManager&);
+        int orientation; // afterwards
+        float width;     // of the view afterwards; 1 when it was not resized
+        float height;
+    };
+    const Step steps[] = {
+        {"nothing allowed at first", [](IRenderManager& m) { m.SetDeviceOrientation(4); }, 2, 1, 1},
+        {"allow 1 and 4", [](IRenderManager& m) { m.SetAllowedAutoOrientations(5); }, 2, 1, 1},
+        {"set 4", [](IRenderManager& m) { m.SetDeviceOrientation(4); }, 4, 320, 480},
+        {"set the current one", [](IRenderManager& m) { m.SetDeviceOrientation(4); }, 4, 1, 1},
+        {"set 8, not in the set", [](IRenderManager& m) { m.SetDeviceOrientation(8); }, 4, 1, 1},
+        {"force 8", [](IRenderManager& m) { m.ForceDeviceOrientation(8); }, 8, 480, 320},
+        {"force the current one", [](IRenderManager& m) { m.ForceDeviceOrientation(8); }, 8, 1, 1},
+        // A value sharing a bit with the set is taken as it is, and sizes no view.
+        {"allow 1", [](IRenderManager& m) { m.SetAllowedAutoOrientations(1); }, 8, 1, 1},
+        {"set 3", [](IRenderManager& m) { m.SetDeviceOrientation(3); }, 3, 1, 1},
+        {"set 1", [](IRenderManager& m) { m.SetDeviceOrientation(1); }, 1, 320, 480},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.call);
+        view->SetSize(1, 1);
+        step.run(renderManager);
+        EXPECT_EQ(renderManager.GetDeviceOrientation(), step.orientation);
+        EXPECT_EQ(view->GetWidth(), step.width);
+        EXPECT_EQ(view->GetHeight(), step.height);
+    }
 }
 
 TEST(RenderManagerOrientation, RotationsAreRelativeToTheOrientation)

@@ -11,7 +11,6 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,15 +98,16 @@ TEST_F(MoxGuiTablesTest, EachTableHasItsMethodsAndNoOther)
          with({"SetOnTouchUp", "SetOnTouchDown", "SetOnMoveOut", "SetLabel", "GetLabel",
                "EnableMultiTouch", "DisableMultiTouch", "Enable", "Disable", "IsPressed"})},
     };
-    const size_t counts[] = {7, 28, 26, 26, 34};
-    for (size_t index = 0; index < std::size(cases); ++index)
+    for (const Case& c : cases)
     {
-        const Case& c = cases[index];
         SCOPED_TRACE(c.table);
         std::vector<std::string> expected = c.methods;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(TestSupport::GlobalTableNames(L, c.table), expected);
-        EXPECT_EQ(expected.size(), counts[index]);
+        // Each name is a method, not some other value under a method's name.
+        for (const std::string& name : expected)
+            EXPECT_EQ(Evaluate("type(" + std::string(c.table) + "." + name + ")"), "function")
+                << name;
     }
     // Only buttons compare.
     EXPECT_EQ(Evaluate("debug.getmetatable(button).__eq ~= nil and "
