@@ -42,14 +42,23 @@ public:
         length = 0;
     }
 
-    // Takes out the first element equal to `value` only; later copies stay.
-    // The block shrinks to exactly the remaining elements, possibly to none.
+    // Takes out the first element equal to `value` only; later copies stay. An
+    // array growing by one shrinks its block to exactly the remaining elements,
+    // possibly to none. A doubling array keeps its block and closes the gap in
+    // place: emptying a large one element by element then costs no allocation
+    // and no copy of the whole array per element.
     void Remove(const T& value)
     {
         for (uint32_t index = 0; index < length; ++index)
         {
             if (data[index] == value)
             {
+                if constexpr (grow)
+                {
+                    Shift(data + index, data + index + 1, length - index - 1);
+                    data[--length] = T();
+                    return;
+                }
                 T* shrunk = new T[length - 1];
                 Transfer(shrunk, data, index);
                 Transfer(shrunk + index, data + index + 1, length - index - 1);
@@ -82,6 +91,21 @@ private:
         delete[] data;
         data = block;
         size = newSize;
+    }
+
+    // Moves `count` elements one place down within the block, in order.
+    static void Shift(T* to, const T* from, uint32_t count)
+    {
+        if constexpr (move)
+        {
+            if (count > 0)
+                std::memmove(static_cast<void*>(to), from, count * sizeof(T));
+        }
+        else
+        {
+            for (uint32_t index = 0; index < count; ++index)
+                to[index] = from[index];
+        }
     }
 
     static void Transfer(T* to, const T* from, uint32_t count)

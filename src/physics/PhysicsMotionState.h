@@ -34,7 +34,7 @@ public:
     virtual Group* getVisibleNode();
     virtual const CString* GetName() const;
 
-    Array<SDynamicAttribute*, false, true> attributes; // owned
+    Array<SDynamicAttribute*, true, true> attributes; // owned
     CString name;
     Group* node; // not owned: the scene's, which outlives the world's bodies
     btTransform transform;

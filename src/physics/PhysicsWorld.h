@@ -111,7 +111,7 @@ public:
     // The broadphase's 1024 handles, less the one it keeps for itself.
     static constexpr int kMaxBodies = 1023;
 
-    Array<ICollisionTrigger*, false, false> triggers; // not owned
+    Array<ICollisionTrigger*, true, false> triggers; // not owned
     std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btAxisSweep3> broadphase;

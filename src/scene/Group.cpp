@@ -76,7 +76,7 @@ void Group::Unparent()
         parent->RemoveChild(this);
 }
 
-Array<Group*, false, false>* Group::GetChildren()
+Array<Group*, true, false>* Group::GetChildren()
 {
     return &children;
 }

@@ -45,7 +45,7 @@ public:
     // Clears the child's parent even when it is not among the children.
     virtual void RemoveChild(Group* child);
     virtual void Unparent();
-    virtual Array<Group*, false, false>* GetChildren();
+    virtual Array<Group*, true, false>* GetChildren();
     virtual Group* GetParent() const;
     virtual CString AsString() const;
     // Queues what the camera sees below this node; invisible hides all of it.
@@ -69,11 +69,13 @@ public:
     bool visible = true;
     SMatrix local;
     SMatrix world;
-    Group* parent = nullptr;              // not owned
-    Array<Group*, false, false> children; // not owned
+    Group* parent = nullptr; // not owned
+    // Not owned. Doubling, as the attributes: a scene root holds thousands of nodes,
+    // which growth by one element would copy in square time.
+    Array<Group*, true, false> children;
     bool localDirty = true;
     bool needsUpdate = true;
-    Array<SDynamicAttribute*, false, true> attributes; // owned
+    Array<SDynamicAttribute*, true, true> attributes; // owned
 
 private:
     // False, with one printed line, when adopting `child` would close a loop

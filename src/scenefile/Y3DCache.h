@@ -30,7 +30,7 @@ private:
 };
 
 // Deletes every object of a cache through its virtual destructor and empties it.
-template <typename T> void Y3DDeleteCached(Array<T*, false, false>& cache)
+template <typename T, bool grow, bool move> void Y3DDeleteCached(Array<T*, grow, move>& cache)
 {
     for (uint32_t index = 0; index < cache.length; ++index)
     {

@@ -134,14 +134,15 @@ public:
     static void SetScrambleSeed(uint32_t seed);
     static uint32_t GetScrambleSeed();
 
-    IRenderManager* renderManager;             // not owned
-    Array<Group*, false, false> scenes;        // owned
-    Array<Group*, false, false> nodes;         // owned
-    Array<ITexture*, false, false> textures;   // owned
-    Array<Mesh*, false, false> meshes;         // owned
-    Array<IMaterial*, false, false> materials; // owned
-    CString mediaPath;                         // ends with "/" once set
-    Array<SMediaFileInfo*, true, true> files;  // owned: the index, in file order
+    IRenderManager* renderManager; // not owned
+    // The caches fill with the level, one entry per record: they double.
+    Array<Group*, true, false> scenes;        // owned
+    Array<Group*, true, false> nodes;         // owned
+    Array<ITexture*, true, false> textures;   // owned
+    Array<Mesh*, true, false> meshes;         // owned
+    Array<IMaterial*, true, false> materials; // owned
+    CString mediaPath;                        // ends with "/" once set
+    Array<SMediaFileInfo*, true, true> files; // owned: the index, in file order
     // The scene record being loaded: its file and inflated bytes, opened as every record is.
     std::unique_ptr<Y3DOpenedPayload> sceneRecord;
     IStream* sceneStream = nullptr; // not owned: the stream of sceneRecord

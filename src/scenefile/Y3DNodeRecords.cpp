@@ -79,7 +79,7 @@ bool Y3DReadAttributes(Y3DPayload& payload, uint16_t count, Group& node)
 }
 
 bool Y3DReadAttributes(Y3DPayload& payload, uint16_t count, const CString& owner,
-                       Array<SDynamicAttribute*, false, true>* into)
+                       Array<SDynamicAttribute*, true, true>* into)
 {
     for (unsigned int index = 0; index < count; ++index)
     {

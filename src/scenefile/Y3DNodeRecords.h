@@ -42,6 +42,6 @@ bool Y3DReadAttributes(Y3DPayload& payload, uint16_t count, Group& node);
 // The same for an owner other than a node, named `owner` in the lines printed; with no
 // list to append to, the attributes are read and dropped.
 bool Y3DReadAttributes(Y3DPayload& payload, uint16_t count, const CString& owner,
-                       Array<SDynamicAttribute*, false, true>* into);
+                       Array<SDynamicAttribute*, true, true>* into);
 
 } // namespace Mox

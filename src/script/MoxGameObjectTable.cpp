@@ -63,7 +63,7 @@ void PushChild(lua_State* L, const GameObject& record, Group* node)
 // node (even with a body), else the body's.
 SDynamicAttribute* FindAttribute(const GameObject& record, const char* name, size_t length)
 {
-    const Array<SDynamicAttribute*, false, true>* attributes = nullptr;
+    const Array<SDynamicAttribute*, true, true>* attributes = nullptr;
     if (record.node)
         attributes = &record.node->attributes;
     else if (PhysicsMotionState* motionState = record.GetMotionState())

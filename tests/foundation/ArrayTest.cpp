@@ -111,6 +111,36 @@ TEST(Array, RemoveTakesOutFirstMatchAndShrinks)
     }
 }
 
+TEST(Array, RemoveFromDoublingArrayKeepsItsBlock)
+{
+    Array<CString, true, false> names;
+    for (const char* name : {"a", "b", "c", "d"})
+        names.Add(CString(name));
+    const CString* block = names.data;
+    // Strings compare by their buffers here, so the element itself is what matches.
+    names.Remove(names.data[1]);
+    ASSERT_EQ(names.length, 3u);
+    EXPECT_EQ(names.size, 4u);
+    EXPECT_EQ(names.data, block);
+    EXPECT_TRUE(names.data[0].IsEqual("a"));
+    EXPECT_TRUE(names.data[1].IsEqual("c"));
+    EXPECT_TRUE(names.data[2].IsEqual("d"));
+    // The freed slot is a spare one again: an empty string, not a stale copy.
+    EXPECT_EQ(names.data[3].length, 0u);
+
+    Array<int, true, true> values;
+    for (int value : {1, 2, 3, 1})
+        values.Add(value);
+    values.Remove(1);
+    EXPECT_EQ(Joined(values), "2 3 1 ");
+    values.Remove(9);
+    EXPECT_EQ(Joined(values), "2 3 1 ");
+    values.Add(4);
+    values.Add(5);
+    EXPECT_EQ(Joined(values), "2 3 1 4 5 ");
+    EXPECT_EQ(values.size, 8u);
+}
+
 TEST(Array, RemoveOfOnlyElementLeavesNoRoomThenAddGrows)
 {
     int node = 0;

@@ -39,7 +39,7 @@ void ExpectPosition(const SVector3& position, float x, float y, float z)
 
 std::vector<Group*> Children(Group& node)
 {
-    Array<Group*, false, false>* children = node.GetChildren();
+    Array<Group*, true, false>* children = node.GetChildren();
     return std::vector<Group*>(children->data, children->data + children->length);
 }
 
@@ -147,11 +147,11 @@ TEST(Group, AddChildMovesFromTheOldParent)
     first.AddChild(&c1);
     first.AddChild(&c2);
     first.AddChild(&c3);
-    ASSERT_EQ(first.children.size, 3u);
+    ASSERT_EQ(first.children.size, 4u); // doubled: a level fills it in linear time
 
     second.AddChild(&c2);
     EXPECT_EQ(Children(first), (std::vector<Group*>{&c1, &c3}));
-    EXPECT_EQ(first.children.size, 2u);
+    EXPECT_EQ(first.children.size, 4u); // the gap is closed in place
     EXPECT_EQ(Children(second), (std::vector<Group*>{&c2}));
     EXPECT_EQ(c2.GetParent(), &second);
 
@@ -172,8 +172,8 @@ TEST(Group, AddChildMovesFromTheOldParent)
     c2.Unparent(); // without a parent: nothing
     EXPECT_EQ(c2.GetParent(), nullptr);
     EXPECT_EQ(second.children.length, 0u);
-    EXPECT_EQ(second.children.size, 0u);
-    second.AddChild(&c2); // an emptied array still grows
+    EXPECT_EQ(second.children.size, 2u);
+    second.AddChild(&c2); // an emptied array takes children again
     EXPECT_EQ(Children(second), (std::vector<Group*>{&c2}));
 }
 

@@ -50,7 +50,7 @@ Mox::Y3DRecordSpec Scene(const std::string& name, std::vector<std::string> child
 std::vector<std::string> ChildNames(Group* group)
 {
     std::vector<std::string> names;
-    Mox::Array<Group*, false, false>& children = *group->GetChildren();
+    Mox::Array<Group*, true, false>& children = *group->GetChildren();
     for (uint32_t index = 0; index < children.length; ++index)
         names.emplace_back(children.data[index]->name.Data());
     return names;
@@ -383,7 +383,7 @@ TEST_F(Y3DSceneLoaderTest, AdoptionChainsStayWithinTheDepthBound)
         const auto [group, level] = open.back();
         open.pop_back();
         deepest = std::max(deepest, level);
-        Mox::Array<Group*, false, false>& children = *group->GetChildren();
+        Mox::Array<Group*, true, false>& children = *group->GetChildren();
         for (uint32_t index = 0; index < children.length; ++index)
             open.push_back({children.data[index], level + 1});
     }
