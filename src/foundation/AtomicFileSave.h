@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/FileDescriptor.h"
 #include "foundation/FileStream.h"
 
 #include <string>
@@ -14,6 +15,9 @@ class AtomicFileSave
 public:
     // The new file gets `permissions` as it is committed; the default keeps it its owner's.
     explicit AtomicFileSave(const char* targetPath, unsigned int permissions = 0600);
+    // The file `name` (no slash in it) in the open folder `folder`: every step works on that
+    // folder itself, so nothing on the way to it is looked up again.
+    AtomicFileSave(int folder, const char* name, unsigned int permissions = 0600);
     ~AtomicFileSave(); // abandons an uncommitted save
     AtomicFileSave(const AtomicFileSave&) = delete;
     AtomicFileSave& operator=(const AtomicFileSave&) = delete;
@@ -28,7 +32,8 @@ public:
     void Abandon();
 
 private:
-    std::string target_;
+    FileDescriptor folder_; // the target's folder; not open when it could not be opened
+    std::string name_;      // the target's name in it
     std::string temporary_; // empty while no temporary file of ours exists
     unsigned int permissions_;
     FileStream stream_;

@@ -49,9 +49,9 @@ bool FileStream::Close()
     return stream->Close();
 }
 
-bool FileStream::OpenWriteNew(char* pathTemplate)
+void FileStream::Adopt(std::FILE* openFile)
 {
-    return stream->OpenWriteNew(pathTemplate);
+    stream->Adopt(openFile);
 }
 
 long long FileStream::ReadAt(unsigned long long position, char* out, unsigned long long count)

@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/IFileStream.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace Mox {
@@ -23,7 +24,7 @@ public:
     bool OpenWrite(char const* path) override;
     bool ReadComplete(char const* path, CString& out) override;
     bool Close() override;
-    bool OpenWriteNew(char* pathTemplate);
+    void Adopt(std::FILE* openFile);
     bool Sync();
     long long ReadAt(unsigned long long position, char* out, unsigned long long count);
     void ListDirectories(char const* path, Array<CString, false, false>& out) override;

@@ -134,19 +134,10 @@ bool PosixFileStream::Close()
     return closed;
 }
 
-bool PosixFileStream::OpenWriteNew(char* pathTemplate)
+void PosixFileStream::Adopt(std::FILE* openFile)
 {
     Close();
-    const int descriptor = mkstemp(pathTemplate);
-    if (descriptor < 0)
-        return false;
-    file = fdopen(descriptor, "wb");
-    if (file)
-        return true;
-    // The name was made for this stream alone, so it is this stream's to remove.
-    close(descriptor);
-    unlink(pathTemplate);
-    return false;
+    file = openFile;
 }
 
 long long PosixFileStream::ReadAt(unsigned long long position, char* out, unsigned long long count)

@@ -23,9 +23,8 @@ public:
     bool OpenWrite(char const* path) override;
     bool ReadComplete(char const* path, CString& out) override;
     bool Close() override;
-    // Creates and opens a new file named pathTemplate with its final "XXXXXX" replaced in
-    // place by a unique suffix; an existing file is never opened or truncated.
-    bool OpenWriteNew(char* pathTemplate);
+    // Takes over a file opened elsewhere, closing any open one first; the stream owns it.
+    void Adopt(std::FILE* openFile);
     // Hands buffered bytes to the system and waits until the disk holds them.
     bool Sync();
     // Reads up to `count` bytes at `position` of an open file without moving its position

@@ -7,11 +7,13 @@
 
 namespace Mox {
 
-std::FILE* OpenRegularFile(const char* path, bool& notRegular)
+namespace {
+
+std::FILE* OpenRegular(int folder, const char* path, int linkFlags, bool& notRegular)
 {
     notRegular = false;
     // Non-blocking, so a FIFO without a writer opens at once and can be looked at.
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | linkFlags);
     if (descriptor < 0)
         return nullptr;
     struct stat info;
@@ -37,6 +39,18 @@ std::FILE* OpenRegularFile(const char* path, bool& notRegular)
         errno = openError;
     }
     return file;
+}
+
+} // namespace
+
+std::FILE* OpenRegularFile(const char* path, bool& notRegular)
+{
+    return OpenRegular(AT_FDCWD, path, 0, notRegular);
+}
+
+std::FILE* OpenRegularFileInFolder(int folder, const char* name, bool& notRegular)
+{
+    return OpenRegular(folder, name, O_NOFOLLOW, notRegular);
 }
 
 } // namespace Mox

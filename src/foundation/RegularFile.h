@@ -9,4 +9,8 @@ namespace Mox {
 // so in its own words. Null with errno set when the open itself fails.
 std::FILE* OpenRegularFile(const char* path, bool& notRegular);
 
+// The same for the file `name` in the open folder `folder`, where a link is not
+// followed: it fails to open.
+std::FILE* OpenRegularFileInFolder(int folder, const char* name, bool& notRegular);
+
 } // namespace Mox

@@ -1,8 +1,8 @@
+#include "foundation/NameInFolder.h"
 #include "physics/PhysicsCar.h"
 #include "render/IRenderManager.h"
 #include "scenefile/VehicleSettings.h"
 #include "scenefile/Y3DFile.h"
-#include "scenefile/Y3DIndex.h"
 #include "scenefile/Y3DMessages.h"
 
 #include <memory>
@@ -15,7 +15,7 @@ PhysicsCar* Y3DFile::LoadPhysicsCarFromSettings(const CString& name)
     if (!renderManager)
         return nullptr;
     // The name comes from a script: it may not lead out of the media folder.
-    if (!Y3DIsMediaName(name))
+    if (!IsNameInsideFolder(name.Data(), name.Length()))
     {
         VehicleSettingsError(name.Data(), "not a name inside the media folder");
         return nullptr;

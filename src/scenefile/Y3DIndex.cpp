@@ -2,12 +2,12 @@
 
 #include "foundation/FileStream.h"
 #include "foundation/MemoryStream.h"
+#include "foundation/NameInFolder.h"
 #include "scenefile/SMediaFileInfo.h"
 #include "scenefile/Y3DRecordHeader.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace Mox {
@@ -97,19 +97,7 @@ void Y3DReadIndex(MemoryStream& index, Array<SMediaFileInfo*, true, true>& files
 bool Y3DIsMediaName(const CString& name)
 {
     const char* text = name.Data();
-    if (std::strlen(text) != name.Length() || text[0] == '/')
-        return false;
-    for (const char* component = text; *component != '\0';)
-    {
-        const char* slash = std::strchr(component, '/');
-        const size_t length = slash ? size_t(slash - component) : std::strlen(component);
-        if (length == 2 && component[0] == '.' && component[1] == '.')
-            return false;
-        if (!slash)
-            break;
-        component = slash + 1;
-    }
-    return true;
+    return text[0] != '/' && (name.Length() == 0 || IsNameInsideFolder(text, name.Length()));
 }
 
 } // namespace Mox

@@ -1,9 +1,10 @@
 #include "script/MoxValueFile.h"
 #include "foundation/AtomicFileSave.h"
 #include "foundation/FileStream.h"
+#include "foundation/NameInFolder.h"
+#include "foundation/RegularFile.h"
 #include "lua/LuaBinding.h"
 #include "render/IRenderManager.h"
-#include "scenefile/Y3DIndex.h"
 #include "script/MoxEngineTable.h"
 #include "script/MoxMatrixTable.h"
 #include "script/MoxVectorTable.h"
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 namespace Mox {
 
@@ -56,23 +56,16 @@ int SaveUserdata(lua_State* L, IStream& stream, int index)
     return 0;
 }
 
-// How a file name from a script maps into the documents folder: never out of it, so
-// no absolute name, no ".." and no NUL that would cut the name short.
-bool IsDocumentsName(const char* name, size_t length)
-{
-    CString text;
-    text.Set(name, unsigned(length));
-    return length > 0 && length < UINT32_MAX && Y3DIsMediaName(text);
-}
-
-// The documents path and the name, or empty when the name is refused or the host never
-// gave a documents folder.
-std::string DocumentsPathOf(IRenderManager& manager, const char* name, size_t length)
+// The folder in the documents folder that holds the file a script names, reached without
+// leaving the documents folder; not open when the name is refused, its folder cannot be
+// reached or the host never gave a documents folder.
+FileDescriptor OpenDocumentsFolderOf(IRenderManager& manager, const char* name, size_t length,
+                                     std::string& leaf)
 {
     const CString folder = manager.GetDocumentsPath();
-    if (folder.Length() == 0 || !IsDocumentsName(name, length))
-        return std::string();
-    return std::string(folder.Data()) + name;
+    if (folder.Length() == 0)
+        return FileDescriptor();
+    return OpenFolderOfName(folder.Data(), name, length, leaf);
 }
 
 enum class SaveResult
@@ -99,13 +92,13 @@ bool IsStorable(lua_State* L, int index)
     }
 }
 
-// Writes every pair of the table at `tableIndex` to a new file that replaces `path`
-// only when all of it is on disk. Holds objects with destructors, so it must not raise:
+// Writes every pair of the table at `tableIndex` to a new file that replaces the file `name`
+// in `folder` only when all of it is on disk. Holds objects with destructors, so it must not raise:
 // the traversal uses only calls that cannot fail (lua_next on a table nobody changes,
 // reads of values and metatables within the stack Lua guarantees a C function).
-SaveResult SaveTable(lua_State* L, int tableIndex, const std::string& path)
+SaveResult SaveTable(lua_State* L, int tableIndex, int folder, const std::string& name)
 {
-    AtomicFileSave save(path.c_str());
+    AtomicFileSave save(folder, name.c_str());
     if (!save.Open())
         return SaveResult::failed;
     lua_pushnil(L);
@@ -289,16 +282,17 @@ int Mox_SaveToFile(lua_State* L)
     const char* name = luaL_checklstring(L, 2, &nameLength);
     SaveResult result = SaveResult::failed;
     {
-        const std::string path = DocumentsPathOf(*manager, name, nameLength);
-        if (!path.empty() && !lua_istable(L, 3))
+        std::string leaf;
+        const FileDescriptor folder = OpenDocumentsFolderOf(*manager, name, nameLength, leaf);
+        if (folder.IsOpen() && !lua_istable(L, 3))
         {
             // Saving nothing over a player's file would lose it, and is no success.
             std::fputs(kNoTable, stdout);
         }
         else
         {
-            if (!path.empty())
-                result = SaveTable(L, 3, path);
+            if (folder.IsOpen())
+                result = SaveTable(L, 3, folder.Get(), leaf);
             if (result == SaveResult::failed)
                 std::printf(kCouldNotSave, name);
         }
@@ -318,13 +312,17 @@ int Mox_LoadFromFile(lua_State* L)
     int status = 0;
     bool opened = false;
     {
-        const std::string path = DocumentsPathOf(*manager, name, nameLength);
+        std::string leaf;
+        const FileDescriptor folder = OpenDocumentsFolderOf(*manager, name, nameLength, leaf);
         // Only a regular file, told apart here so that the line below is the only one
         // printed: the stream's own open would add a line of its own.
-        struct stat info;
+        bool notRegular = false;
+        std::FILE* file =
+            folder.IsOpen() ? OpenRegularFileInFolder(folder.Get(), leaf.c_str(), notRegular)
+                            : nullptr;
         FileStream stream;
-        opened = !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                 stream.OpenRead(path.c_str());
+        opened = file != nullptr;
+        stream.Adopt(file);
         if (opened)
         {
             // Protected, so that the stream is closed even when Lua runs out of memory.

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Mox::AtomicFileSave;
 
@@ -130,6 +132,40 @@ TEST_F(AtomicFileSaveTest, FailuresLeaveTheTargetAndNoTemporaryFile)
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
     EXPECT_EQ(EntryCount(), 1u);
+}
+
+// A name as long as the folder allows still gets its temporary file beside it.
+TEST_F(AtomicFileSaveTest, SavesNamesUpToTheLongestTheFolderTakes)
+{
+    for (const size_t length : {size_t(1), size_t(248), size_t(249), size_t(255)})
+    {
+        SCOPED_TRACE(length);
+        const std::string target = dir_.File(std::string(length, 'n'));
+        AtomicFileSave save(target.c_str());
+        ASSERT_TRUE(save.Open());
+        ASSERT_TRUE(save.Stream().WriteString("long"));
+        ASSERT_TRUE(save.Commit());
+        EXPECT_EQ(Read(target), std::string("long\0", 5));
+        std::filesystem::remove(target);
+        EXPECT_EQ(EntryCount(), 0u);
+    }
+}
+
+// A save made on an open folder lands in that folder, wherever its path leads by then.
+TEST_F(AtomicFileSaveTest, SavesIntoTheOpenedFolder)
+{
+    std::filesystem::create_directories(dir_.File("docs"));
+    const int folder = open(dir_.File("docs").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    AtomicFileSave save(folder, "best");
+    close(folder);
+    std::filesystem::rename(dir_.File("docs"), dir_.File("moved"));
+    std::filesystem::create_directories(dir_.File("docs"));
+    ASSERT_TRUE(save.Open());
+    ASSERT_TRUE(save.Stream().WriteString("x"));
+    ASSERT_TRUE(save.Commit());
+    EXPECT_EQ(Read(dir_.File("moved/best")), std::string("x\0", 2));
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("docs/best")));
 }
 
 } // namespace

@@ -204,6 +204,19 @@ TEST_F(Y3DFileVehiclesTest, NamesAloneMakeACarOfZeros)
     EXPECT_FALSE(car->HasGroundContact());
 }
 
+// The name is appended to the media folder's path as it is: slashes before it add nothing.
+TEST_F(Y3DFileVehiclesTest, ANameStartingWithASlashIsInTheMediaFolder)
+{
+    Load();
+    for (const char* name : {"/car.txt", "//car.txt"})
+    {
+        SCOPED_TRACE(name);
+        std::string printed;
+        EXPECT_NE(LoadCar(name, &printed), nullptr);
+        EXPECT_EQ(printed, "");
+    }
+}
+
 TEST_F(Y3DFileVehiclesTest, EachCallMakesAnotherCarAndTheReleaseFreesThem)
 {
     Load();

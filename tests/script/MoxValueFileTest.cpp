@@ -325,6 +325,68 @@ TEST_F(MoxValueFileTest, NamesStayInsideTheDocumentsFolder)
               "");
     EXPECT_EQ(Global("saved"), "true");
     EXPECT_EQ(Global("result"), "1=7");
+
+    // The name is appended to the folder's path: a leading "/" adds nothing to it.
+    ASSERT_EQ(Run("saved = Mox:SaveToFile('/best', {8}) "
+                  "result = dump(Mox:LoadFromFile('//sub/best')) .. ' ' .. "
+                  "dump(Mox:LoadFromFile('best'))"),
+              "");
+    EXPECT_EQ(Global("saved"), "true");
+    EXPECT_EQ(Global("result"), "1=7 1=8");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"best", "sub"}));
+}
+
+// Links planted in the documents folder, to a folder or a file outside it, are not
+// followed: nothing outside is read or written through them.
+TEST_F(MoxValueFileTest, LinksInTheDocumentsFolderLeadNowhere)
+{
+    const std::string outside = documents.Path() + "-outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/planted", std::ios::binary) << Bytes({1, 0, 0, 0, 128, 63});
+    std::filesystem::create_directory_symlink(outside, documents.File("outdir"));
+    std::filesystem::create_symlink(outside + "/planted", documents.File("filelink"));
+    std::filesystem::create_directories(documents.File("sub"));
+    std::filesystem::create_directory_symlink(outside, documents.File("sub/deeper"));
+    for (const char* name : {"outdir/planted", "sub/deeper/planted", "outdir/fresh"})
+    {
+        SCOPED_TRACE(name);
+        lua_pushstring(L, name);
+        lua_setglobal(L, "name");
+        EXPECT_EQ(Printed("result = Mox:SaveToFile(name, {1})"),
+                  std::string("ERROR: Mox:SaveToFile(") + name + ") - could not save file!\n");
+        EXPECT_EQ(Global("result"), "false");
+        EXPECT_EQ(Printed("result = Mox:LoadFromFile(name)"),
+                  std::string("ERROR: Mox:LoadFromFile(") + name + ") - could not open file!\n");
+        EXPECT_EQ(Global("result"), "nil");
+    }
+    EXPECT_EQ(Printed("result = Mox:LoadFromFile('filelink')"),
+              "ERROR: Mox:LoadFromFile(filelink) - could not open file!\n");
+    EXPECT_EQ(Global("result"), "nil");
+    // A save replaces the link itself with the player's file; what it pointed at stays.
+    ASSERT_EQ(Run("saved = Mox:SaveToFile('filelink', {2})"), "");
+    EXPECT_EQ(Global("saved"), "true");
+    EXPECT_FALSE(std::filesystem::is_symlink(documents.File("filelink")));
+    EXPECT_EQ(ReadFile("filelink"), Bytes({1, 0, 0, 0, 128, 63, 1, 0, 0, 0, 0, 64}));
+
+    std::ifstream in(outside + "/planted", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), Bytes({1, 0, 0, 0, 128, 63}));
+    EXPECT_FALSE(std::filesystem::exists(outside + "/fresh"));
+    std::filesystem::remove_all(outside);
+}
+
+// The longest names the folder takes save and load like any other.
+TEST_F(MoxValueFileTest, NamesAsLongAsTheFolderTakesAreSaved)
+{
+    for (const size_t length : {size_t(249), size_t(255)})
+    {
+        SCOPED_TRACE(length);
+        lua_pushstring(L, std::string(length, 'n').c_str());
+        lua_setglobal(L, "name");
+        ASSERT_EQ(Run("saved = Mox:SaveToFile(name, {3}) result = dump(Mox:LoadFromFile(name))"),
+                  "");
+        EXPECT_EQ(Global("saved"), "true");
+        EXPECT_EQ(Global("result"), "1=3");
+    }
 }
 
 TEST_F(MoxValueFileTest, NothingOpensWithoutADocumentsFolder)
