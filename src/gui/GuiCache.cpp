@@ -137,10 +137,15 @@ void GuiCache::InitializeRTCache()
     const size_t entryCount = entries.size();
     std::vector<bool> committed(entryCount, false);
     // What no page can hold is never placed: counted as done, or the pages would never end.
+    // Nor is what has no area: it covers no texel, so it needs no room and keeps page 0
+    // with its corners at the origin. Placed, each would only cut the tree once more, and
+    // a font of thousands of them would cost a walk of that growing tree for each.
     for (size_t index = 0; index < entryCount; ++index)
     {
         const SResourceInfo& entry = entries[index];
-        if (!GuiFitsAPage(entry.width, entry.height))
+        if (entry.width == 0 || entry.height == 0)
+            committed[index] = true;
+        else if (!GuiFitsAPage(entry.width, entry.height))
         {
             committed[index] = true;
             std::printf("gui-cachetex: %s of %u x %u does not fit a %u x %u page, left out\n",

@@ -70,6 +70,11 @@ TEST_F(GuiTextTest, TextBoxRowsWrapAtSpacesLineBreaksAndLongWords)
         {"abc", 0, {"a", "b", "c"}},
         {"abc", -5, {"a", "b", "c"}},
         {"ab cd", 0, {"a", "b", "c", "d"}},
+        // A paragraph's first two glyphs reach the width, neither alone: one glyph per row
+        // from the start, with no empty row before the first.
+        {"abcd", 20, {"a", "b", "c", "d"}},
+        {"abcd", 15, {"a", "b", "c", "d"}},
+        {"ab\ncd", 15, {"a", "b", "c", "d"}},
         // Bytes with no glyph move nothing and still stay in the text.
         {"a%%b", 100, {"a%%b"}},
         {"\xE9\xE9", 100, {"\xE9\xE9"}},

@@ -273,6 +273,38 @@ TEST_F(GuiCacheTest, GlyphsArePackedWithTheirFontsInfo)
     EXPECT_EQ(cache().fonts.length, 0u);
 }
 
+TEST_F(GuiCacheTest, GlyphsWithoutAreaTakeNoRoom)
+{
+    // One glyph with pixels and a full font's worth without area: none of those is given
+    // a place, so they cost the packing nothing, and they still draw (as nothing).
+    std::vector<MoxTest::TestGlyph> glyphs{{'A', 8, 12, 9, 0, 0, 0xFFFFFFFFu}};
+    for (uint32_t glyph = 1; glyph < 65535; ++glyph)
+    {
+        const auto width = uint16_t(glyph % 3 == 1 ? 4 : 0);
+        const auto height = uint16_t(glyph % 3 == 2 ? 4 : 0);
+        glyphs.push_back({uint16_t(glyph), width, height, 3, 0, 0, 0xFFFFFFFFu});
+    }
+    manager.fonts["zero"] = {16, glyphs};
+    ASSERT_NE(cache().AddFontResource("zero"), nullptr);
+    EXPECT_EQ(Pack(), "gui-cachetex: 128 x 128\n");
+    const SRTFontInfo& font = *cache().fontInfos.data[0];
+    EXPECT_EQ(font.uvs[0].c[kCornerBottomRight].u, uint16_t(8u * 32767u / 128u));
+    EXPECT_EQ(font.uvs[0].c[kCornerBottomRight].v, uint16_t(12u * 32767u / 128u));
+    size_t placed = 0;
+    for (uint32_t glyph = 1; glyph < font.count; ++glyph)
+    {
+        placed += font.pages[glyph] != 0;
+        for (unsigned corner = 0; corner < kCornerCount; ++corner)
+            placed += font.uvs[glyph].c[corner].u != 0 || font.uvs[glyph].c[corner].v != 0;
+    }
+    EXPECT_EQ(placed, 0u);
+    // 'a' is 4 x 0, 'b' 0 x 4: three quads, on the one page.
+    ASSERT_NE(cache().AddLabel("zero", "aAb", 0, 20), nullptr);
+    cache().Update();
+    EXPECT_EQ(cache().vertices.length, 18u);
+    EXPECT_EQ(cache().batches.length, 2u);
+}
+
 TEST_F(GuiCacheTest, RegistrationFindsTheSameRecordAndLoadsOnce)
 {
     AddImage("once.png", 4, 4);
