@@ -23,10 +23,6 @@ namespace {
 // thousands of records of one name would otherwise print millions of lines at every start.
 constexpr uint64_t kMaxDuplicateLines = 100;
 
-// The stored bytes of compressed records are read into one buffer kept between records, up
-// to this size; a larger record's buffer goes with it.
-constexpr size_t kKeptScratchBytes = 1u << 20;
-
 // Kind and name in one key: records of different kinds never collide.
 std::string DuplicateKey(uint16_t kind, const CString& name)
 {
@@ -153,11 +149,8 @@ void Y3DFile::PayloadStream(IStream& file, MemoryStream& memory, IStream*& out,
         out = &file;
         return;
     }
-    std::unique_ptr<char[]> payload = Y3DInflateRecord(file, headerLength, size, compressedSize,
-                                                       scrambled, scrambleSeed_, &inflateScratch_);
-    // Kept for the next record unless a large one grew it.
-    if (inflateScratch_.capacity() > kKeptScratchBytes)
-        std::vector<unsigned char>().swap(inflateScratch_);
+    std::unique_ptr<char[]> payload =
+        inflater_.Inflate(file, headerLength, size, compressedSize, scrambled, scrambleSeed_);
     if (!payload)
         return;
     memory.SetData(payload.release(), size - headerLength);

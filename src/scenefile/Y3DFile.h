@@ -7,6 +7,7 @@
 #include "scenefile/Y3DOpenFiles.h"
 #include "scenefile/Y3DPayload.h"
 #include "scenefile/Y3DRecordHeader.h"
+#include "scenefile/Y3DRecordInflater.h"
 
 #include <cstdint>
 #include <memory>
@@ -192,8 +193,8 @@ private:
     // files are locals of the call, and the scene record opens its own.
     Y3DOpenFiles openFiles_;
 
-    // The stored bytes of the compressed record being inflated, kept for the next one.
-    std::vector<unsigned char> inflateScratch_;
+    // Inflates every compressed record, keeping its zlib state and buffer for the next one.
+    Y3DRecordInflater inflater_;
 
     // The nodes whose records are being read, outermost first: a child among them would
     // close a loop.

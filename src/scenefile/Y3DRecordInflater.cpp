@@ -12,6 +12,19 @@
 
 namespace Mox {
 
+// One inflate state; `ready` once inflateInit has succeeded, so it is reset and ended.
+struct Y3DRecordInflater::State
+{
+    z_stream stream{};
+    bool ready = false;
+
+    ~State()
+    {
+        if (ready)
+            inflateEnd(&stream);
+    }
+};
+
 namespace {
 
 // Deflate never packs more than 258 bytes into 2 bits, so no stream inflates to more
@@ -20,6 +33,9 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 // Stored bytes are read in steps of this size, so a hostile stored length costs no
 // more memory than the file really holds.
 constexpr uint64_t kReadStep = 1u << 20;
+// A loader keeps its stored-bytes buffer between records up to this size; a larger
+// record's buffer goes with it.
+constexpr size_t kKeptStoredBytes = 1u << 20;
 
 // The first byteCount bytes of `out` (grown as they are read, never shrunk) become the stored
 // bytes.
@@ -37,11 +53,49 @@ bool ReadStored(IStream& file, uint64_t byteCount, std::vector<unsigned char>& o
     return true;
 }
 
-} // namespace
+// zlib's uncompress over a state made once: the same results for the same bytes, without
+// its allocation and release of a state and window per call. `inflatedLength` is the
+// number of bytes written.
+int InflateWith(Y3DRecordInflater::State& state, unsigned char* plain, uint32_t plainLength,
+                const unsigned char* stored, uint32_t storedLength, uint32_t& inflatedLength)
+{
+    z_stream& stream = state.stream;
+    if (!state.ready)
+    {
+        const int made = inflateInit(&stream);
+        if (made != Z_OK)
+            return made;
+        state.ready = true;
+    }
+    else if (inflateReset(&stream) != Z_OK)
+    {
+        return Z_STREAM_ERROR;
+    }
+    // As uncompress does, an empty destination is a one-byte one that must stay unused.
+    unsigned char spare;
+    stream.next_in = const_cast<unsigned char*>(stored);
+    stream.avail_in = storedLength;
+    stream.next_out = plainLength > 0 ? plain : &spare;
+    stream.avail_out = plainLength > 0 ? plainLength : 1;
+    int result;
+    do
+        result = inflate(&stream, Z_NO_FLUSH);
+    while (result == Z_OK);
+    inflatedLength = plainLength > 0 ? uint32_t(stream.total_out) : 0;
+    if (result == Z_STREAM_END)
+        return Z_OK;
+    // Stopped with room left (or with a byte in the spare): the stored bytes ran out or
+    // went wrong, not the destination.
+    if (result == Z_NEED_DICT ||
+        (result == Z_BUF_ERROR && (stream.avail_out > 0 || plainLength == 0)))
+        return Z_DATA_ERROR;
+    return result;
+}
 
-std::unique_ptr<char[]> Y3DInflateRecord(IStream& file, uint32_t headerLength, uint32_t size,
-                                         uint32_t compressedSize, bool scrambled,
-                                         uint32_t scrambleSeed, std::vector<unsigned char>* scratch)
+std::unique_ptr<char[]> InflateRecord(Y3DRecordInflater::State& state, IStream& file,
+                                      uint32_t headerLength, uint32_t size, uint32_t compressedSize,
+                                      bool scrambled, uint32_t scrambleSeed,
+                                      std::vector<unsigned char>& stored)
 {
     if (size < headerLength || compressedSize < headerLength ||
         uint64_t(size - headerLength) > MaxBlockBytes ||
@@ -51,8 +105,6 @@ std::unique_ptr<char[]> Y3DInflateRecord(IStream& file, uint32_t headerLength, u
         return nullptr;
     }
     const uint32_t plainLength = size - headerLength;
-    std::vector<unsigned char> own;
-    std::vector<unsigned char>& stored = scratch ? *scratch : own;
     const uint32_t storedLength = compressedSize - headerLength;
     if (!ReadStored(file, storedLength, stored))
         return nullptr;
@@ -60,9 +112,9 @@ std::unique_ptr<char[]> Y3DInflateRecord(IStream& file, uint32_t headerLength, u
         Y3DScrambler(scrambleSeed).Apply(stored.data(), storedLength);
 
     std::unique_ptr<char[]> plain(new char[plainLength]);
-    uLongf inflatedLength = plainLength;
-    const int result = uncompress(reinterpret_cast<Bytef*>(plain.get()), &inflatedLength,
-                                  stored.data(), uLong(storedLength));
+    uint32_t inflatedLength = 0;
+    const int result = InflateWith(state, reinterpret_cast<unsigned char*>(plain.get()),
+                                   plainLength, stored.data(), storedLength, inflatedLength);
     if (result != Z_OK)
     {
         std::printf("ERROR | zlib: %s\n", zError(result));
@@ -75,6 +127,35 @@ std::unique_ptr<char[]> Y3DInflateRecord(IStream& file, uint32_t headerLength, u
         std::printf("ERROR | zlib: size-diff\n");
         std::memset(plain.get() + inflatedLength, 0, plainLength - inflatedLength);
     }
+    return plain;
+}
+
+} // namespace
+
+std::unique_ptr<char[]> Y3DInflateRecord(IStream& file, uint32_t headerLength, uint32_t size,
+                                         uint32_t compressedSize, bool scrambled,
+                                         uint32_t scrambleSeed, std::vector<unsigned char>* scratch)
+{
+    Y3DRecordInflater::State state;
+    std::vector<unsigned char> own;
+    return InflateRecord(state, file, headerLength, size, compressedSize, scrambled, scrambleSeed,
+                         scratch ? *scratch : own);
+}
+
+Y3DRecordInflater::Y3DRecordInflater() = default;
+
+Y3DRecordInflater::~Y3DRecordInflater() = default;
+
+std::unique_ptr<char[]> Y3DRecordInflater::Inflate(IStream& file, uint32_t headerLength,
+                                                   uint32_t size, uint32_t compressedSize,
+                                                   bool scrambled, uint32_t scrambleSeed)
+{
+    if (!state_)
+        state_ = std::make_unique<State>();
+    std::unique_ptr<char[]> plain = InflateRecord(*state_, file, headerLength, size, compressedSize,
+                                                  scrambled, scrambleSeed, stored_);
+    if (stored_.capacity() > kKeptStoredBytes)
+        std::vector<unsigned char>().swap(stored_);
     return plain;
 }
 

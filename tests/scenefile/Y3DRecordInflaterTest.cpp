@@ -159,4 +159,57 @@ TEST_F(Y3DRecordInflaterTest, AReusedScratchBufferGivesEachRecordItsOwnBytes)
     }
 }
 
+// A kept inflater resets its state between records: one that failed halfway or came out
+// short leaves nothing behind for the next.
+TEST_F(Y3DRecordInflaterTest, AKeptInflaterStartsEveryRecordAfresh)
+{
+    const std::string large = Text() + Text() + "tail";
+    const std::string small = "short text, short text";
+    Mox::Y3DIndexEntry index;
+    WriteScene({"a.y3d",
+                {Record(Mox::kY3DMesh, "large", large, Y3DStorage::Compressed),
+                 Record(Mox::kY3DMesh, "small", small, Y3DStorage::Compressed),
+                 Record(Mox::kY3DScriptChunk, "chunk", small, Y3DStorage::Scrambled)}},
+               &index);
+    Mox::FileStream file;
+    ASSERT_TRUE(file.OpenRead((Dir() + "/a.y3d").c_str()));
+    Mox::Y3DRecordInflater inflater;
+
+    struct Step
+    {
+        size_t record;
+        int sizeChange; // to the size the header gives
+        const char* printed;
+        std::string payload;
+    };
+    const Step steps[] = {
+        {0, 0, "", large},
+        {0, -10, "ERROR | zlib: buffer error\n", "failed"},
+        {1, 0, "", small},
+        {2, 0, "", small},
+        {1, 4, "ERROR | zlib: size-diff\n", small + std::string(4, '\0')},
+        {0, 0, "", large},
+        {2, 0, "", small},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "record " << step.record << ", size change " << step.sizeChange);
+        file.SetPosition(unsigned(index.records[step.record].offset));
+        Mox::Y3DRecordHeader header;
+        ASSERT_TRUE(header.Read(file));
+        const uint32_t size = header.size + uint32_t(step.sizeChange);
+        std::string payload = "failed";
+        EXPECT_EQ(Printed([&] {
+                      std::unique_ptr<char[]> plain = inflater.Inflate(
+                          file, uint32_t(header.HeaderLength()), size, header.compressedSize,
+                          header.kind == Mox::kY3DScriptChunk, Mox::kDefaultScrambleSeed);
+                      if (plain)
+                          payload.assign(plain.get(), size - header.HeaderLength());
+                  }),
+                  step.printed);
+        EXPECT_EQ(payload, step.payload);
+    }
+}
+
 } // namespace
