@@ -1,11 +1,14 @@
 #include "gui/GuiCache.h"
 #include "gui/GuiCacheImage.h"
+#include "gui/GuiCacheLabel.h"
+#include "gui/SRTFontInfo.h"
 #include "gui/SRTImageInfo.h"
 #include "support/RecordKeepingRenderManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace Mox {
@@ -113,6 +116,74 @@ void BM_GuiCacheUpdateOneChanged(benchmark::State& state)
     state.counters["ratioToBareFillAll"] = engineSeconds / bareSeconds;
 }
 BENCHMARK(BM_GuiCacheUpdateOneChanged)->Arg(kItemCount - 1)->Arg(kItemCount / 2)->Arg(0);
+
+// 500 labels of a packed font of the ten digits, laid out in rows, emitted once.
+struct LabelScreen
+{
+    LabelScreen()
+    {
+        auto* font = new SRTFontInfo;
+        font->name = "digits";
+        font->lineHeight = 12;
+        font->count = 10;
+        for (uint16_t digit = 0; digit < 10; ++digit)
+        {
+            font->pages.push_back(0);
+            font->codes.push_back(uint16_t('0' + digit));
+            font->widths.push_back(7);
+            font->heights.push_back(10);
+            font->advances.push_back(8);
+            font->xOffsets.push_back(0);
+            font->yOffsets.push_back(0);
+            SRTFontInfo::GlyphCorners corners{};
+            corners.c[kCornerTopRight] = {uint16_t(digit * 400 + 280), 0};
+            corners.c[kCornerBottomRight] = {uint16_t(digit * 400 + 280), 400};
+            corners.c[kCornerBottomLeft] = {uint16_t(digit * 400), 400};
+            corners.c[kCornerTopLeft] = {uint16_t(digit * 400), 0};
+            font->uvs.push_back(corners);
+        }
+        cache.fontInfos.Add(font);
+        cache.initialized = true;
+        for (unsigned index = 0; index < kItemCount; ++index)
+            labels.push_back(cache.AddLabel("digits", std::to_string(100000 + index).c_str(),
+                                            float(index % 10) * 50, float(index / 10) * 12));
+        cache.Update();
+    }
+
+    TestSupport::RecordKeepingRenderManager manager;
+    GuiCache& cache = *manager.guiCache;
+    std::vector<GuiCacheLabel*> labels;
+};
+
+// A frame in which every one of 500 labels shows a new number (a score or a clock per
+// label), against a frame of the same labels unchanged.
+void BM_GuiCache500LabelsChangedVsUnchanged(benchmark::State& state)
+{
+    LabelScreen screen;
+    unsigned counter = 0;
+    std::vector<CString> texts;
+    for (unsigned index = 0; index < 2 * kItemCount; ++index)
+        texts.push_back(CString(std::to_string(200000 + index * 7).c_str()));
+    auto changedFrame = [&] {
+        counter = counter == 0 ? kItemCount : 0;
+        for (unsigned index = 0; index < kItemCount; ++index)
+            screen.labels[index]->SetText(texts[counter + index]);
+        screen.cache.Update();
+        benchmark::DoNotOptimize(screen.cache.vertices.data);
+    };
+    auto unchangedFrame = [&] {
+        screen.cache.Update();
+        benchmark::DoNotOptimize(screen.cache.vertices.data);
+    };
+    for (auto _ : state)
+        changedFrame();
+    const double changedSeconds = SecondsPerCall(changedFrame);
+    const double unchangedSeconds = SecondsPerCall(unchangedFrame);
+    state.counters["changed_us"] = changedSeconds * 1e6;
+    state.counters["unchanged_us"] = unchangedSeconds * 1e6;
+    state.counters["ratio"] = unchangedSeconds > 0 ? changedSeconds / unchangedSeconds : 0;
+}
+BENCHMARK(BM_GuiCache500LabelsChangedVsUnchanged);
 
 } // namespace
 } // namespace Mox

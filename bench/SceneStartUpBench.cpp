@@ -13,11 +13,18 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Mox {
@@ -144,10 +151,10 @@ bool UploadTexture(const std::vector<uint8_t>& payload, std::vector<GLuint>& tex
 }
 
 // Every record of the file read from its offset and inflated with zlib's uncompress, as
-// the load reads each once, and every texture uploaded as the load's render manager does:
-// the bare work under the load. The texture names are left for the caller to delete,
-// untimed, as the load's textures go in its untimed release.
-bool InflateEveryRecord(const WrittenFolder& folder, std::vector<uint8_t>& stored,
+// the load reads each once, and, with `upload`, every texture uploaded as the load's render
+// manager does: the bare work under the load. The texture names are left for the caller to
+// delete, untimed, as the load's textures go in its untimed release.
+bool InflateEveryRecord(const WrittenFolder& folder, bool upload, std::vector<uint8_t>& stored,
                         std::vector<uint8_t>& plain, std::vector<GLuint>& textureNames)
 {
     FILE* file = std::fopen(folder.scratch.File("level.y3d").c_str(), "rb");
@@ -174,7 +181,7 @@ bool InflateEveryRecord(const WrittenFolder& folder, std::vector<uint8_t>& store
         if (std::fseek(file, long(record.offset + headerLength), SEEK_SET) != 0 ||
             std::fread(stored.data(), 1, stored.size(), file) != stored.size() ||
             uncompress(plain.data(), &plainLength, stored.data(), uLong(stored.size())) != Z_OK ||
-            (record.kind == kY3DTexture && !UploadTexture(plain, textureNames)))
+            (upload && record.kind == kY3DTexture && !UploadTexture(plain, textureNames)))
         {
             ok = false;
             break;
@@ -210,6 +217,7 @@ void BM_SceneLoadVsBareUncompress(benchmark::State& state)
     std::vector<GLuint> textureNames;
     double engineSeconds = 0;
     double bareSeconds = 0;
+    double uncompressSeconds = 0;
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
@@ -217,11 +225,14 @@ void BM_SceneLoadVsBareUncompress(benchmark::State& state)
         const double engine = Seconds(start);
         manager.ReleaseScene();
         start = std::chrono::steady_clock::now();
-        const bool inflated = InflateEveryRecord(level, stored, plain, textureNames);
+        const bool inflated = InflateEveryRecord(level, true, stored, plain, textureNames);
         bareSeconds += Seconds(start);
         glDeleteTextures(GLsizei(textureNames.size()), textureNames.data());
         textureNames.clear();
-        if (!loaded || !inflated)
+        start = std::chrono::steady_clock::now();
+        const bool inflatedAlone = InflateEveryRecord(level, false, stored, plain, textureNames);
+        uncompressSeconds += Seconds(start);
+        if (!loaded || !inflated || !inflatedAlone)
         {
             state.SkipWithError("the written scene did not load");
             return;
@@ -232,6 +243,10 @@ void BM_SceneLoadVsBareUncompress(benchmark::State& state)
     state.counters["engine_ms"] = engineSeconds / double(state.iterations()) * 1e3;
     state.counters["bare_ms"] = bareSeconds / double(state.iterations()) * 1e3;
     state.counters["ratio"] = bareSeconds > 0 ? engineSeconds / bareSeconds : 0;
+    // Beside uncompress alone, without the uploads both sides make.
+    state.counters["uncompress_ms"] = uncompressSeconds / double(state.iterations()) * 1e3;
+    state.counters["ratio_to_uncompress"] =
+        uncompressSeconds > 0 ? engineSeconds / uncompressSeconds : 0;
 }
 BENCHMARK(BM_SceneLoadVsBareUncompress)
     ->ArgNames({"texture_side", "groups"})
@@ -353,6 +368,90 @@ void BM_StartUp16000Vs1000NodesWithMeshes(benchmark::State& state)
     StartUpPerNode(state, true);
 }
 BENCHMARK(BM_StartUp16000Vs1000NodesWithMeshes)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The player run as a whole process on a game folder whose script loads `level` at
+// start-up, for one headless frame, its output discarded: the seconds until it exits, or
+// a negative number when it could not be run or failed. MOX_BENCH_PLAYER names another
+// build's player, to compare two builds with one benchmark.
+double TimePlayerRun(const WrittenFolder& game)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const char* chosen = std::getenv("MOX_BENCH_PLAYER");
+    std::string player = chosen && *chosen ? chosen : MOX_PLAYER_PATH;
+    std::string folder = game.scratch.Path();
+    char headless[] = "--headless";
+    char frames[] = "--frames";
+    char one[] = "1";
+    char* arguments[] = {player.data(), headless, frames, one, folder.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const bool spawned =
+        posix_spawn(&child, player.c_str(), &actions, nullptr, arguments, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (!spawned || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return Seconds(start);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Whole-process start-up of the player on a level of 16,000 nodes with meshes against one
+// of 1,000, per node. A run on an empty level is taken off both, so what is compared is
+// what the nodes cost, not the process and GL set-up every run pays once.
+void BM_PlayerStartUp16000Vs1000NodesWithMeshes(benchmark::State& state)
+{
+    constexpr unsigned kSmall = 1000;
+    constexpr unsigned kLarge = 16000;
+    const std::unique_ptr<WrittenFolder> empty(WriteNodeScene(0, true));
+    const std::unique_ptr<WrittenFolder> small(WriteNodeScene(kSmall, true));
+    const std::unique_ptr<WrittenFolder> large(WriteNodeScene(kLarge, true));
+    for (WrittenFolder* game : {empty.get(), small.get(), large.get()})
+    {
+        std::ofstream script(game->scratch.File("game.lua"));
+        script << "function init() Mox:LoadScene(\"level\") end\n"
+                  "function update() end\nfunction release() end\n";
+        if (!game->written || !script)
+        {
+            state.SkipWithError(("cannot write the game folders " + game->error).c_str());
+            return;
+        }
+    }
+    // Medians of runs taken in turn: a process run is at the mercy of the whole machine.
+    std::vector<double> emptyRuns, smallRuns, largeRuns;
+    for (auto _ : state)
+    {
+        emptyRuns.push_back(TimePlayerRun(*empty));
+        smallRuns.push_back(TimePlayerRun(*small));
+        largeRuns.push_back(TimePlayerRun(*large));
+        if (emptyRuns.back() < 0 || smallRuns.back() < 0 || largeRuns.back() < 0)
+        {
+            state.SkipWithError("the player did not run to its end");
+            return;
+        }
+        state.SetIterationTime(largeRuns.back());
+    }
+    const double emptySeconds = Median(emptyRuns);
+    const double smallPerNode = (Median(smallRuns) - emptySeconds) / kSmall;
+    const double largePerNode = (Median(largeRuns) - emptySeconds) / kLarge;
+    state.counters["empty_ms"] = emptySeconds * 1e3;
+    state.counters["us_per_node_1000"] = smallPerNode * 1e6;
+    state.counters["us_per_node_16000"] = largePerNode * 1e6;
+    state.counters["ratio"] = smallPerNode > 0 ? largePerNode / smallPerNode : 0;
+}
+BENCHMARK(BM_PlayerStartUp16000Vs1000NodesWithMeshes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 } // namespace
 } // namespace Mox
