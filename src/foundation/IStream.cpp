@@ -1,6 +1,7 @@
 #include "foundation/IStream.h"
 
 #include <cstring>
+#include <string>
 
 namespace Mox {
 
@@ -79,15 +80,25 @@ bool IStream::ReadFloat(float& value)
 
 bool IStream::ReadString(CString& out)
 {
-    out.Set("");
+    // Gathered whole and set once: appending to the string byte by byte would copy it at
+    // every byte.
+    std::string bytes;
     char byte;
+    bool terminated = false;
     while (Read(&byte, 1))
     {
         if (byte == '\0')
-            return true;
-        out.Add(byte);
+        {
+            terminated = true;
+            break;
+        }
+        // A text longer than a CString can count cannot be a real one.
+        if (bytes.size() == kMaxStringBytes)
+            break;
+        bytes.push_back(byte);
     }
-    return false;
+    out.Set(bytes.data(), unsigned(bytes.size()));
+    return terminated;
 }
 
 bool IStream::WriteByte(char value)

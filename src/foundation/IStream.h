@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/CString.h"
 
+#include <climits>
+
 namespace Mox {
 
 // Abstract byte stream with typed little-endian reads and writes and NUL-terminated strings.
@@ -24,8 +26,11 @@ public:
     virtual bool ReadLong(long long& value);
     virtual bool ReadULong(unsigned long long& value);
     virtual bool ReadFloat(float& value);
-    // Reads up to and including a NUL; on failure out keeps the bytes read so far.
+    // Reads up to and including a NUL; on failure out keeps the bytes read so far. Streams
+    // that hold their bytes in memory find the NUL there instead of reading byte by byte.
     virtual bool ReadString(CString& out);
+    // The longest text ReadString takes: one less than a CString can count with its NUL.
+    static constexpr unsigned int kMaxStringBytes = UINT_MAX - 1;
 
     virtual bool WriteByte(char value);
     virtual bool WriteUByte(unsigned char value);

@@ -1,5 +1,6 @@
 #include "foundation/MemoryStream.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstring>
@@ -65,6 +66,19 @@ bool MemoryStream::SetPosition(unsigned int newPosition)
         return false;
     position = newPosition;
     return true;
+}
+
+bool MemoryStream::ReadString(CString& out)
+{
+    const char* from = buffer + position;
+    const unsigned int left = length - position;
+    const void* found = left > 0 ? std::memchr(from, '\0', left) : nullptr;
+    // Without a NUL every byte left is read, as a read byte by byte would have.
+    const unsigned int textLength =
+        found ? unsigned(static_cast<const char*>(found) - from) : std::min(left, kMaxStringBytes);
+    out.Set(from, textLength);
+    position += textLength + (found ? 1 : 0);
+    return found != nullptr;
 }
 
 void MemoryStream::SetData(char* bytes, unsigned int n)

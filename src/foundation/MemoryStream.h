@@ -17,6 +17,7 @@ public:
     unsigned int GetPosition() override;
     // The end itself is refused, so an empty stream refuses every position.
     bool SetPosition(unsigned int newPosition) override;
+    bool ReadString(CString& out) override;
 
     // Takes over bytes (made with new[], not this stream's buffer) as the whole contents.
     virtual void SetData(char* bytes, unsigned int n);

@@ -214,7 +214,7 @@ bool Y3DFile::ReadRecordHeader(const Y3DRecordRef& at, IStream& file, Y3DOpenFil
     const uint32_t offset = entry.offsets.data[at.record];
     // The offset may come from "out.indx" unchecked; a bad one fails on the header.
     file.SetPosition(offset);
-    if (!(kept ? kept->ReadHeader(header) : header.Read(file)))
+    if (!header.Read(file))
         return false;
     if (headerRead)
         *headerRead = true;

@@ -70,7 +70,7 @@ void Y3DReadIndex(MemoryStream& index, Array<SMediaFileInfo*, true, true>& files
     {
         auto entry = std::make_unique<SMediaFileInfo>();
         unsigned int recordCount;
-        if (!Y3DReadName(index, entry->fileName) || !index.ReadUInt(recordCount) ||
+        if (!index.ReadString(entry->fileName) || !index.ReadUInt(recordCount) ||
             !CountFits(index, recordCount, kMinRecordEntryBytes))
             return;
         entry->names.SetSize(recordCount);
@@ -81,7 +81,7 @@ void Y3DReadIndex(MemoryStream& index, Array<SMediaFileInfo*, true, true>& files
             unsigned short kind;
             CString name;
             unsigned int offset;
-            if (!index.ReadUShort(kind) || !Y3DReadName(index, name) || !index.ReadUInt(offset))
+            if (!index.ReadUShort(kind) || !index.ReadString(name) || !index.ReadUInt(offset))
                 return;
             entry->AddRecord(kind, name, offset);
         }

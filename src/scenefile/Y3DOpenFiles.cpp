@@ -44,37 +44,24 @@ bool Y3DOpenFiles::Reader::Length(uintmax_t& length) const
     return true;
 }
 
-bool Y3DOpenFiles::Reader::ReadHeader(Y3DRecordHeader& header)
+bool Y3DOpenFiles::Reader::ReadString(CString& out)
 {
-    char fixed[10];
-    if (!Read(fixed, sizeof(fixed)))
-        return false;
-    // Most names lie in the window the fixed fields were just read from.
     const Slot* slot = slot_;
-    const char* found = nullptr;
-    if (position_ >= slot->windowStart && position_ - slot->windowStart < slot->windowLength)
+    if (slot && position_ >= slot->windowStart &&
+        position_ - slot->windowStart < slot->windowLength)
     {
         const char* from = slot->window.get() + (position_ - slot->windowStart);
         const size_t within = slot->windowLength - size_t(position_ - slot->windowStart);
-        found = static_cast<const char*>(std::memchr(from, '\0', within));
-        if (found)
+        if (const void* found = std::memchr(from, '\0', within))
         {
-            header.name.Set(from, unsigned(found - from));
-            position_ += uint64_t(found - from) + 1;
+            const unsigned int textLength = unsigned(static_cast<const char*>(found) - from);
+            out.Set(from, textLength);
+            position_ += uint64_t(textLength) + 1;
+            return true;
         }
     }
-    if (!found && !Y3DReadName(*this, header.name))
-        return false;
-    uint16_t kind;
-    uint32_t size;
-    uint32_t compressedSize;
-    std::memcpy(&kind, fixed, 2);
-    std::memcpy(&size, fixed + 2, 4);
-    std::memcpy(&compressedSize, fixed + 6, 4);
-    header.kind = kind;
-    header.size = size;
-    header.compressedSize = compressedSize;
-    return true;
+    // Across the window's edge, or the window elsewhere: read on through the windows.
+    return IStream::ReadString(out);
 }
 
 void Y3DOpenFiles::Reader::Detach()

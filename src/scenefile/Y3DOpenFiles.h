@@ -42,11 +42,11 @@ public:
         // Only remembered; the file seeks when it is next read.
         bool SetPosition(unsigned int position) override;
 
+        // Most names lie in the window already read: found there at once.
+        bool ReadString(CString& out) override;
+
         // The file's length when it was opened; false when it could not be had.
         bool Length(uintmax_t& length) const;
-        // Y3DRecordHeader::Read from here, with the name found in the window at once
-        // rather than read a byte at a time.
-        bool ReadHeader(Y3DRecordHeader& header);
 
     private:
         friend class Y3DOpenFiles;

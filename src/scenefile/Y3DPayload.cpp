@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <string>
 
 namespace Mox {
 
@@ -71,41 +70,16 @@ bool Y3DPayload::ReadF32(float& value)
 
 bool Y3DPayload::ReadString(CString& value)
 {
-    if (memory_)
-    {
-        const uint64_t within = std::min(left_, MemoryLeft());
-        const char* from = memory_->buffer + memory_->position;
-        const void* end = within > 0 ? std::memchr(from, '\0', size_t(within)) : nullptr;
-        // What the byte-by-byte read below would do: all it could read is gone either way.
-        if (!end || uint64_t(static_cast<const char*>(end) - from) >= UINT_MAX - 1)
-        {
-            memory_->position += unsigned(within);
-            left_ -= within;
-            return false;
-        }
-        const unsigned int nameLength = unsigned(static_cast<const char*>(end) - from);
-        value.Set(from, nameLength);
-        memory_->position += nameLength + 1;
-        left_ -= nameLength + 1;
-        return true;
-    }
-    // Collected whole and set once: appending byte by byte to a CString would cost the
-    // square of a long name's length.
-    std::string bytes;
-    char byte;
-    while (left_ > 0 && stream_->Read(&byte, 1))
-    {
-        --left_;
-        if (byte == '\0')
-        {
-            value.Set(bytes.data(), static_cast<unsigned int>(bytes.size()));
-            return true;
-        }
-        if (bytes.size() == UINT_MAX - 1)
-            return false;
-        bytes.push_back(byte);
-    }
-    return false;
+    // The stream finds the terminator in one pass; a file's stream may read on into the
+    // next record for it, so the name counts only when it lies inside this one.
+    if (left_ == 0)
+        return false;
+    const bool terminated = stream_->ReadString(value);
+    // What was read is gone from the payload either way.
+    const uint64_t consumed = uint64_t(value.Length()) + (terminated ? 1 : 0);
+    const bool inside = terminated && consumed <= left_;
+    left_ -= std::min(consumed, left_);
+    return inside;
 }
 
 bool Y3DPayload::ReadBytes(void* out, uint64_t count)

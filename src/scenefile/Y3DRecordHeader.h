@@ -32,8 +32,4 @@ struct Y3DRecordHeader
     CString name;
 };
 
-// Reads a zero-terminated name in one pass: appending byte by byte to the string would
-// cost the square of a hostile name's length.
-bool Y3DReadName(IStream& stream, CString& name);
-
 } // namespace Mox

@@ -170,3 +170,41 @@ TEST(MemoryStream, WriteRefusesLengthsBeyond32Bits)
     EXPECT_EQ(Contents(stream), "abcd");
     EXPECT_EQ(stream.GetPosition(), 0u);
 }
+
+// Found in the buffer at once, with what a read byte by byte gives: the text, the NUL
+// consumed, and on a missing NUL every byte left.
+TEST(MemoryStream, ReadStringFindsTheTerminatorInTheBuffer)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        unsigned int start;
+        bool ok;
+        const char* text;
+        unsigned int positionAfter;
+    };
+    const Case cases[] = {
+        {"empty string", std::string(1, '\0'), 0, true, "", 1},
+        {"stops at the first NUL", std::string("ab\0c\0", 5), 0, true, "ab", 3},
+        {"from the position", std::string("ab\0cd\0", 6), 3, true, "cd", 6},
+        {"high bytes kept", std::string("\x80\xff\0", 3), 0, true, "\x80\xff", 3},
+        {"at the end of the data", "", 0, false, "", 0},
+        {"end before the NUL keeps what was read", "xab", 1, false, "ab", 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MemoryStream stream;
+        Fill(stream, c.bytes);
+        if (c.start > 0)
+        {
+            ASSERT_TRUE(stream.SetPosition(c.start));
+        }
+        Mox::CString out("previous");
+        EXPECT_EQ(stream.ReadString(out), c.ok);
+        EXPECT_STREQ(out.data, c.text);
+        EXPECT_EQ(out.length, strlen(c.text));
+        EXPECT_EQ(stream.GetPosition(), c.positionAfter);
+    }
+}

@@ -244,7 +244,7 @@ TEST_F(Y3DOpenFilesTest, HeadersReadAsTheHeaderReadsThem)
         plain.SetPosition(unsigned(offset));
         reader.SetPosition(unsigned(offset));
         const bool read = expected.Read(plain);
-        EXPECT_EQ(reader.ReadHeader(kept), read);
+        EXPECT_EQ(kept.Read(reader), read);
         EXPECT_EQ(kept.kind, expected.kind);
         EXPECT_EQ(kept.size, expected.size);
         EXPECT_EQ(kept.compressedSize, expected.compressedSize);
