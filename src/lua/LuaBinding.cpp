@@ -410,28 +410,61 @@ void MoxLua_PushMetatable(lua_State* L, const void* key)
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+namespace {
+
+// Where a value's block keeps the address of its metatable: after the numbers, aligned.
+size_t ValueMarkOffset(size_t size)
+{
+    return (size + alignof(const void*) - 1) / alignof(const void*) * alignof(const void*);
+}
+
+size_t ValueBlockSize(size_t size)
+{
+    return ValueMarkOffset(size) + sizeof(const void*);
+}
+
+} // namespace
+
+void* MoxLua_NewValue(lua_State* L, size_t size, const void* key)
+{
+    MoxLua_PushMetatable(L, key);
+    void* block = MoxLua_NewValueWith(L, size, -1);
+    lua_remove(L, -2);
+    return block;
+}
+
+void* MoxLua_NewValueWith(lua_State* L, size_t size, int metatable)
+{
+    if (metatable < 0 && metatable > LUA_REGISTRYINDEX)
+        --metatable; // the new block now sits above it
+    void* block = lua_newuserdata(L, ValueBlockSize(size));
+    const void* mark = lua_topointer(L, metatable);
+    std::memcpy(static_cast<char*>(block) + ValueMarkOffset(size), &mark, sizeof(mark));
+    lua_pushvalue(L, metatable);
+    lua_setmetatable(L, -2);
+    return block;
+}
+
 void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size)
 {
     // Counted from the bottom, so that pushing the metatable leaves it in place.
     if (index < 0 && index > LUA_REGISTRYINDEX)
         index = lua_gettop(L) + index + 1;
     MoxLua_PushMetatable(L, key);
-    void* block = MoxLua_ToUserdataWith(L, index, -1, size);
+    void* block = MoxLua_ToValueWith(L, index, -1, size);
     lua_pop(L, 1);
     return block;
 }
 
-void* MoxLua_ToUserdataWith(lua_State* L, int index, int metatable, size_t size)
+void* MoxLua_ToValueWith(lua_State* L, int index, int metatable, size_t size)
 {
-    // A light userdata has no block of its own: its length reads as 0, never `size`.
+    // A light userdata has no block of its own: its length reads as 0, never a value's.
     void* block = lua_touserdata(L, index);
-    if (!block || lua_objlen(L, index) != size || !lua_getmetatable(L, index))
+    if (!block || lua_objlen(L, index) != ValueBlockSize(size))
         return nullptr;
-    if (metatable < 0 && metatable > LUA_REGISTRYINDEX)
-        --metatable; // the pushed metatable now sits above it
-    const bool same = lua_rawequal(L, -1, metatable) != 0;
-    lua_pop(L, 1);
-    return same ? block : nullptr;
+    const void* mark;
+    std::memcpy(&mark, static_cast<const char*>(block) + ValueMarkOffset(size), sizeof(mark));
+    return mark && mark == lua_topointer(L, metatable) ? block : nullptr;
 }
 
 void MoxLua_RememberMainState(lua_State* L)

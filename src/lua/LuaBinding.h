@@ -62,20 +62,26 @@ void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, cons
 void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,
                           const luaL_Reg* metamethods, int upvalues = 0);
 
-// Values that hold their numbers inside the userdata (Vector, Matrix) are recognised by a
-// metatable remembered in the registry under the address `key` of a static in their
-// table's file, and by the size of their block, so that a value given a borrowed
-// metatable is never read past its end.
+// Values that hold their numbers inside the userdata (Vector, Matrix) have a metatable
+// remembered in the registry under the address `key` of a static in their table's file.
+// Their block holds `size` bytes of numbers and, after them, the address of the metatable
+// it was made with, which no script can write: a value is recognised by its block's size
+// and that address, as handles are, so one given a borrowed metatable is never read past
+// its end.
 // Remembers the metatable on top of the stack under `key`; leaves the stack as it was.
 void MoxLua_RememberMetatable(lua_State* L, const void* key);
 // Pushes the metatable remembered under `key`.
 void MoxLua_PushMetatable(lua_State* L, const void* key);
-// The block of the userdata at `index` when it carries the metatable remembered under
-// `key` and holds exactly `size` bytes; null otherwise. Never raises.
+// Pushes a new value of `size` bytes of numbers, left unset, with the metatable remembered
+// under `key`, or with the one at `metatable`, usually an upvalue of the calling function.
+void* MoxLua_NewValue(lua_State* L, size_t size, const void* key);
+void* MoxLua_NewValueWith(lua_State* L, size_t size, int metatable);
+// The numbers of the value at `index` when it was made with the metatable remembered under
+// `key` with `size` bytes of numbers; null otherwise. Never raises.
 void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size);
 // The same against the metatable at `metatable`, usually an upvalue of the calling
 // function: the per-call path of the tables' own functions, which skips the registry.
-void* MoxLua_ToUserdataWith(lua_State* L, int index, int metatable, size_t size);
+void* MoxLua_ToValueWith(lua_State* L, int index, int metatable, size_t size);
 
 // Records `L` as its state's main thread; called once on every new state.
 void MoxLua_RememberMainState(lua_State* L);

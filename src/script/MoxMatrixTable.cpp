@@ -17,10 +17,7 @@ const char kMatrixMetatableKey = 0;
 
 float* PushMatrix(lua_State* L)
 {
-    auto* m = static_cast<float*>(lua_newuserdata(L, kMatrixBytes));
-    MoxLua_PushMetatable(L, &kMatrixMetatableKey);
-    lua_setmetatable(L, -2);
-    return m;
+    return static_cast<float*>(MoxLua_NewValue(L, kMatrixBytes, &kMatrixMetatableKey));
 }
 
 // The forms of this table's own functions, which carry the metatables as upvalues.
@@ -31,10 +28,8 @@ float* CheckMatrix(lua_State* L, int index)
 
 float* NewMatrix(lua_State* L)
 {
-    auto* m = static_cast<float*>(lua_newuserdata(L, kMatrixBytes));
-    lua_pushvalue(L, lua_upvalueindex(kMatrixUpvalue));
-    lua_setmetatable(L, -2);
-    return m;
+    return static_cast<float*>(
+        MoxLua_NewValueWith(L, kMatrixBytes, lua_upvalueindex(kMatrixUpvalue)));
 }
 
 // Element index of a key "m<column><row>", both digits 0 to 3; anything else, including
@@ -212,7 +207,7 @@ void MoxLua_PushMatrix(lua_State* L, const float* m)
 
 float* MoxLua_CheckMatrixUpvalue(lua_State* L, int index)
 {
-    void* m = MoxLua_ToUserdataWith(L, index, lua_upvalueindex(kMatrixUpvalue), kMatrixBytes);
+    void* m = MoxLua_ToValueWith(L, index, lua_upvalueindex(kMatrixUpvalue), kMatrixBytes);
     if (!m)
         luaL_typerror(L, index, kMatrixTable);
     return static_cast<float*>(m);

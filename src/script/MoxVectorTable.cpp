@@ -25,10 +25,7 @@ float SquaredLength(const float* v)
 
 float* PushVector(lua_State* L)
 {
-    auto* v = static_cast<float*>(lua_newuserdata(L, kVectorBytes));
-    MoxLua_PushMetatable(L, &kVectorMetatableKey);
-    lua_setmetatable(L, -2);
-    return v;
+    return static_cast<float*>(MoxLua_NewValue(L, kVectorBytes, &kVectorMetatableKey));
 }
 
 // The forms of this table's own functions, which carry the metatables as upvalues.
@@ -39,10 +36,8 @@ float* CheckVector(lua_State* L, int index)
 
 float* NewVector(lua_State* L)
 {
-    auto* v = static_cast<float*>(lua_newuserdata(L, kVectorBytes));
-    lua_pushvalue(L, lua_upvalueindex(kVectorUpvalue));
-    lua_setmetatable(L, -2);
-    return v;
+    return static_cast<float*>(
+        MoxLua_NewValueWith(L, kVectorBytes, lua_upvalueindex(kVectorUpvalue)));
 }
 
 void NewVector(lua_State* L, float x, float y, float z)
@@ -99,10 +94,10 @@ int Vector_New(lua_State* L)
         // A Matrix gives its first three elements; anything else that is not a Vector
         // would be read past its end.
         const float* source = static_cast<float*>(
-            MoxLua_ToUserdataWith(L, 1, lua_upvalueindex(kVectorUpvalue), kVectorBytes));
+            MoxLua_ToValueWith(L, 1, lua_upvalueindex(kVectorUpvalue), kVectorBytes));
         if (!source)
             source = static_cast<float*>(
-                MoxLua_ToUserdataWith(L, 1, lua_upvalueindex(kMatrixUpvalue), 16 * sizeof(float)));
+                MoxLua_ToValueWith(L, 1, lua_upvalueindex(kMatrixUpvalue), 16 * sizeof(float)));
         if (!source)
             luaL_typerror(L, 1, kVectorTable);
         std::memcpy(values, source, sizeof(values));
@@ -267,7 +262,7 @@ void MoxLua_PushVector(lua_State* L, float x, float y, float z)
 
 float* MoxLua_CheckVectorUpvalue(lua_State* L, int index)
 {
-    void* v = MoxLua_ToUserdataWith(L, index, lua_upvalueindex(kVectorUpvalue), kVectorBytes);
+    void* v = MoxLua_ToValueWith(L, index, lua_upvalueindex(kVectorUpvalue), kVectorBytes);
     if (!v)
         luaL_typerror(L, index, kVectorTable);
     return static_cast<float*>(v);
