@@ -2,7 +2,9 @@
 #include "foundation/Array.h"
 #include "foundation/CString.h"
 
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace Mox {
@@ -18,15 +20,27 @@ public:
         return found == byName_.end() ? nullptr : found->second;
     }
 
-    void Enter(const CString& name, T* object) { byName_.emplace(Key(name), object); }
+    void Enter(const CString& name, T* object)
+    {
+        if (byName_.count(Key(name)) != 0)
+            return;
+        names_.emplace_back(Key(name));
+        byName_.emplace(names_.back(), object);
+    }
 
-    void Clear() { byName_.clear(); }
+    void Clear()
+    {
+        byName_.clear();
+        names_.clear();
+    }
 
 private:
-    // Up to the first zero byte, as CString::IsEqual compares.
-    static std::string Key(const CString& name) { return std::string(name.Data()); }
+    // Up to the first zero byte, as CString::IsEqual compares; looked up without a copy.
+    static std::string_view Key(const CString& name) { return std::string_view(name.Data()); }
 
-    std::unordered_map<std::string, T*> byName_;
+    // The keys' bytes: a deque never moves what it holds as it grows.
+    std::deque<std::string> names_;
+    std::unordered_map<std::string_view, T*> byName_;
 };
 
 // Deletes every object of a cache through its virtual destructor and empties it.

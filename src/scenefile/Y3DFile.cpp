@@ -186,8 +186,8 @@ bool Y3DFile::OpenKeptRecord(const Y3DRecordRef& at, Y3DOpenedPayload& opened, I
 {
     if (opened.ownFile)
     {
-        file = &opened.file;
-        return OpenRecord(at, opened.file, opened.header, headerRead);
+        file = &opened.file.emplace();
+        return OpenRecord(at, *opened.file, opened.header, headerRead);
     }
     if (headerRead)
         *headerRead = false;
@@ -198,8 +198,8 @@ bool Y3DFile::OpenKeptRecord(const Y3DRecordRef& at, Y3DOpenedPayload& opened, I
     case Y3DOpenFiles::Attached::NotOpened:
         return false;
     case Y3DOpenFiles::Attached::NotKept:
-        file = &opened.file;
-        return OpenRecord(at, opened.file, opened.header, headerRead);
+        file = &opened.file.emplace();
+        return OpenRecord(at, *opened.file, opened.header, headerRead);
     case Y3DOpenFiles::Attached::Yes:
         break;
     }
@@ -282,12 +282,12 @@ uint32_t Y3DFile::GetScrambleSeed()
 
 void Y3DFile::ClearIndex()
 {
-    // Kept files are known by their number in the index.
+    // Kept files are known by their number in the index, and the name index by its names.
     openFiles_.Forget();
+    nameIndex_.Clear();
     for (uint32_t index = 0; index < files.length; ++index)
         delete files.data[index];
     files.Clear();
-    nameIndex_.Clear();
 }
 
 } // namespace Mox

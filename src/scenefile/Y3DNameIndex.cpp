@@ -15,7 +15,7 @@ void Y3DNameIndex::Build(const Array<SMediaFileInfo*, true, true>& files)
         for (uint32_t recordIndex = 0; recordIndex < file.kinds.length; ++recordIndex)
         {
             // Up to the first zero byte, as CString::IsEqual compares.
-            byName_[std::string(file.names.data[recordIndex].Data())].push_back(
+            byName_[std::string_view(file.names.data[recordIndex].Data())].push_back(
                 {fileIndex, recordIndex, file.kinds.data[recordIndex]});
         }
     }
@@ -29,7 +29,7 @@ void Y3DNameIndex::Clear()
 bool Y3DNameIndex::Find(const CString& name, uint16_t firstKind, uint16_t lastKind,
                         Y3DRecordRef& at) const
 {
-    const auto found = byName_.find(std::string(name.Data()));
+    const auto found = byName_.find(std::string_view(name.Data()));
     if (found != byName_.end())
     {
         const std::vector<Entry>& records = found->second;

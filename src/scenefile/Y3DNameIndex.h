@@ -3,7 +3,7 @@
 #include "foundation/CString.h"
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,7 +20,8 @@ struct Y3DRecordRef
 
 // The records of the media index grouped by name, each group in index order, so that a
 // lookup costs the records of one name instead of a walk over every record. Built once
-// from the finished index and rebuilt whenever the index is.
+// from the finished index and rebuilt whenever the index is; it refers to the index's own
+// names, so it is cleared before they go.
 class Y3DNameIndex
 {
 public:
@@ -39,8 +40,8 @@ private:
         uint32_t record;
         uint16_t kind;
     };
-    // Each name's records, in index order.
-    std::unordered_map<std::string, std::vector<Entry>> byName_;
+    // Each name's records, in index order, by the name as the index holds it.
+    std::unordered_map<std::string_view, std::vector<Entry>> byName_;
 };
 
 } // namespace Mox

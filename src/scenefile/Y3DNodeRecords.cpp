@@ -120,13 +120,12 @@ bool Y3DReadNodeRecord(Y3DPayload& payload, uint16_t kind, Group& node,
             return false;
     }
 
-    CString unused;
     uint16_t childCount;
-    if (!payload.ReadString(unused) || !payload.ReadU16(childCount))
+    if (!payload.SkipString() || !payload.ReadU16(childCount))
         return false;
+    CString childName;
     for (unsigned int child = 0; child < childCount; ++child)
     {
-        CString childName;
         if (!payload.ReadString(childName))
             return false;
         visitChild(childName);

@@ -5,6 +5,8 @@
 #include "scenefile/Y3DPayload.h"
 #include "scenefile/Y3DRecordHeader.h"
 
+#include <optional>
+
 namespace Mox {
 
 // A record opened for reading by Y3DFile::OpenPayload: its file (opened for it alone, or
@@ -21,7 +23,8 @@ struct Y3DOpenedPayload
     // Set before opening for a record read across calls, such as the scene being loaded:
     // its file is then opened for it alone, never one kept only during a call.
     bool ownFile = false;
-    FileStream file;
+    // Made only for a record that is not read from a kept file.
+    std::optional<FileStream> file;
     Y3DOpenFiles::Reader kept;
     MemoryStream memory;
     Y3DRecordHeader header;

@@ -82,6 +82,26 @@ bool Y3DPayload::ReadString(CString& value)
     return inside;
 }
 
+bool Y3DPayload::SkipString()
+{
+    if (!memory_)
+    {
+        CString skipped;
+        return ReadString(skipped);
+    }
+    // ReadString's steps over the memory stream's bytes, without the string.
+    if (left_ == 0)
+        return false;
+    const uint64_t held = MemoryLeft();
+    const char* from = memory_->buffer + memory_->position;
+    const void* found = held > 0 ? std::memchr(from, '\0', size_t(held)) : nullptr;
+    const uint64_t consumed = found ? uint64_t(static_cast<const char*>(found) - from) + 1 : held;
+    memory_->position += unsigned(consumed);
+    const bool inside = found && consumed <= left_;
+    left_ -= std::min(consumed, left_);
+    return inside;
+}
+
 bool Y3DPayload::ReadBytes(void* out, uint64_t count)
 {
     if (count > left_)

@@ -30,6 +30,9 @@ public:
     bool ReadF32(float& value);
     // A zero-terminated string; the terminator must lie inside the payload.
     bool ReadString(CString& value);
+    // ReadString of a string that is not wanted: an inflated record's is passed over in
+    // place, with no string made.
+    bool SkipString();
     bool ReadBytes(void* out, uint64_t count);
     bool Skip(uint64_t count);
 

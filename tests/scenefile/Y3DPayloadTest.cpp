@@ -49,6 +49,9 @@ std::string Step(Y3DPayload& payload, char what)
         value = read ? text.Data() : "";
         break;
     }
+    case 'z':
+        read = payload.SkipString();
+        break;
     case 'b':
     {
         uint8_t byte = 0;
@@ -106,6 +109,10 @@ TEST(Y3DPayloadTest, ReadsOverMemoryMatchTheStreamReads)
         // A string whose terminator lies past the payload's end, and one past the bytes held.
         {std::string("abc\0", 4), 3, "s", {"-/0"}},
         {std::string("abcd", 4), 9, "sb", {"-/5", "-0/5"}},
+        // Strings passed over as they are read.
+        {std::string("ab\0cd\0", 6), 6, "zsz", {"+/3", "+cd/0", "-/0"}},
+        {std::string("abc\0x", 5), 3, "zb", {"-/0", "-0/0"}},
+        {std::string("abcd", 4), 9, "zb", {"-/5", "-0/5"}},
         {std::string("\x05\x06\x07", 3), 3, "wbhb", {"-0/3", "+5/2", "+1798/0", "-0/0"}},
         {std::string("123456", 6), 4, "kbk", {"+/1", "+52/0", "-/0"}},
         {std::string(), 0, "sbhwf", {"-/0", "-0/0", "-0/0", "-0/0", "-0.000000/0"}},
