@@ -251,11 +251,26 @@ bool Y3DFile::OpenPayload(const Y3DRecordRef& at, Y3DOpenedPayload& opened, bool
 {
     opened.stream = nullptr;
     opened.payload = Y3DPayload();
+    if (opened.lender)
+    {
+        opened.lender->Recycle(opened.memory);
+        opened.lender = nullptr;
+    }
     IStream* file = nullptr;
     if (!OpenKeptRecord(at, opened, file, headerRead))
         return false;
-    PayloadStream(*file, opened.memory, opened.stream, unsigned(opened.header.HeaderLength()),
-                  opened.header.size, opened.header.compressedSize, scrambled);
+    const Y3DRecordHeader& header = opened.header;
+    if (header.compressedSize == 0)
+    {
+        opened.stream = file;
+    }
+    else if (inflater_.InflateInto(opened.memory, *file, unsigned(header.HeaderLength()),
+                                   header.size, header.compressedSize, scrambled, scrambleSeed_))
+    {
+        // The block goes back to the inflater for a later record once this one is read.
+        opened.lender = &inflater_;
+        opened.stream = &opened.memory;
+    }
     if (!opened.stream)
         return false;
     opened.payload = opened.stream == &opened.memory

@@ -4,6 +4,7 @@
 #include "scenefile/Y3DOpenFiles.h"
 #include "scenefile/Y3DPayload.h"
 #include "scenefile/Y3DRecordHeader.h"
+#include "scenefile/Y3DRecordInflater.h"
 
 #include <optional>
 
@@ -17,6 +18,11 @@ namespace Mox {
 struct Y3DOpenedPayload
 {
     Y3DOpenedPayload() = default;
+    ~Y3DOpenedPayload()
+    {
+        if (lender)
+            lender->Recycle(memory);
+    }
     Y3DOpenedPayload(const Y3DOpenedPayload&) = delete;
     Y3DOpenedPayload& operator=(const Y3DOpenedPayload&) = delete;
 
@@ -27,6 +33,8 @@ struct Y3DOpenedPayload
     std::optional<FileStream> file;
     Y3DOpenFiles::Reader kept;
     MemoryStream memory;
+    // The loader's inflater when `memory` holds a block it lent, given back at the end.
+    Y3DRecordInflater* lender = nullptr; // not owned
     Y3DRecordHeader header;
     IStream* stream = nullptr; // not owned: `file`, `kept` or `memory`, null until opened
     Y3DPayload payload;

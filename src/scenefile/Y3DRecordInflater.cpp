@@ -1,6 +1,7 @@
 #include "scenefile/Y3DRecordInflater.h"
 
 #include "foundation/IStream.h"
+#include "foundation/MemoryStream.h"
 #include "scene/RecordLimits.h"
 #include "scenefile/Y3DScrambler.h"
 
@@ -33,9 +34,6 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 // Stored bytes are read in steps of this size, so a hostile stored length costs no
 // more memory than the file really holds.
 constexpr uint64_t kReadStep = 1u << 20;
-// A loader keeps its stored-bytes buffer between records up to this size; a larger
-// record's buffer goes with it.
-constexpr size_t kKeptStoredBytes = 1u << 20;
 
 // The first byteCount bytes of `out` (grown as they are read, never shrunk) become the stored
 // bytes.
@@ -92,10 +90,12 @@ int InflateWith(Y3DRecordInflater::State& state, unsigned char* plain, uint32_t 
     return result;
 }
 
-std::unique_ptr<char[]> InflateRecord(Y3DRecordInflater::State& state, IStream& file,
-                                      uint32_t headerLength, uint32_t size, uint32_t compressedSize,
-                                      bool scrambled, uint32_t scrambleSeed,
-                                      std::vector<unsigned char>& stored)
+// The checks, reads and inflation every record goes through, into the block `makeBlock`
+// gives for the plain length; that block, or null when the record cannot be had.
+template <typename MakeBlock>
+char* InflateRecord(Y3DRecordInflater::State& state, IStream& file, uint32_t headerLength,
+                    uint32_t size, uint32_t compressedSize, bool scrambled, uint32_t scrambleSeed,
+                    std::vector<unsigned char>& stored, MakeBlock&& makeBlock)
 {
     if (size < headerLength || compressedSize < headerLength ||
         uint64_t(size - headerLength) > MaxBlockBytes ||
@@ -111,10 +111,10 @@ std::unique_ptr<char[]> InflateRecord(Y3DRecordInflater::State& state, IStream& 
     if (scrambled)
         Y3DScrambler(scrambleSeed).Apply(stored.data(), storedLength);
 
-    std::unique_ptr<char[]> plain(new char[plainLength]);
+    char* plain = makeBlock(plainLength);
     uint32_t inflatedLength = 0;
-    const int result = InflateWith(state, reinterpret_cast<unsigned char*>(plain.get()),
-                                   plainLength, stored.data(), storedLength, inflatedLength);
+    const int result = InflateWith(state, reinterpret_cast<unsigned char*>(plain), plainLength,
+                                   stored.data(), storedLength, inflatedLength);
     if (result != Z_OK)
     {
         std::printf("ERROR | zlib: %s\n", zError(result));
@@ -125,7 +125,7 @@ std::unique_ptr<char[]> InflateRecord(Y3DRecordInflater::State& state, IStream& 
         // The record is parsed from the full length anyway: give the missing tail a
         // known value instead of whatever the allocator left there.
         std::printf("ERROR | zlib: size-diff\n");
-        std::memset(plain.get() + inflatedLength, 0, plainLength - inflatedLength);
+        std::memset(plain + inflatedLength, 0, plainLength - inflatedLength);
     }
     return plain;
 }
@@ -138,8 +138,15 @@ std::unique_ptr<char[]> Y3DInflateRecord(IStream& file, uint32_t headerLength, u
 {
     Y3DRecordInflater::State state;
     std::vector<unsigned char> own;
-    return InflateRecord(state, file, headerLength, size, compressedSize, scrambled, scrambleSeed,
-                         scratch ? *scratch : own);
+    std::unique_ptr<char[]> plain;
+    const auto makeBlock = [&plain](uint32_t length) {
+        plain.reset(new char[length]);
+        return plain.get();
+    };
+    if (!InflateRecord(state, file, headerLength, size, compressedSize, scrambled, scrambleSeed,
+                       scratch ? *scratch : own, makeBlock))
+        return nullptr;
+    return plain;
 }
 
 Y3DRecordInflater::Y3DRecordInflater() = default;
@@ -150,13 +157,93 @@ std::unique_ptr<char[]> Y3DRecordInflater::Inflate(IStream& file, uint32_t heade
                                                    uint32_t size, uint32_t compressedSize,
                                                    bool scrambled, uint32_t scrambleSeed)
 {
+    std::unique_ptr<char[]> plain;
+    const auto makeBlock = [&plain](uint32_t length) {
+        plain.reset(new char[length]);
+        return plain.get();
+    };
+    if (!InflateKeeping(file, headerLength, size, compressedSize, scrambled, scrambleSeed,
+                        makeBlock))
+        return nullptr;
+    return plain;
+}
+
+bool Y3DRecordInflater::InflateInto(MemoryStream& memory, IStream& file, uint32_t headerLength,
+                                    uint32_t size, uint32_t compressedSize, bool scrambled,
+                                    uint32_t scrambleSeed)
+{
+    Block block;
+    const auto makeBlock = [this, &block](uint32_t length) {
+        block = TakeSpare(length);
+        return block.bytes.get();
+    };
+    if (!InflateKeeping(file, headerLength, size, compressedSize, scrambled, scrambleSeed,
+                        makeBlock))
+    {
+        KeepSpare(std::move(block));
+        return false;
+    }
+    memory.SetData(block.bytes.release(), size - headerLength);
+    memory.capacity = block.capacity;
+    return true;
+}
+
+void Y3DRecordInflater::Recycle(MemoryStream& memory)
+{
+    Block block{std::unique_ptr<char[]>(memory.buffer), memory.capacity};
+    // The stream keeps a buffer of its own, as every memory stream does.
+    memory.buffer = new char[1];
+    memory.capacity = 1;
+    memory.length = 0;
+    memory.position = 0;
+    KeepSpare(std::move(block));
+}
+
+template <typename MakeBlock>
+bool Y3DRecordInflater::InflateKeeping(IStream& file, uint32_t headerLength, uint32_t size,
+                                       uint32_t compressedSize, bool scrambled,
+                                       uint32_t scrambleSeed, MakeBlock&& makeBlock)
+{
     if (!state_)
         state_ = std::make_unique<State>();
-    std::unique_ptr<char[]> plain = InflateRecord(*state_, file, headerLength, size, compressedSize,
-                                                  scrambled, scrambleSeed, stored_);
-    if (stored_.capacity() > kKeptStoredBytes)
+    const bool inflated = InflateRecord(*state_, file, headerLength, size, compressedSize,
+                                        scrambled, scrambleSeed, stored_, makeBlock) != nullptr;
+    if (stored_.capacity() > kKeptBytes)
         std::vector<unsigned char>().swap(stored_);
-    return plain;
+    return inflated;
+}
+
+Y3DRecordInflater::Block Y3DRecordInflater::TakeSpare(uint32_t length)
+{
+    // The smallest spare block the record fits, else a new one of its size.
+    auto chosen = spare_.end();
+    for (auto block = spare_.begin(); block != spare_.end(); ++block)
+        if (block->capacity >= length &&
+            (chosen == spare_.end() || block->capacity < chosen->capacity))
+            chosen = block;
+    if (chosen == spare_.end())
+        return Block{std::unique_ptr<char[]>(new char[length]), length};
+    Block taken = std::move(*chosen);
+    spare_.erase(chosen);
+    return taken;
+}
+
+void Y3DRecordInflater::KeepSpare(Block block)
+{
+    if (!block.bytes || block.capacity > kKeptBytes)
+        return;
+    if (spare_.size() == kMaxSpareBlocks)
+    {
+        // The smallest goes: larger blocks serve more records.
+        auto smallest =
+            std::min_element(spare_.begin(), spare_.end(), [](const Block& a, const Block& b) {
+                return a.capacity < b.capacity;
+            });
+        if (smallest->capacity >= block.capacity)
+            return;
+        spare_.erase(smallest);
+    }
+    spare_.push_back(std::move(block));
 }
 
 } // namespace Mox

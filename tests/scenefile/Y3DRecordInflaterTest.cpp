@@ -1,6 +1,7 @@
 #include "scenefile/Y3DRecordKinds.h"
 #include "support/MediaFolderFixture.h"
 
+#include "foundation/MemoryStream.h"
 #include "scenefile/Y3DRecordHeader.h"
 #include "scenefile/Y3DRecordInflater.h"
 
@@ -210,6 +211,60 @@ TEST_F(Y3DRecordInflaterTest, AKeptInflaterStartsEveryRecordAfresh)
                   step.printed);
         EXPECT_EQ(payload, step.payload);
     }
+}
+
+// Blocks lent to memory streams come back and serve later records; a block still lent is
+// never handed out twice, and a record that fails leaves its stream as it was.
+TEST_F(Y3DRecordInflaterTest, LentBlocksComeBackForLaterRecords)
+{
+    const std::string large = Text() + Text();
+    const std::string small = "short text, short text";
+    Mox::Y3DIndexEntry index;
+    WriteScene({"a.y3d",
+                {Record(Mox::kY3DMesh, "large", large, Y3DStorage::Compressed),
+                 Record(Mox::kY3DMesh, "small", small, Y3DStorage::Compressed)}},
+               &index);
+    Mox::FileStream file;
+    ASSERT_TRUE(file.OpenRead((Dir() + "/a.y3d").c_str()));
+    Mox::Y3DRecordInflater inflater;
+    const auto inflateInto = [&](size_t record, Mox::MemoryStream& memory, int sizeChange = 0) {
+        file.SetPosition(unsigned(index.records[record].offset));
+        Mox::Y3DRecordHeader header;
+        EXPECT_TRUE(header.Read(file));
+        return inflater.InflateInto(memory, file, uint32_t(header.HeaderLength()),
+                                    header.size + uint32_t(sizeChange), header.compressedSize,
+                                    false, 0);
+    };
+    const auto contents = [](const Mox::MemoryStream& memory) {
+        return std::string(memory.buffer, memory.length);
+    };
+
+    Mox::MemoryStream first;
+    ASSERT_TRUE(inflateInto(0, first));
+    EXPECT_EQ(contents(first), large);
+    const char* lent = first.buffer;
+    inflater.Recycle(first);
+    EXPECT_NE(first.buffer, lent);
+    EXPECT_EQ(first.length, 0u);
+
+    Mox::MemoryStream outer;
+    Mox::MemoryStream inner;
+    ASSERT_TRUE(inflateInto(1, outer));
+    ASSERT_TRUE(inflateInto(1, inner));
+    EXPECT_EQ(outer.buffer, lent); // the large record's block, taken back
+    EXPECT_NE(inner.buffer, lent);
+    EXPECT_EQ(contents(outer), small);
+    EXPECT_EQ(contents(inner), small);
+    EXPECT_GE(outer.capacity, large.size());
+
+    Mox::MemoryStream failed;
+    const char* own = failed.buffer;
+    EXPECT_EQ(Printed([&] { EXPECT_FALSE(inflateInto(0, failed, -10)); }),
+              "ERROR | zlib: buffer error\n");
+    EXPECT_EQ(failed.buffer, own);
+    EXPECT_EQ(failed.length, 0u);
+    inflater.Recycle(outer);
+    inflater.Recycle(inner);
 }
 
 } // namespace
