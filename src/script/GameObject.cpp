@@ -93,7 +93,9 @@ void GameObject::SetLocal(const float* m)
         body->setLinearVelocity(btVector3(0, 0, 0));
         body->setAngularVelocity(btVector3(0, 0, 0));
         body->setCenterOfMassTransform(transform);
-        body->setActivationState(ACTIVE_TAG);
+        // Woken with its rest time cleared: a body that had rested long enough would
+        // otherwise be put back to sleep by the next step, hanging where it was put.
+        body->activate(true);
         // The motion state too: positions are read from it, and a kinematic body is moved
         // from it at the next step, which would otherwise put a body without a node back.
         if (PhysicsMotionState* motionState = GetMotionState())

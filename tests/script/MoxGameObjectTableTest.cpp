@@ -651,6 +651,23 @@ TEST_F(MoxGameObjectBodyTest, SetLocalMovesBodyAndNodeTogether)
     EXPECT_EQ(Body("ball")->getCenterOfMassTransform().getOrigin(), btVector3(-1, -2, -3));
 }
 
+// A body that has come to rest sleeps; one put somewhere else by a script must wake for
+// good, not be sent back to sleep by the next step because it had rested long enough.
+TEST_F(MoxGameObjectBodyTest, SetLocalWakesABodyThatHadFallenAsleep)
+{
+    for (int step = 0; step < 180 && Body("rock")->isActive(); ++step)
+        world->Update(1.0f / 60.0f);
+    ASSERT_EQ(Body("rock")->getActivationState(), ISLAND_SLEEPING);
+
+    // The world's gravity reaches only awake bodies: the sleeper is given it by hand.
+    Body("rock")->setGravity(btVector3(0, 0, -10));
+    ASSERT_EQ(Run("rock:SetLocal(Matrix.New(1,0,0, 0,1,0, 0,0,1, 7,5,20))"), "");
+    for (int step = 0; step < 30; ++step)
+        world->Update(1.0f / 60.0f);
+    EXPECT_TRUE(Body("rock")->isActive());
+    EXPECT_LT(Body("rock")->getCenterOfMassTransform().getOrigin().z(), 19.0f);
+}
+
 // Bodies go with the scene's world; their handles raise errors instead of reaching them.
 TEST_F(MoxGameObjectBodyTest, BodyHandlesOfAReleasedSceneRaiseErrors)
 {
