@@ -11,8 +11,8 @@ constexpr char kCollisionTriggerTable[] = "CollisionTrigger";
 // Watches the physics world's contacts. In each world update an active trigger gets
 // PreProcess; then, after every simulated sub-step, Process once per contact manifold
 // (the motion states of its two bodies, null for a body without one, and the largest
-// applied impulse of its points); then Action followed by PostProcess. An inactive
-// trigger gets no call. The world never deletes a trigger.
+// applied impulse of its points) and then EndSubStep; then Action followed by
+// PostProcess. An inactive trigger gets no call. The world never deletes a trigger.
 class ICollisionTrigger
 {
 public:
@@ -25,6 +25,9 @@ public:
     virtual void PostProcess() = 0;
     virtual void Process(PhysicsMotionState* a, PhysicsMotionState* b, float impulse) = 0;
     virtual void Action() = 0;
+    // After the Process calls of each simulated sub-step: an update shorter than the
+    // fixed step simulates none, and saw no contact end.
+    virtual void EndSubStep() {}
     virtual bool IsActive() { return active; }
     virtual void SetActive(bool value) { active = value; }
     virtual bool HasContact() = 0;

@@ -18,8 +18,16 @@ void OneOnOneCollisionTrigger::PreProcess()
 
 void OneOnOneCollisionTrigger::PostProcess()
 {
+    if (!stepped_)
+        return;
+    stepped_ = false;
     hitBefore = hit;
     hit = false;
+}
+
+void OneOnOneCollisionTrigger::EndSubStep()
+{
+    stepped_ = true;
 }
 
 void OneOnOneCollisionTrigger::Process(PhysicsMotionState* a, PhysicsMotionState* b, float)

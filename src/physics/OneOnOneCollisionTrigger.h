@@ -21,6 +21,7 @@ public:
     void PostProcess() override;
     void Process(PhysicsMotionState* a, PhysicsMotionState* b, float impulse) override;
     void Action() override;
+    void EndSubStep() override;
     bool HasContact() override;
 
     PhysicsMotionState* motionStateA; // not owned
@@ -30,6 +31,11 @@ public:
     bool contact = false;
     lua_State* luaState; // not owned: the script state's main thread
     CString functionName;
+
+private:
+    // A sub-step ran since the last PostProcess. Without one the contact goes on as it
+    // was: clearing `hit` then would report a contact that never ended as a new one.
+    bool stepped_ = false;
 };
 
 } // namespace Mox

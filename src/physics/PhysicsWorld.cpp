@@ -173,6 +173,11 @@ void TickCallback(btDynamicsWorld* world, float)
                 physics->triggers.data[trigger]->Process(a, b, impulse);
         }
     }
+    for (uint32_t trigger = 0; trigger < physics->triggers.length; ++trigger)
+    {
+        if (physics->triggers.data[trigger]->IsActive())
+            physics->triggers.data[trigger]->EndSubStep();
+    }
 }
 
 void PhysicsWorld::SetGravity(float x, float y, float z)

@@ -20,8 +20,16 @@ void SoundCollisionTrigger::PreProcess()
 
 void SoundCollisionTrigger::PostProcess()
 {
+    if (!stepped_)
+        return;
+    stepped_ = false;
     hitBefore = hit;
     hit = false;
+}
+
+void SoundCollisionTrigger::EndSubStep()
+{
+    stepped_ = true;
 }
 
 void SoundCollisionTrigger::Process(PhysicsMotionState* a, PhysicsMotionState* b, float impulse)

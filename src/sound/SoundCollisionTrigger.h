@@ -25,6 +25,7 @@ public:
     void PostProcess() override;
     void Process(PhysicsMotionState* a, PhysicsMotionState* b, float impulse) override;
     void Action() override;
+    void EndSubStep() override;
     bool HasContact() override;
 
     PhysicsMotionState* motionState; // not owned: the world owns it
@@ -32,6 +33,11 @@ public:
     bool hit = false;                // a hard contact of the body in the current update
     bool hitBefore = false;          // `hit` of the previous update
     bool contact = false;            // a hard contact since the last PreProcess
+
+private:
+    // A sub-step ran since the last PostProcess. Without one the contact goes on as it
+    // was: clearing `hit` then would report a contact that never ended as a new one.
+    bool stepped_ = false;
 };
 
 } // namespace Mox

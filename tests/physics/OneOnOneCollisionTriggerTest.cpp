@@ -38,16 +38,22 @@ protected:
         return calls;
     }
 
-    // One physics update as the world drives an active trigger: the manifolds of its
-    // sub-steps (pairs of motion states), then Action and PostProcess.
+    // One physics update as the world drives an active trigger: the manifolds of its one
+    // sub-step (pairs of motion states), or no sub-step at all, then Action and
+    // PostProcess.
     void Update(ICollisionTrigger& trigger,
-                const std::vector<std::pair<PhysicsMotionState*, PhysicsMotionState*>>& manifolds)
+                const std::vector<std::pair<PhysicsMotionState*, PhysicsMotionState*>>& manifolds,
+                bool stepped = true)
     {
         if (!trigger.IsActive())
             return;
         trigger.PreProcess();
-        for (const auto& manifold : manifolds)
-            trigger.Process(manifold.first, manifold.second, 0.0f);
+        if (stepped)
+        {
+            for (const auto& manifold : manifolds)
+                trigger.Process(manifold.first, manifold.second, 0.0f);
+            trigger.EndSubStep();
+        }
         trigger.Action();
         trigger.PostProcess();
     }
@@ -78,26 +84,30 @@ TEST_F(OneOnOneCollisionTriggerTest, CallsOncePerRunOfTouchingUpdates)
     struct Case
     {
         const char* name;
-        std::vector<bool> touching; // per update: did the pair have a manifold
+        // Per update: 'T' a sub-step with the pair's manifold, '-' a sub-step without it,
+        // '.' no sub-step (a frame shorter than the fixed step).
+        const char* updates;
         int calls;
     };
     const Case cases[] = {
-        {"five touching updates", {true, true, true, true, true}, 1},
-        {"a gap between two contacts", {true, true, false, true}, 2},
-        {"never touching", {false, false}, 0},
+        {"five touching updates", "TTTTT", 1},
+        {"a gap between two contacts", "TT-T", 2},
+        {"never touching", "--", 0},
+        {"updates without a sub-step inside a contact", "T.T..T.T", 1},
+        {"a gap after an update without a sub-step", "T.-T", 2},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(luaL_dostring(L, "calls = 0"), 0);
         OneOnOneCollisionTrigger trigger(&a, &b, CString("hit"), L);
-        for (bool touching : c.touching)
+        for (const char* update = c.updates; *update; ++update)
         {
-            if (touching)
+            if (*update == 'T')
                 Update(trigger, {{&a, &b}});
             else
-                Update(trigger, {});
-            EXPECT_EQ(trigger.HasContact(), touching);
+                Update(trigger, {}, *update == '-');
+            EXPECT_EQ(trigger.HasContact(), *update == 'T');
         }
         EXPECT_EQ(Calls(), c.calls);
     }

@@ -68,6 +68,24 @@ TEST_F(CollisionTriggerTableTest, CallbackRunsOnceWhenThePairStartsTouching)
     EXPECT_EQ(Global("contact"), "true") << "the new handle reaches the same trigger";
 }
 
+// Window frames come a little shorter or longer than the fixed step, so some updates
+// simulate no sub-step: a contact that never parted must not be reported again after one.
+TEST_F(CollisionTriggerTableTest, FramesWithoutASubStepDoNotEndAContact)
+{
+    ASSERT_EQ(Run("calls = 0\n"
+                  "function touched(t) calls = calls + 1 end\n"
+                  "Mox:AddCollisionTrigger('crate', 'ground', 'touched')"),
+              "");
+    int updatesWithoutStep = 0;
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        world->Update(frame % 2 == 0 ? 0.0158f : 0.0178f);
+        updatesWithoutStep += world->GetCurrentTickCount() == 0 ? 1 : 0;
+    }
+    ASSERT_GT(updatesWithoutStep, 0);
+    EXPECT_EQ(Global("calls"), "1");
+}
+
 TEST_F(CollisionTriggerTableTest, TwoNamesGiveAPolledTrigger)
 {
     ASSERT_EQ(Run("t = Mox:AddCollisionTrigger('crate', 'ground')\n"

@@ -61,8 +61,11 @@ protected:
         return manager->CreateSound(name.c_str());
     }
 
-    // Drives the trigger through updates by hand, each with the given contacts of the
-    // watched body, and answers what was heard after each.
+    // As the only impulse of an update: the update simulates no sub-step.
+    static constexpr float kNoSubStep = -1.0f;
+
+    // Drives the trigger through updates by hand, each one sub-step with the given
+    // contacts of the watched body, and answers what was heard after each.
     std::string Drive(SoundCollisionTrigger& trigger,
                       const std::vector<std::vector<float>>& updates)
     {
@@ -70,8 +73,12 @@ protected:
         for (const std::vector<float>& impulses : updates)
         {
             trigger.PreProcess();
-            for (float impulse : impulses)
-                trigger.Process(other, body, impulse);
+            if (impulses != std::vector<float>{kNoSubStep})
+            {
+                for (float impulse : impulses)
+                    trigger.Process(other, body, impulse);
+                trigger.EndSubStep();
+            }
             trigger.Action();
             trigger.PostProcess();
             heard += Sounded(Run(0.1f));
@@ -109,6 +116,8 @@ TEST_F(SoundCollisionTriggerTest, PlaysOnceAtTheStartOfEachRunOfHardContacts)
         {"soft contacts never", 0.05, {{10, 3999}, {0}, {}}, "---"},
         {"consecutive hard updates play once", 0.05, {{5000}, {5000}, {5000}, {5000}}, "a---"},
         {"again after an update without", 0.05, {{5000}, {}, {5000}, {5000}, {}}, "a-a--"},
+        {"updates without a sub-step end no contact", 0.05,
+         {{5000}, {kNoSubStep}, {5000}, {kNoSubStep}, {5000}}, "a----"},
         {"many manifolds in one update play once", 0.05, {{100, 5000, 9000, 20}}, "a"},
         // A long clip still plays at the third update: nothing starts over.
         {"nothing while playing", 0.35, {{5000}, {}, {5000}, {}, {}, {}}, "aaaa--"},
