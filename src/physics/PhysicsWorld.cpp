@@ -212,9 +212,11 @@ PhysicsMotionState* PhysicsWorld::CreateRigidBody(bool noContactResponse, bool n
                                                   Group* node, IPhysicsShape* shape,
                                                   const float* matrix, const CString& name)
 {
-    // Taken even when no body is made, so that the world frees them.
+    if (!HasRoomFor(name))
+        return nullptr;
+    // Taken even when the shape is empty, so that the world frees them.
     btCollisionShape* collisionShape = TakeShapes(shape);
-    if (!collisionShape || !HasRoomFor(name))
+    if (!collisionShape)
         return nullptr;
     btVector3 inertia(0.0f, 0.0f, 0.0f);
     if (mass != 0.0f)

@@ -52,7 +52,8 @@ public:
 
     // A body on the shape's Bullet shapes, which the world takes over. Its start
     // transform is the node's local matrix, or `matrix` without a node; it is named
-    // `name`. Null, with one printed line, when the broadphase has no handle left.
+    // `name`. Null, with one printed line, when the broadphase has no handle left: the
+    // shapes then stay with the shape object.
     virtual PhysicsMotionState* CreateRigidBody(bool noContactResponse, bool neverSleep, float mass,
                                                 float friction, float restitution,
                                                 float linearDamping, float angularDamping,
@@ -101,6 +102,10 @@ public:
     virtual void SetFixedTimeStep(float seconds);
     virtual float GetFixedTimeStep();
 
+    // Whether one more body fits in the broadphase; prints why not, naming the body. A
+    // caller asks before it builds a body's shapes, which would be built for nothing.
+    bool HasRoomFor(const CString& name);
+
     // True while Update runs: the world must then not be deleted.
     bool IsUpdating() const { return updating_; }
     // Ends a running Update after the trigger call in progress: its owner is about to
@@ -127,8 +132,6 @@ public:
 private:
     // Takes every Bullet shape of `shape`; the first, or null when it has none.
     btCollisionShape* TakeShapes(IPhysicsShape* shape);
-    // Whether one more body fits in the broadphase; prints why not.
-    bool HasRoomFor(const CString& name);
     // Creates, adds and lists a body with Bullet's default material values.
     PhysicsMotionState* AddBuiltBody(btCollisionShape* shape, float mass, Group* node);
     void AddConstraint(std::unique_ptr<btTypedConstraint> constraint);

@@ -98,6 +98,32 @@ bool ReadMeshData(Y3DPayload& payload, const CString& record, std::unique_ptr<fl
     return true;
 }
 
+// Reads the rest of the record of a body the world has no room for, so that its
+// constraints are refused with their line and nothing of it is made.
+bool SkipRefusedPhysicsNode(Y3DPayload& payload, const CString& name, uint8_t shapeCount)
+{
+    CString skipped;
+    for (unsigned int index = 0; index < shapeCount; ++index)
+    {
+        if (!payload.ReadString(skipped))
+            return false;
+    }
+    uint8_t constraintCount;
+    if (!payload.ReadU8(constraintCount) ||
+        !CountFits(payload, name, "constraint names", constraintCount, 1))
+        return false;
+    for (unsigned int index = 0; index < constraintCount; ++index)
+    {
+        if (!payload.ReadString(skipped))
+            return false;
+        Y3DPrintConstraintNotResolved(skipped);
+    }
+    uint16_t attributeCount;
+    return payload.ReadU16(attributeCount) &&
+           CountFits(payload, name, "attributes", attributeCount, 3) &&
+           Y3DReadAttributes(payload, attributeCount, name, nullptr);
+}
+
 } // namespace
 
 bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
@@ -119,6 +145,11 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
         return false;
 
     PhysicsWorld* world = renderManager->GetPhysicsWorld();
+    // Asked before anything is built: a refused body makes no node, shape or constraint,
+    // and a scene listing one body thousands of times costs no more than the bodies
+    // that fit.
+    if (!world->HasRoomFor(name))
+        return SkipRefusedPhysicsNode(payload, name, shapeCount);
     float bodyMatrix[16];
     std::copy(kIdentity, kIdentity + 16, bodyMatrix);
     PhysicsMotionState* motionState = nullptr;
@@ -174,7 +205,7 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
         if (!payload.ReadString(constraintName))
             return false;
         if (!ResolvePhysicsConstraint(constraintName, name))
-            std::printf("\tERROR resolving constraint: %s\n", constraintName.Data());
+            Y3DPrintConstraintNotResolved(constraintName);
     }
 
     // Each attribute takes at least its type and a name's terminator. Without a body they

@@ -30,6 +30,11 @@ void Y3DPrintPhysicsShapeNotResolved(const CString& name)
     std::printf("\tERROR resolving physicsShape: %s\n", name.Data());
 }
 
+void Y3DPrintConstraintNotResolved(const CString& name)
+{
+    std::printf("\tERROR resolving constraint: %s\n", name.Data());
+}
+
 void Y3DPrintTextureNotFound(const CString& name)
 {
     std::printf("ERROR reading texture \"%s\"\n", name.Data());

@@ -18,6 +18,8 @@ void Y3DPrintChildNotFound(const CString& name);
 void Y3DPrintLuaChunkUnreadable();
 // "\tERROR resolving physicsShape: NAME": a physics node's shape cannot be had.
 void Y3DPrintPhysicsShapeNotResolved(const CString& name);
+// "\tERROR resolving constraint: NAME": a physics node's constraint cannot be made.
+void Y3DPrintConstraintNotResolved(const CString& name);
 // "ERROR reading texture \"NAME\"": a material's base texture cannot be had.
 void Y3DPrintTextureNotFound(const CString& name);
 // "ERROR reading lightmao \"NAME\"" (spelled so): a material's lightmap cannot be had.

@@ -340,6 +340,8 @@ TEST_F(PhysicsWorldTest, BodiesBeyondTheBroadphaseHandlesAreRefused)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "physics: ERROR no room for body \"one too many\": the world holds at most 1023\n");
     EXPECT_EQ(world.GetRigidBodyCount(), PhysicsWorld::kMaxBodies);
+    EXPECT_EQ(world.collisionShapes.size(), size_t(PhysicsWorld::kMaxBodies))
+        << "the refused body's shape stays with its shape object, which frees it";
     world.Update(1.0f / 60.0f); // the broadphase is intact
     EXPECT_EQ(world.GetBtWorld()->getNumCollisionObjects(), PhysicsWorld::kMaxBodies);
 }

@@ -246,6 +246,39 @@ TEST_F(Y3DFilePhysicsTest, BrokenRecordsAreRefusedWithALine)
     }
 }
 
+// A scene may list one physics node any number of times. Past the world's room each
+// listing is refused before anything of it is made: no triangle arrays or shapes kept
+// by the world, and no constraint put on the body of that name that did fit.
+TEST_F(Y3DFilePhysicsTest, ListingsPastTheWorldsRoomBuildNothing)
+{
+    const int listings = PhysicsWorld::kMaxBodies + 3;
+    std::string scene = "file crowd.y3d\nscene crowd\n";
+    for (int index = 0; index < listings; ++index)
+        scene += "  physics slab\n";
+    Write(scene + "physics-node slab\n"
+                  "  mass 0\n"
+                  "  shape slab-mesh\n"
+                  "  constraint slab-hinge\n"
+                  "trimesh-shape slab-mesh\n"
+                  "  vertex -1 -1 0\n"
+                  "  vertex 1 -1 0\n"
+                  "  vertex 0 1 0\n"
+                  "  indices 0 1 2\n"
+                  "hinge slab-hinge\n"
+                  "  pivot 0 0 0\n"
+                  "  axis 0 0 1\n");
+    const std::string printed = Printed([&] { manager.LoadScene(CString("crowd")); });
+    std::string refusals;
+    for (int index = PhysicsWorld::kMaxBodies; index < listings; ++index)
+        refusals += "physics: ERROR no room for body \"slab\": the world holds at most 1023\n"
+                    "\tERROR resolving constraint: slab-hinge\n";
+    EXPECT_EQ(printed, refusals);
+    EXPECT_EQ(World().GetRigidBodyCount(), PhysicsWorld::kMaxBodies);
+    EXPECT_EQ(World().collisionShapes.size(), size_t(PhysicsWorld::kMaxBodies));
+    EXPECT_EQ(World().meshInterfaces.size(), size_t(PhysicsWorld::kMaxBodies));
+    EXPECT_EQ(World().constraints.size(), size_t(PhysicsWorld::kMaxBodies));
+}
+
 TEST_F(Y3DFilePhysicsTest, CountsThatPassTheEndAreRefusedBeforeReading)
 {
     // A physics node claiming 200 shapes in a payload of a few bytes, and a triangle mesh
