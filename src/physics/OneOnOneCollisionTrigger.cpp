@@ -45,7 +45,8 @@ void OneOnOneCollisionTrigger::Action()
         return;
     // Unprotected, like the script's own update: an error goes to the panic handler.
     lua_getfield(luaState, LUA_GLOBALSINDEX, functionName.Data());
-    MoxLua_PushHandle(luaState, static_cast<ICollisionTrigger*>(this), kCollisionTriggerTable);
+    MoxLua_PushCountedHandle(luaState, static_cast<ICollisionTrigger*>(this),
+                             kCollisionTriggerTable, sceneReleases);
     lua_call(luaState, 1, 0);
 }
 

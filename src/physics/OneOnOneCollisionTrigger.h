@@ -31,6 +31,9 @@ public:
     bool contact = false;
     lua_State* luaState; // not owned: the script state's main thread
     CString functionName;
+    // The scene-release counter of the handles given to the function: the trigger goes
+    // with its scene. Null for a trigger that outlives every handle.
+    const unsigned int* sceneReleases = nullptr;
 
 private:
     // A sub-step ran since the last PostProcess. Without one the contact goes on as it

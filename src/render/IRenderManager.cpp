@@ -141,11 +141,20 @@ void IRenderManager::ReleaseScene()
     if (physicsWorld && physicsWorld->IsUpdating())
     {
         // A trigger's script function is running inside the world's update: deleting the
-        // world now would pull it from under the code that called the script.
+        // world, or that trigger, now would pull it from under the code that called the
+        // script.
         physicsWorld->Abandon();
         retiredPhysicsWorld_ = std::move(physicsWorld);
+        for (auto& trigger : collisionTriggers)
+            retiredCollisionTriggers_.push_back(std::move(trigger));
     }
     physicsWorld.reset();
+    // Made for this scene's bodies: a level loaded over and over must not keep them all.
+    // The triggers go before the sources that some of them play.
+    collisionTriggers.clear();
+    for (ISoundSource* source : sceneSounds_)
+        soundManager->DeleteSound(source);
+    sceneSounds_.clear();
     root = nullptr;
     camera = nullptr;
     for (uint32_t index = 0; index < passes.length; ++index)
@@ -189,6 +198,7 @@ void IRenderManager::AdoptCollisionTrigger(std::unique_ptr<ICollisionTrigger> tr
 void IRenderManager::DeleteRetiredPhysicsWorld()
 {
     retiredPhysicsWorld_.reset();
+    retiredCollisionTriggers_.clear();
 }
 
 void IRenderManager::Release()
@@ -491,6 +501,14 @@ void IRenderManager::AddSoundResource(const CString& name)
 ISoundSource* IRenderManager::CreateSound(const CString& name)
 {
     return soundManager ? soundManager->CreateSound(name) : nullptr;
+}
+
+ISoundSource* IRenderManager::CreateSceneSound(const CString& name)
+{
+    ISoundSource* source = CreateSound(name);
+    if (source)
+        sceneSounds_.push_back(source);
+    return source;
 }
 
 ISoundQueue* IRenderManager::CreateSoundQueue(const Array<CString, false, false>& names)

@@ -105,9 +105,12 @@ public:
     // Builds a car from the media folder's vehicle settings file `name` and keeps it;
     // null, with a printed line, when it cannot be built.
     virtual PhysicsCar* LoadPhysicsCarFromSettings(const CString& name);
-    // Keeps a trigger that a script made until the render manager goes: triggers outlive
-    // the worlds they were added to, and script handles refer to them.
+    // Keeps a trigger that a script made on the scene's bodies until the scene's release,
+    // which frees it with the world it watches; script handles made before then tell.
     void AdoptCollisionTrigger(std::unique_ptr<ICollisionTrigger> trigger);
+    // A source that goes with the scene: its release deletes it. Null without a sound
+    // manager.
+    ISoundSource* CreateSceneSound(const CString& name);
     // Frees everything of the current scene; the GUI, paths and device
     // state survive. A second call finds nothing left to free. Called from a collision
     // trigger while the world steps, the world itself is only set aside: it ends its
@@ -222,6 +225,9 @@ private:
     void DeleteAnimationControllers();
 
     std::unique_ptr<PhysicsWorld> retiredPhysicsWorld_;
+    // The triggers of a world set aside with it: one of them is still running.
+    std::vector<std::unique_ptr<ICollisionTrigger>> retiredCollisionTriggers_;
+    std::vector<ISoundSource*> sceneSounds_; // the sound manager's, freed at the release
     // Packs the GUI atlas before the first cached draw item is asked for.
     void PackGuiOnce();
     // Keeps a GUI item the factories made until the engine goes.

@@ -11,7 +11,8 @@ namespace {
 
 ICollisionTrigger* CheckTrigger(lua_State* L)
 {
-    return static_cast<ICollisionTrigger*>(MoxLua_CheckHandle(L, 1, kCollisionTriggerTable));
+    return static_cast<ICollisionTrigger*>(
+        MoxLua_CheckCountedHandle(L, 1, kCollisionTriggerTable, "scene"));
 }
 
 int CollisionTrigger_IsActive(lua_State* L)

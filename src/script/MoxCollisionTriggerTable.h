@@ -4,8 +4,8 @@ struct lua_State;
 
 namespace Mox {
 
-// Registers the table `CollisionTrigger`: IsActive, SetActive and HasContact on handles
-// that refer to triggers without owning them.
+// Registers the table `CollisionTrigger`: IsActive, SetActive and HasContact on counted
+// handles (a trigger goes with its scene) that refer to triggers without owning them.
 int luaopen_MoxCollisionTrigger(lua_State* L);
 
 } // namespace Mox

@@ -260,10 +260,11 @@ int MoxEngine_AddCollisionTrigger(lua_State* L)
     // coroutine that made the trigger.
     auto trigger = std::make_unique<OneOnOneCollisionTrigger>(a, b, CString(functionName),
                                                               MoxLua_MainState(L));
+    trigger->sceneReleases = &manager->sceneReleases;
     ICollisionTrigger* made = trigger.get();
     manager->AdoptCollisionTrigger(std::move(trigger));
     world->AddCollisionTrigger(made);
-    MoxLua_PushHandle(L, made, kCollisionTriggerTable);
+    MoxLua_PushCountedHandle(L, made, kCollisionTriggerTable, &manager->sceneReleases);
     return 1;
 }
 
@@ -278,7 +279,7 @@ int MoxEngine_AddSoundCollisionTrigger(lua_State* L)
     // leaves no orphan source behind.
     if (!body)
         return luaL_error(L, "MoxEngine");
-    ISoundSource* sound = manager->CreateSound(CString(soundName));
+    ISoundSource* sound = manager->CreateSceneSound(CString(soundName));
     if (!sound)
         return luaL_error(L, "MoxEngine");
     sound->SetReferenceDistance(SoundCollisionTrigger::kReferenceDistance);

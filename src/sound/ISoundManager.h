@@ -24,6 +24,8 @@ public:
     virtual bool LoadSound(const char* name) = 0;
     // Never null: an unknown name gives a source that plays nothing.
     virtual ISoundSource* CreateSound(const char* name) = 0;
+    // Stops and frees a source this manager made; any other pointer is left alone.
+    virtual void DeleteSound(ISoundSource* source) = 0;
     // Never null: unknown names are left out of the queue's clips.
     virtual ISoundQueue* CreateSoundQueue(const Array<CString, false, false>& names) = 0;
     // `listener` is the camera's 16-float local matrix; `seconds` the frame

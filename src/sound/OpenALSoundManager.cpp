@@ -170,6 +170,21 @@ ISoundSource* OpenALSoundManager::CreateSound(const char* name)
     return source;
 }
 
+void OpenALSoundManager::DeleteSound(ISoundSource* source)
+{
+    for (uint32_t index = 0; index < sources.length; ++index)
+    {
+        SoundSource* owned = sources.data[index];
+        if (owned != source)
+            continue;
+        ALuint sourceId = owned->GetSourceId();
+        alDeleteSources(1, &sourceId);
+        sources.Remove(owned);
+        delete owned;
+        return;
+    }
+}
+
 ISoundQueue* OpenALSoundManager::CreateSoundQueue(const Array<CString, false, false>& clipNames)
 {
     ALuint sourceId = 0;

@@ -39,6 +39,7 @@ public:
     void Release() override;
     bool LoadSound(const char* name) override;
     ISoundSource* CreateSound(const char* name) override;
+    void DeleteSound(ISoundSource* source) override;
     ISoundQueue* CreateSoundQueue(const Array<CString, false, false>& clipNames) override;
     void Update(const float* listener, float seconds) override;
     void SetMasterGain(float gain) override;

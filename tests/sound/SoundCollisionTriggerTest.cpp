@@ -288,6 +288,35 @@ TEST_F(AddSoundCollisionTriggerTest, MakesASourceThatFadesAndATriggerOnTheBody)
     EXPECT_EQ(source->cullingDistance, 80.0f);
 }
 
+// A level that makes its triggers and collision sounds each time it is loaded, loaded and
+// released over and over: what it made goes with it, so nothing piles up, while a sound
+// the script made for itself stays, and a stale trigger handle raises.
+TEST_F(AddSoundCollisionTriggerTest, AReleasedLevelTakesItsTriggersAndCollisionSoundsAlong)
+{
+    ASSERT_TRUE(sound->LoadSound("clash"));
+    ASSERT_EQ(Run("knock = Mox:CreateSound('clash')"), "");
+    for (int load = 0; load < 300; ++load)
+    {
+        SCOPED_TRACE(load);
+        world = renderManager.GetPhysicsWorld();
+        AddBox(*world, "crate", 1, 0.9f);
+        AddBox(*world, "ground", 0, 0);
+        ASSERT_EQ(Run("landing = Mox:AddCollisionTrigger('crate', 'ground')\n"
+                      "Mox:AddSoundCollisionTrigger('crate', 'clash')"),
+                  "");
+        ASSERT_EQ(sound->sources.length, 2u);
+        world->Update(1.0f / 60.0f);
+        renderManager.ReleaseScene();
+        ASSERT_TRUE(renderManager.collisionTriggers.empty());
+        ASSERT_EQ(sound->sources.length, 1u);
+    }
+    const std::string error = Run("landing:HasContact()");
+    EXPECT_NE(error.find("CollisionTrigger was released with its scene"), std::string::npos)
+        << error;
+    EXPECT_EQ(Run("knock:Play()"), "");
+    EXPECT_TRUE(sound->sources.data[0]->IsPlaying()) << "the script's own sound is the one left";
+}
+
 TEST_F(AddSoundCollisionTriggerTest, BadCallsRaiseAndAddNothing)
 {
     struct Case

@@ -223,7 +223,9 @@ TEST_F(SoundSourceTest, FollowsItsNodeButNotWhileCulled)
     EXPECT_EQ(position(source), (std::vector<float>{0, 0, 1}));
 }
 
-TEST_F(SoundSourceTest, AnEndedClipIsRestartedWhenItComesBackIntoRange)
+// A clip played once is over when it ends: the source stops, costs the frames nothing
+// more, and is not started again by the listener leaving and coming back.
+TEST_F(SoundSourceTest, AnEndedClipStopsAndStaysSilentWhenItComesBackIntoRange)
 {
     WriteTone("short", 0.1, 440, {8000});
     ASSERT_TRUE(manager->LoadSound("short"));
@@ -231,15 +233,15 @@ TEST_F(SoundSourceTest, AnEndedClipIsRestartedWhenItComesBackIntoRange)
     source->Play(false);
     EXPECT_EQ(Heard(Run(0.4)), "a---");
     EXPECT_FALSE(source->IsPlaying());
-    EXPECT_EQ(source->state, SoundSource::kPlaying);
+    EXPECT_EQ(source->state, SoundSource::kStopped);
 
     const Matrix far = ListenerAt(0, 0, 200);
     for (int frame = 0; frame < 6; ++frame)
         manager->Update(far.data(), 0.25f);
-    EXPECT_EQ(source->state, SoundSource::kCulled);
+    EXPECT_EQ(source->state, SoundSource::kStopped);
     manager->Update(kIdentity, 0.25f);
-    EXPECT_TRUE(source->IsPlaying());
-    EXPECT_EQ(Heard(Run(0.4)), "a---");
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(Heard(Run(0.4)), "----");
 }
 
 TEST_F(SoundSourceTest, SetGainDuringAFadeInIsTheNewTarget)

@@ -21,6 +21,7 @@ public:
         return true;
     }
     ISoundSource* CreateSound(const char*) override { return nullptr; }
+    void DeleteSound(ISoundSource*) override { log_.push_back("delete sound"); }
     ISoundQueue* CreateSoundQueue(const Array<CString, false, false>&) override { return nullptr; }
     void Update(const float* listener, float seconds) override
     {
