@@ -69,11 +69,18 @@ function CrateLanded(trigger)
     print("demo: crate 9 landed on crate 1")
 end
 
--- The car drives off with full gas once the level is there; tilting the device steers it
--- (the arrow keys in a window). After four seconds the script says how far it went.
+-- The car drives off once the level is there, holding a steady speed; tilting the device
+-- steers it (the arrow keys in a window). Near the edge of its ground it turns back towards
+-- the middle by itself, so it never drives off. After four seconds the script says how far
+-- it went.
 local car, chassis, start
 local driven = 0
 local reported = false
+-- The ground reaches 40 m from the middle each way; the car turns back well inside that.
+local fence = 22
+local cruise = 20 -- km/h
+-- Half lock: at full lock and speed the car would roll over.
+local turnBack = 0.5
 
 local function StartDriving()
     car = Mox:LoadPhysicsCarFromSettings("car.txt")
@@ -83,7 +90,15 @@ local function StartDriving()
         return
     end
     start = chassis:GetLocalPosition()
-    car:Forward()
+end
+
+-- How far to steer to the left (negative: right) to face the middle of the ground.
+local function TowardsTheMiddle(at)
+    -- Forward is the chassis' local y: the matrix's second column. Its left, seen from
+    -- above with y up, is (forward z, -forward x) in the level's x and z.
+    local m = chassis:GetLocal()
+    local leftOfMiddle = -at.x * m.m12 + at.z * m.m10
+    return leftOfMiddle > 0 and turnBack or -turnBack
 end
 
 local function Drive(seconds)
@@ -91,7 +106,13 @@ local function Drive(seconds)
         return
     end
     -- Tilting the device a quarter turn either way is full lock.
-    car:Steer(Mox:GetOrientedFilteredDeviceRotation() / (math.pi / 4))
+    local steer = Mox:GetOrientedFilteredDeviceRotation() / (math.pi / 4)
+    local at = chassis:GetLocalPosition()
+    if at.x * at.x + at.z * at.z > fence * fence then
+        steer = TowardsTheMiddle(at)
+    end
+    car:Steer(steer)
+    if car:GetSpeed() < cruise then car:Forward() else car:Stop() end
     driven = driven + seconds
     if driven >= 4 and not reported then
         reported = true
@@ -242,6 +263,11 @@ function update()
 end
 
 function release()
+    if chassis then
+        local at = chassis:GetLocalPosition()
+        print(string.format("demo: the car ends %.1f m from the middle, %.1f m up",
+                            math.sqrt(at.x * at.x + at.z * at.z), at.y))
+    end
     record.runs = record.runs + 1
     local hundredths = math.floor(clock * 100 + 0.5)
     if hundredths > record.best then

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -358,6 +359,30 @@ TEST(MoxPlayer, TheDemoCarDrivesWhereTheTiltSteers)
         EXPECT_GT(std::atof(report.c_str() + std::strlen("demo: the car moved ")), 10.0) << report;
         EXPECT_NE(report.find(c.heading), std::string::npos) << report;
     }
+}
+
+// The demo's tilt input plays a minute: the car, steered by it and turning back near the
+// edge by itself, is still upright on its ground at the end.
+TEST(MoxPlayer, TheDemoCarStaysOnItsGroundForAMinute)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const PlayerRun run = RunPlayer(folder, "--headless --input '" MOX_DEMO_TILT "' --documents '" +
+                                                folder.File("docs") + "' '" MOX_DEMO "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("demo: bye after 60.0 s"), std::string::npos) << run.output;
+    const char* const prefix = "demo: the car ends ";
+    const size_t line = run.output.find(prefix);
+    ASSERT_NE(line, std::string::npos) << run.output;
+    float fromMiddle = 0;
+    float up = 0;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + line + std::strlen(prefix),
+                          "%f m from the middle, %f m up", &fromMiddle, &up),
+              2)
+        << run.output;
+    // The ground reaches 40 m from the middle; the chassis rides 0.9 m above it.
+    EXPECT_LT(fromMiddle, 38.0f);
+    EXPECT_NEAR(up, 0.9f, 0.3f);
 }
 
 } // namespace
