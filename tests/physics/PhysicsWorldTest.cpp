@@ -8,6 +8,7 @@
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletDynamics/ConstraintSolver/btHingeConstraint.h>
 #include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -296,6 +297,21 @@ TEST_F(PhysicsWorldTest, TwoBodyPointConstraintTakesThePivotIntoBodyA)
     world.AddHingeConstraint(CString("A"), CString("B"), SVector3(0, 0, 1), SVector3(0, 1, 0));
     EXPECT_EQ(world.constraints.size(), 3u);
     EXPECT_EQ(world.GetBtWorld()->getNumConstraints(), 3);
+
+    // A turned a quarter turn about z: B's pivot and axis, given in B's frame, reach A's
+    // frame through A's rotation as well as its place.
+    PhysicsBoxShape shape(1, 1, 1);
+    const float turned[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    world.CreateRigidBody(false, false, 1, 0.5f, 0, 0, 0, nullptr, &shape, turned,
+                          CString("turned"));
+    world.AddHingeConstraint(CString("turned"), CString("B"), SVector3(0, 0, 1),
+                             SVector3(1, 0, 0));
+    ASSERT_EQ(world.constraints.size(), 4u);
+    auto* hinge = static_cast<btHingeConstraint*>(world.constraints[3].get());
+    EXPECT_LT((hinge->getAFrame().getOrigin() - btVector3(0, -1, 1)).length(), 1e-6f);
+    EXPECT_LT((hinge->getAFrame().getBasis().getColumn(2) - btVector3(0, -1, 0)).length(), 1e-6f);
+    EXPECT_EQ(hinge->getBFrame().getOrigin(), btVector3(0, 0, 1));
+    EXPECT_LT((hinge->getBFrame().getBasis().getColumn(2) - btVector3(1, 0, 0)).length(), 1e-6f);
 }
 
 TEST_F(PhysicsWorldTest, ReleaseFreesConstraintsCompoundChildrenAndTriangleArrays)

@@ -62,11 +62,11 @@ box-shape door-box
   size 2 4 6
 hinge door-hinge
   pivot 1 0 0
-  axis 0 0 1
+  axis 0 1 0
 physics-node pair
   no-contact-response
   shape pair-ball pair-box
-  constraint pair-door
+  constraint pair-door pair-hinge
 sphere-shape pair-ball
   position 10 0 0
   size 1
@@ -76,6 +76,10 @@ box-shape pair-box
 point pair-door
   other door
   pivot 0 0 1
+hinge pair-hinge
+  other door
+  pivot 0 2 0
+  axis 1 0 0
 )");
     std::string printed = Printed([&] { ASSERT_TRUE(manager.LoadScene(CString("drop"))); });
     EXPECT_EQ(printed, "");
@@ -116,16 +120,29 @@ point pair-door
     EXPECT_EQ(compound->getChildTransform(0).getOrigin(), btVector3(0, 0, 0));
     EXPECT_EQ(compound->getChildTransform(1).getOrigin(), btVector3(0, 0, 2));
 
-    // The door's hinge holds it to the world; the pair's point joins it to the door,
-    // whose body came first in the scene's list.
-    ASSERT_EQ(World().constraints.size(), 2u);
-    EXPECT_EQ(World().GetBtWorld()->getNumConstraints(), 2);
+    // The door's hinge holds it to the world; the pair's point and hinge join it to the
+    // door, whose body came first in the scene's list. Pivots and axes are the records'.
+    ASSERT_EQ(World().constraints.size(), 3u);
+    EXPECT_EQ(World().GetBtWorld()->getNumConstraints(), 3);
+    auto* doorHinge = dynamic_cast<btHingeConstraint*>(World().constraints[0].get());
+    ASSERT_NE(doorHinge, nullptr);
+    EXPECT_EQ(&doorHinge->getRigidBodyA(), door);
+    EXPECT_EQ(doorHinge->getAFrame().getOrigin(), btVector3(1, 0, 0));
+    EXPECT_EQ(doorHinge->getAFrame().getBasis().getColumn(2), btVector3(0, 1, 0));
     auto* point = dynamic_cast<btPoint2PointConstraint*>(World().constraints[1].get());
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(&point->getRigidBodyA(), door);
     EXPECT_EQ(&point->getRigidBodyB(), pair);
     EXPECT_EQ(point->getPivotInB(), btVector3(0, 0, 1));
     EXPECT_EQ(point->getPivotInA(), btVector3(10, 0, 1));
+    auto* pairHinge = dynamic_cast<btHingeConstraint*>(World().constraints[2].get());
+    ASSERT_NE(pairHinge, nullptr);
+    EXPECT_EQ(&pairHinge->getRigidBodyA(), door);
+    EXPECT_EQ(&pairHinge->getRigidBodyB(), pair);
+    EXPECT_EQ(pairHinge->getBFrame().getOrigin(), btVector3(0, 2, 0));
+    EXPECT_EQ(pairHinge->getBFrame().getBasis().getColumn(2), btVector3(1, 0, 0));
+    EXPECT_EQ(pairHinge->getAFrame().getOrigin(), btVector3(10, 2, 0));
+    EXPECT_EQ(pairHinge->getAFrame().getBasis().getColumn(2), btVector3(1, 0, 0));
 }
 
 TEST_F(Y3DFilePhysicsTest, ShapeRecordsMakeTheirShapes)

@@ -86,17 +86,29 @@ TEST_F(CollisionTriggerTableTest, FramesWithoutASubStepDoNotEndAContact)
     EXPECT_EQ(Global("calls"), "1");
 }
 
+// Only exactly three names give a callback: with two, or with four or more, the trigger on
+// a pair that touches calls nothing and is polled.
 TEST_F(CollisionTriggerTableTest, TwoNamesGiveAPolledTrigger)
 {
-    ASSERT_EQ(Run("t = Mox:AddCollisionTrigger('crate', 'ground')\n"
-                  "f = Mox:AddCollisionTrigger('far', 'ground', 'nothing', 'extra')\n"
-                  "before = t:HasContact()"),
-              "");
-    world->Update(1.0f / 60.0f);
-    ASSERT_EQ(Run("after = t:HasContact(); apart = f:HasContact()"), "");
-    EXPECT_EQ(Global("before"), "false");
-    EXPECT_EQ(Global("after"), "true");
-    EXPECT_EQ(Global("apart"), "false") << "four names set no callback, and far is apart";
+    const char* const calls[] = {
+        "Mox:AddCollisionTrigger('crate', 'ground')",
+        "Mox:AddCollisionTrigger('crate', 'ground', 'touched', 'extra')",
+        "Mox:AddCollisionTrigger('crate', 'ground', 'touched', 'extra', 'more')",
+    };
+    for (const char* call : calls)
+    {
+        SCOPED_TRACE(call);
+        ASSERT_EQ(Run(std::string("calls = 0\n"
+                                  "function touched(t) calls = calls + 1 end\n"
+                                  "t = ") +
+                      call + "\nbefore = t:HasContact()"),
+                  "");
+        world->Update(1.0f / 60.0f);
+        ASSERT_EQ(Run("after = t:HasContact(); t:SetActive(0)"), "");
+        EXPECT_EQ(Global("before"), "false");
+        EXPECT_EQ(Global("after"), "true");
+        EXPECT_EQ(Global("calls"), "0");
+    }
 }
 
 TEST_F(CollisionTriggerTableTest, SetActiveTakesAFlagNumber)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -322,7 +323,11 @@ TEST_F(MoxGameObjectTableTest, ProjectionsReachOnlyCameras)
     ASSERT_NE(sceneCamera, nullptr);
     for (int element = 0; element < 16; ++element)
         EXPECT_EQ(sceneCamera->projection.m[element], expected.projection.m[element]) << element;
-    EXPECT_FLOAT_EQ(90.0f * 0.017453292f, 1.5707963f);
+    // The stage is no camera: its call reached nothing, and the camera keeps the
+    // projection of its own call, 90 degrees taken as a quarter turn: the view's y is
+    // scaled by 1 (cot 45 degrees), wherever the landscape roll has put that column.
+    EXPECT_NEAR(std::hypot(sceneCamera->projection.m[4], sceneCamera->projection.m[5]), 1.0f,
+                1e-6f);
 
     const float lowerLeft[3] = {-1, -1, -1};
     const float lowerRight[3] = {1, -1, -1};

@@ -1,6 +1,8 @@
 #include "script/MoxSoundTables.h"
 #include "EngineObjectsFixture.h"
 #include "ScriptStateFixture.h"
+#include "physics/IPhysicsShape.h"
+#include "physics/PhysicsWorld.h"
 #include "scene/Group.h"
 #include "sound/SoundQueue.h"
 #include "sound/SoundSource.h"
@@ -250,6 +252,18 @@ TEST_F(MoxSoundTablesTest, AttachToGameObjectFollowsTheNode)
     EXPECT_EQ(position[0], 5.0f);
     EXPECT_EQ(position[1], 6.0f);
     EXPECT_EQ(position[2], 7.0f);
+    // A game object that is a body without a node has nothing to follow: the sound stops
+    // following the quad and keeps its place.
+    PhysicsBoxShape shape(1, 1, 1);
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    ASSERT_NE(manager->GetPhysicsWorld()->CreateRigidBody(false, false, 0, 0.5f, 0, 0, 0, nullptr,
+                                                          &shape, at, CString("ghost")),
+              nullptr);
+    ASSERT_EQ(Run("sound:AttachToGameObject(Mox:GetGameObject('ghost'))"), "");
+    EXPECT_EQ(source->GetAttachedGroup(), nullptr);
+    PlaySound(kFrameSeconds);
+    alGetSourcefv(source->sourceId, AL_POSITION, position);
+    EXPECT_EQ(position[0], 5.0f);
     // The scene's release stops the following; the handle of the released object is refused.
     ASSERT_EQ(Run("Mox:ReleaseScene()"), "");
     EXPECT_EQ(source->GetAttachedGroup(), nullptr);
