@@ -304,8 +304,7 @@ TEST_F(PhysicsWorldTest, TwoBodyPointConstraintTakesThePivotIntoBodyA)
     const float turned[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     world.CreateRigidBody(false, false, 1, 0.5f, 0, 0, 0, nullptr, &shape, turned,
                           CString("turned"));
-    world.AddHingeConstraint(CString("turned"), CString("B"), SVector3(0, 0, 1),
-                             SVector3(1, 0, 0));
+    world.AddHingeConstraint(CString("turned"), CString("B"), SVector3(0, 0, 1), SVector3(1, 0, 0));
     ASSERT_EQ(world.constraints.size(), 4u);
     auto* hinge = static_cast<btHingeConstraint*>(world.constraints[3].get());
     EXPECT_LT((hinge->getAFrame().getOrigin() - btVector3(0, -1, 1)).length(), 1e-6f);

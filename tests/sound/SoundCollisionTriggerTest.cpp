@@ -116,8 +116,10 @@ TEST_F(SoundCollisionTriggerTest, PlaysOnceAtTheStartOfEachRunOfHardContacts)
         {"soft contacts never", 0.05, {{10, 3999}, {0}, {}}, "---"},
         {"consecutive hard updates play once", 0.05, {{5000}, {5000}, {5000}, {5000}}, "a---"},
         {"again after an update without", 0.05, {{5000}, {}, {5000}, {5000}, {}}, "a-a--"},
-        {"updates without a sub-step end no contact", 0.05,
-         {{5000}, {kNoSubStep}, {5000}, {kNoSubStep}, {5000}}, "a----"},
+        {"updates without a sub-step end no contact",
+         0.05,
+         {{5000}, {kNoSubStep}, {5000}, {kNoSubStep}, {5000}},
+         "a----"},
         {"many manifolds in one update play once", 0.05, {{100, 5000, 9000, 20}}, "a"},
         // A long clip still plays at the third update: nothing starts over.
         {"nothing while playing", 0.35, {{5000}, {}, {5000}, {}, {}, {}}, "aaaa--"},
