@@ -7,7 +7,9 @@ namespace Mox {
 struct SPlane
 {
     SPlane() : a(0.0f), b(1.0f), c(0.0f), d(0.0f) {}
-    SPlane(float a, float b, float c, float d) : a(a), b(b), c(c), d(d) {}
+    SPlane(float aValue, float bValue, float cValue, float dValue)
+        : a(aValue), b(bValue), c(cValue), d(dValue)
+    {}
 
     float a;
     float b;

@@ -6,7 +6,9 @@ namespace Mox {
 struct SSphere
 {
     SSphere() : x(0.0f), y(0.0f), z(0.0f), r(0.0f) {}
-    SSphere(float x, float y, float z, float r) : x(x), y(y), z(z), r(r) {}
+    SSphere(float xValue, float yValue, float zValue, float rValue)
+        : x(xValue), y(yValue), z(zValue), r(rValue)
+    {}
 
     float x;
     float y;

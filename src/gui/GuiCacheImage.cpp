@@ -4,8 +4,8 @@
 
 namespace Mox {
 
-GuiCacheImage::GuiCacheImage(SRTImageInfo* info, float x, float y)
-    : x(x), y(y), w(info->width), h(info->height), info(info)
+GuiCacheImage::GuiCacheImage(SRTImageInfo* image, float left, float top)
+    : x(left), y(top), w(image->width), h(image->height), info(image)
 {}
 
 GuiCacheImage::~GuiCacheImage()

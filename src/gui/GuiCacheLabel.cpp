@@ -9,8 +9,9 @@ float GuiBaselineBelow(const SRTFontInfo& font, float top)
     return top + float(unsigned(font.lineHeight) * 3 / 4);
 }
 
-GuiCacheLabel::GuiCacheLabel(SRTFontInfo* font, const CString& text, float x, float y)
-    : text(text), x(x), y(y), h(font->lineHeight), font(font)
+GuiCacheLabel::GuiCacheLabel(SRTFontInfo* labelFont, const CString& labelText, float left,
+                             float top)
+    : text(labelText), x(left), y(top), h(labelFont->lineHeight), font(labelFont)
 {}
 
 void GuiCacheLabel::SetPosition(float left, float top)

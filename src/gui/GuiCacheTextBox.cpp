@@ -15,9 +15,9 @@ CString StrippedRow(const CString& text, uint32_t begin, uint32_t end)
 
 } // namespace
 
-GuiCacheTextBox::GuiCacheTextBox(SRTFontInfo* font, const CString& text, float x, float y,
-                                 float width)
-    : text(text), x(x), y(y), w(width), h(font->lineHeight), font(font)
+GuiCacheTextBox::GuiCacheTextBox(SRTFontInfo* boxFont, const CString& boxText, float left,
+                                 float top, float width)
+    : text(boxText), x(left), y(top), w(width), h(boxFont->lineHeight), font(boxFont)
 {
     UpdateRows();
 }

@@ -5,8 +5,8 @@
 
 namespace Mox {
 
-GuiRectPack::GuiRectPack(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
-    : x(x), y(y), w(w), h(h), largestFree(uint64_t(w) * h)
+GuiRectPack::GuiRectPack(uint32_t originX, uint32_t originY, uint32_t width, uint32_t height)
+    : x(originX), y(originY), w(width), h(height), largestFree(uint64_t(width) * height)
 {}
 
 GuiRectPack::~GuiRectPack()

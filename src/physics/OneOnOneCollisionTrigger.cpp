@@ -7,8 +7,8 @@
 namespace Mox {
 
 OneOnOneCollisionTrigger::OneOnOneCollisionTrigger(PhysicsMotionState* a, PhysicsMotionState* b,
-                                                   const CString& functionName, lua_State* L)
-    : motionStateA(a), motionStateB(b), luaState(L), functionName(functionName)
+                                                   const CString& callbackName, lua_State* L)
+    : motionStateA(a), motionStateB(b), luaState(L), functionName(callbackName)
 {}
 
 void OneOnOneCollisionTrigger::PreProcess()

@@ -29,7 +29,7 @@ float Clamp(float value, float lowest, float highest)
 
 } // namespace
 
-PhysicsCar::PhysicsCar(PhysicsWorld* world) : world(world)
+PhysicsCar::PhysicsCar(PhysicsWorld* carWorld) : world(carWorld)
 {}
 
 PhysicsCar::~PhysicsCar()

@@ -27,8 +27,9 @@ void PhysicsTransformToMatrix(const btTransform& transform, float* m)
     m[15] = 1.0f;
 }
 
-PhysicsMotionState::PhysicsMotionState(Group* node, const float* matrix, const CString& name)
-    : name(name), node(node), transform(btTransform::getIdentity())
+PhysicsMotionState::PhysicsMotionState(Group* visibleNode, const float* matrix,
+                                       const CString& bodyName)
+    : name(bodyName), node(visibleNode), transform(btTransform::getIdentity())
 {
     if (!node && matrix)
         transform = PhysicsMatrixToTransform(matrix);

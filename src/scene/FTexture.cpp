@@ -99,10 +99,10 @@ void FTexture::SetPixel(unsigned int x, unsigned int y, unsigned int colour)
     if (!record ||
         (record->type != kPixelRGB && record->type != kPixelRGBA && record->type != kPixelRGB565))
         return;
-    const uint8_t r = colour >> 24;
-    const uint8_t g = colour >> 16;
-    const uint8_t b = colour >> 8;
-    const uint8_t a = colour;
+    const uint8_t r = uint8_t(colour >> 24);
+    const uint8_t g = uint8_t(colour >> 16);
+    const uint8_t b = uint8_t(colour >> 8);
+    const uint8_t a = uint8_t(colour);
     const size_t pixel = size_t(x) + size_t(y) * record->width;
     uint8_t* target = record->pixels + pixel * (GetPixelBits(record->type) / 8);
     if (record->type == kPixelRGB || record->type == kPixelRGBA)
@@ -112,7 +112,7 @@ void FTexture::SetPixel(unsigned int x, unsigned int y, unsigned int colour)
     }
     else
     {
-        const uint16_t value = (r * 31 / 255) << 11 | (g * 63 / 255) << 5 | (b * 31 / 255);
+        const auto value = uint16_t((r * 31 / 255) << 11 | (g * 63 / 255) << 5 | (b * 31 / 255));
         std::memcpy(target, &value, sizeof(value));
     }
 }

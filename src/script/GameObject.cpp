@@ -8,8 +8,8 @@
 
 namespace Mox {
 
-GameObject::GameObject(IRenderManager* manager, Group* node, btRigidBody* body)
-    : node(node), body(body), manager(manager), sceneReleases(manager->sceneReleases)
+GameObject::GameObject(IRenderManager* owner, Group* objectNode, btRigidBody* objectBody)
+    : node(objectNode), body(objectBody), manager(owner), sceneReleases(owner->sceneReleases)
 {
     if (node)
         name = node->name;

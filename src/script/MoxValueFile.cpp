@@ -225,7 +225,8 @@ int Mox_SaveValue(lua_State* L, IStream& stream, int index)
     switch (lua_type(L, index))
     {
     case LUA_TBOOLEAN:
-        return stream.WriteUShort(kValueFileBoolean) && stream.WriteByte(lua_toboolean(L, index));
+        return stream.WriteUShort(kValueFileBoolean) &&
+               stream.WriteByte(lua_toboolean(L, index) ? 1 : 0);
     case LUA_TNUMBER:
         return stream.WriteUShort(kValueFileNumber) &&
                stream.WriteFloat(float(lua_tonumber(L, index)));

@@ -46,8 +46,8 @@ std::unique_ptr<OpenALOutput> OpenALOutput::OpenLoopback(int sampleRate)
     return std::unique_ptr<OpenALOutput>(new OpenALOutput(device, context, render));
 }
 
-OpenALOutput::OpenALOutput(ALCdevice* device, ALCcontext* context, RenderProc render)
-    : device(device), context(context), render_(render)
+OpenALOutput::OpenALOutput(ALCdevice* openedDevice, ALCcontext* madeContext, RenderProc render)
+    : device(openedDevice), context(madeContext), render_(render)
 {}
 
 OpenALOutput::~OpenALOutput()

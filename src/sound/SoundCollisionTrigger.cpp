@@ -5,8 +5,8 @@
 
 namespace Mox {
 
-SoundCollisionTrigger::SoundCollisionTrigger(PhysicsMotionState* motionState, ISoundSource* sound)
-    : motionState(motionState), sound(sound)
+SoundCollisionTrigger::SoundCollisionTrigger(PhysicsMotionState* watched, ISoundSource* hitSound)
+    : motionState(watched), sound(hitSound)
 {
     if (motionState && sound)
         if (Group* node = motionState->getVisibleNode())

@@ -6,8 +6,8 @@
 
 namespace Mox {
 
-SoundQueue::SoundQueue(uint32_t sourceId, const Array<uint32_t, false, true>& clips)
-    : sourceId(sourceId)
+SoundQueue::SoundQueue(uint32_t source, const Array<uint32_t, false, true>& clips)
+    : sourceId(source)
 {
     buffers.SetSize(clips.length);
     for (uint32_t index = 0; index < clips.length; ++index)

@@ -6,7 +6,7 @@
 
 namespace Mox {
 
-SoundSource::SoundSource(uint32_t sourceId) : sourceId(sourceId)
+SoundSource::SoundSource(uint32_t source) : sourceId(source)
 {}
 
 void SoundSource::Play(bool loop)
