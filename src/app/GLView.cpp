@@ -4,6 +4,7 @@
 #include "app/HostClock.h"
 #include "app/IHostSurface.h"
 #include "app/RotationFilter.h"
+#include "app/SoundDevice.h"
 #include "app/social/MoxScorely.h"
 #include "app/social/SocialClient.h"
 #include "render/gl/GLRenderManager.h"
@@ -58,9 +59,10 @@ bool GLView::CreateEngine()
     rm->SetMediaPath(settings_.mediaPath.c_str(), true);
     rm->SetDocumentsPath(settings_.documentsPath.c_str());
 
-    // Without a sound device the game still runs, silent: the answer is not looked at.
+    // Without a sound device the game still runs, silent.
     auto sound = std::make_unique<OpenALSoundManager>(settings_.mediaPath.c_str());
-    sound->Initialize();
+    if (!OpenSoundDevice(*sound))
+        std::fputs("mox: no sound device; the game plays without sound\n", stderr);
     rm->SetSoundManager(sound.release());
 
     // A main script that fails to load leaves no script state; init then does nothing.

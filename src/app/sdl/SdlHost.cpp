@@ -8,6 +8,7 @@
 #include "app/UrlOpener.h"
 #include "app/headless/PngWriter.h"
 #include "app/sdl/SdlSurface.h"
+#include "app/sdl/X11WindowWatch.h"
 #include "app/social/DashboardOverlay.h"
 #include "app/social/SocialClient.h"
 #include "render/IRenderManager.h"
@@ -16,6 +17,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -51,6 +53,9 @@ public:
                 app_.DidBecomeActive();
             else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 return false;
+            else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                surface_.Redraw();
             return true;
         case SDL_KEYDOWN:
             if (event.key.repeat != 0)
@@ -113,11 +118,18 @@ public:
             else
                 surface_.ShowFrames();
         }
-        else if (!drew)
+        else if (!drew && view_.IsAnimating())
             surface_.Redraw();
     }
 
     uint64_t Ticks() const { return ticks_; }
+
+    // Paused, nothing changes on screen until an event comes: the view's timer is stopped
+    // and the dashboard shows as it did.
+    bool Paused() const
+    {
+        return !view_.IsAnimating() && social_.IsDashboardOpen() == dashboardShown_;
+    }
 
 private:
     bool HandleKey(SDL_Keycode key)
@@ -202,12 +214,13 @@ private:
     bool dashboardShown_ = false;
 };
 
-int Run(const PlayerOptions& options, const DeviceSettings& settings)
+int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowWatch& watch)
 {
     std::unique_ptr<SdlSurface> surface =
         SdlSurface::Create(options.width, options.height, kOrientationLandscape, "mox");
     if (!surface)
         return 1;
+    watch.Watch(surface->Window());
     SteadyHostClock clock;
     SocialClient social(settings.documentsPath, options.socialApproved);
     GLRenderManager::urlHandler = OpenUrlWithXdgOpen;
@@ -223,17 +236,26 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings)
     WindowRun run(*surface, social, view, app);
     double nextTick = clock.Now() + kTick;
     bool playing = true;
-    while (playing)
+    // A window destroyed from outside ends the run as a close does.
+    while (playing && !watch.WindowGone())
     {
         SDL_Event event;
         while (playing && SDL_PollEvent(&event))
             playing = run.HandleEvent(event);
-        if (!playing)
+        if (!playing || watch.WindowGone())
             break;
         const double now = clock.Now();
-        if (now < nextTick)
+        // A paused game sleeps until an event comes, unless a tick limit still has to be
+        // counted; a running one until an event or its next tick.
+        const bool waitForEvent = run.Paused() && !options.frames;
+        if (waitForEvent || now < nextTick)
         {
-            SDL_Delay(Uint32(std::max(1.0, (nextTick - now) * 1000.0)));
+            const bool woken =
+                waitForEvent
+                    ? SDL_WaitEvent(&event) != 0
+                    : SDL_WaitEventTimeout(&event, int(std::ceil((nextTick - now) * 1000.0))) != 0;
+            if (woken)
+                playing = run.HandleEvent(event);
             continue;
         }
         run.Tick(now);
@@ -259,18 +281,30 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings)
 
 } // namespace
 
-int RunWindow(const PlayerOptions& options, const DeviceSettings& settings)
+void SetWindowHints()
 {
     // Touches come from finger events and clicks from mouse events, each once.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The click that brings the window to the front is the player's first touch, not lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+}
+
+int RunWindow(const PlayerOptions& options, const DeviceSettings& settings)
+{
+    SetWindowHints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         std::fprintf(stderr, "window: cannot start SDL's video: %s\n", SDL_GetError());
         return 1;
     }
-    const int status = Run(options, settings);
-    SDL_Quit();
+    X11WindowWatch watch;
+    const int status = Run(options, settings, watch);
+    // Closing SDL's connections to a display whose window was destroyed from outside would
+    // read the errors still due about it, by when SDL has put back the handler that ends
+    // the process on them; the process's end closes them as well.
+    if (!watch.WindowGone())
+        SDL_Quit();
     return status;
 }
 

@@ -11,4 +11,7 @@ struct PlayerOptions;
 // given number of ticks. Answers the process's exit status.
 int RunWindow(const PlayerOptions& options, const DeviceSettings& settings);
 
+// The SDL hints the window host plays under; set before SDL starts.
+void SetWindowHints();
+
 } // namespace Mox

@@ -46,6 +46,7 @@ public:
     void ViewPointFromWindow(float x, float y, float* view) const;
     // In SDL's window coordinates, those of mouse events.
     void WindowSize(int& width, int& height) const;
+    SDL_Window* Window() const { return window_; }
 
 private:
     // Where the picture lands in a space of the given size: left, top, width, height.

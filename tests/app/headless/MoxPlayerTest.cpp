@@ -37,11 +37,13 @@ struct PlayerRun
     std::string output; // standard output and standard error together
 };
 
-PlayerRun RunPlayer(const TempFolder& folder, const std::string& arguments)
+// `environment` comes before the player on the shell's command line.
+PlayerRun RunPlayer(const TempFolder& folder, const std::string& arguments,
+                    const std::string& environment = "ALSOFT_DRIVERS=null")
 {
     const std::string outputPath = folder.File("output.txt");
     const std::string command =
-        "ALSOFT_DRIVERS=null '" MOX_PLAYER "' " + arguments + " > '" + outputPath + "' 2>&1";
+        environment + " '" MOX_PLAYER "' " + arguments + " > '" + outputPath + "' 2>&1";
     PlayerRun run;
     const int result = std::system(command.c_str());
     run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
@@ -294,12 +296,31 @@ TEST(MoxPlayer, AGameWhoseMainScriptFailsIsAFailedRun)
         std::filesystem::remove(game + "/game.lua");
         if (c.script)
             std::ofstream(game + "/game.lua") << c.script;
-        const PlayerRun run = RunPlayer(folder, "--headless --frames 3 --screenshot '" +
-                                                    folder.File("s.png") + "' --documents '" +
-                                                    folder.File("docs") + "' '" + game + "'");
+        const PlayerRun run =
+            RunPlayer(folder, "--headless --frames 3 --screenshot '" + folder.File("s.png") +
+                                  "' --documents '" + folder.File("docs") + "' '" + game + "'");
         EXPECT_NE(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("main script did not run"), std::string::npos) << run.output;
     }
+}
+
+// Without a sound device the game plays silent, and the player says so in one line of its
+// own instead of the sound libraries' lines. An ALSA with an empty configuration has no
+// device on any machine.
+TEST(MoxPlayer, NoSoundDeviceIsOneLine)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = folder.File("game");
+    WriteGame(game);
+    std::ofstream(folder.File("alsa.conf")) << "\n";
+    const PlayerRun run = RunPlayer(
+        folder, "--headless --frames 3 --documents '" + folder.File("docs") + "' '" + game + "'",
+        "env -u ALSOFT_LOGLEVEL ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH='" + folder.File("alsa.conf") +
+            "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "mox: no sound device; the game plays without sound\n"
+                          "released after 4 frames\n");
 }
 
 // The demo keeps its record in the documents folder: a second run reads what the first saved.
