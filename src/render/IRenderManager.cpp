@@ -22,6 +22,19 @@ namespace Mox {
 namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
+
+// Hands a touch to every visible view, in creation order.
+void OfferTouchToViews(const Array<GuiView*, false, true>& views,
+                       bool (IGuiItem::*touch)(const float*, unsigned), const float* points,
+                       unsigned int count)
+{
+    // By index, the length read afresh: a button's callback may add views.
+    for (uint32_t index = 0; index < views.length; ++index)
+    {
+        if (views.data[index]->IsVisible())
+            (views.data[index]->*touch)(points, count);
+    }
+}
 } // namespace
 
 IRenderManager::IRenderManager()
@@ -441,30 +454,17 @@ void IRenderManager::LayoutGuiViews()
 
 void IRenderManager::OnTouchDown(const float* points, unsigned int count)
 {
-    // By index, the length read afresh: a button's callback may add views.
-    for (uint32_t index = 0; index < guiViews.length; ++index)
-    {
-        if (guiViews.data[index]->IsVisible())
-            guiViews.data[index]->OnTouchDown(points, count);
-    }
+    OfferTouchToViews(guiViews, &IGuiItem::OnTouchDown, points, count);
 }
 
 void IRenderManager::OnTouchUp(const float* points, unsigned int count)
 {
-    for (uint32_t index = 0; index < guiViews.length; ++index)
-    {
-        if (guiViews.data[index]->IsVisible())
-            guiViews.data[index]->OnTouchUp(points, count);
-    }
+    OfferTouchToViews(guiViews, &IGuiItem::OnTouchUp, points, count);
 }
 
 void IRenderManager::OnTouchMove(const float* points, unsigned int count)
 {
-    for (uint32_t index = 0; index < guiViews.length; ++index)
-    {
-        if (guiViews.data[index]->IsVisible())
-            guiViews.data[index]->OnTouchMove(points, count);
-    }
+    OfferTouchToViews(guiViews, &IGuiItem::OnTouchMove, points, count);
 }
 
 SImageResource* IRenderManager::AddImageResource(const char* name)
