@@ -1,4 +1,5 @@
 #include "app/DeviceMotion.h"
+#include "foundation/FMath.h"
 #include "render/IRenderManager.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@ namespace Mox {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 // Below this magnitude of z (in double, of the float 0.8) the device is upright enough
 // to choose an orientation.
 constexpr double kFlatZ = double(0.8f);

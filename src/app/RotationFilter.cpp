@@ -1,11 +1,7 @@
 #include "app/RotationFilter.h"
+#include "foundation/FMath.h"
 
 namespace Mox {
-
-namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-} // namespace
 
 float FilterDeviceRotation(float raw, float filtered)
 {

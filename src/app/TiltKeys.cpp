@@ -7,8 +7,8 @@
 namespace Mox {
 
 namespace {
-constexpr double kQuarterTurn = 1.5707963267948966;
-constexpr double kFullTurn = 6.283185307179586;
+constexpr double kQuarterTurn = kPiDouble / 2;
+constexpr double kFullTurn = kPiDouble * 2;
 } // namespace
 
 TiltKeys::TiltKeys() : turn_(kQuarterTurn)

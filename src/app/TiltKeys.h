@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/FMath.h"
 
 namespace Mox {
 
@@ -9,10 +10,10 @@ class TiltKeys
 {
 public:
     // Turning and leaning speeds while a key is held, in radians per second.
-    static constexpr double kTurnSpeed = 1.5707963267948966;
-    static constexpr double kLeanSpeed = 1.0471975511965976;
-    // Leaning stops short of flat, where the turn could no longer be told.
-    static constexpr double kMaxLean = 1.4835298641951802;
+    static constexpr double kTurnSpeed = kPiDouble / 2;
+    static constexpr double kLeanSpeed = kPiDouble / 3;
+    // Leaning stops short of flat (85 degrees), where the turn could no longer be told.
+    static constexpr double kMaxLean = kPiDouble / 180 * 85;
 
     // Upright in the landscape the engine starts in.
     TiltKeys();

@@ -1,13 +1,11 @@
 #include "foundation/IStream.h"
+#include "foundation/StoredValue.h"
 
 #include <cstring>
 #include <string>
 
 namespace Mox {
 
-// Stored values are little-endian. Every host we build for is little-endian too, so the
-// typed operations copy the host bytes unchanged; a big-endian port must swap here.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "streams assume a little-endian host");
 static_assert(sizeof(short) == 2 && sizeof(int) == 4 && sizeof(long long) == 8 &&
                   sizeof(float) == 4,
               "stored value sizes are fixed");
@@ -16,12 +14,8 @@ namespace {
 
 template <typename T> bool ReadValue(IStream& stream, T& value)
 {
-    // Through a local copy, so a short read cannot leave half a value behind.
-    char bytes[sizeof(T)];
-    if (!stream.Read(bytes, sizeof(T)))
-        return false;
-    std::memcpy(&value, bytes, sizeof(T));
-    return true;
+    return ReadStoredValue(
+        value, [&stream](char* bytes, unsigned size) { return stream.Read(bytes, size); });
 }
 
 template <typename T> bool WriteValue(IStream& stream, T value)

@@ -1,4 +1,5 @@
 #include "gui/GuiCache.h"
+#include "foundation/NameInFolder.h"
 #include "gui/GuiCacheImage.h"
 #include "gui/GuiCacheLabel.h"
 #include "gui/GuiCacheTextBox.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -20,23 +22,11 @@ namespace Mox {
 
 namespace {
 
-// Image names come from scripts: they name files inside the media folder only.
+// Image names come from scripts: they name files inside the media folder only, relative to
+// it as the names of the folder's index are.
 bool StaysInsideFolder(const char* name)
 {
-    if (name[0] == '/' || name[0] == '\0')
-        return false;
-    const char* component = name;
-    while (true)
-    {
-        const char* slash = component;
-        while (*slash != '\0' && *slash != '/')
-            ++slash;
-        if (slash - component == 2 && component[0] == '.' && component[1] == '.')
-            return false;
-        if (*slash == '\0')
-            return true;
-        component = slash + 1;
-    }
+    return name[0] != '/' && IsNameInsideFolder(name, std::strlen(name));
 }
 
 // A page coordinate scaled so that the page's far edge is 32767.

@@ -22,10 +22,6 @@ namespace Mox {
 
 namespace {
 
-constexpr uint8_t kIndex8 = 1;
-constexpr uint8_t kIndex16 = 2;
-constexpr uint8_t kIndex32 = 3;
-
 // The largest corner of the meshes' boxes, axis by axis: each mesh is taken as centred
 // on its node, so that corner is already the half size.
 btVector3 MeshExtent(SMesh** meshes, unsigned int count)
@@ -51,14 +47,14 @@ btVector3 MeshExtent(SMesh** meshes, unsigned int count)
 // reading it would run before or past its vertex block.
 int ReadablePositions(const SMesh& mesh)
 {
-    switch (mesh.indxKind & 0x0F)
+    switch (IndexWidthCode(mesh.indxKind))
     {
-    case kIndex16:
+    case kIndexWidth16:
         break;
-    case kIndex8:
+    case kIndexWidth8:
         std::printf("physics error - ubyte-indx not supported!\n");
         return -1;
-    case kIndex32:
+    case kIndexWidth32:
         std::printf("physics error - uint-indx not supported!\n");
         return -1;
     default:

@@ -35,9 +35,6 @@ constexpr int kMaxSubSteps = 10;
 // takes at most this many steps' time, and the rest is dropped, as the time past ten
 // simulated steps already is.
 constexpr float kMaxDueSteps = 1048576.0f;
-// Bullet's collision flag and activation state by number.
-constexpr int kNoContactResponse = 4;
-constexpr int kDisableDeactivation = 4;
 
 btVector3 ToBullet(const SVector3& v)
 {
@@ -229,9 +226,10 @@ PhysicsMotionState* PhysicsWorld::CreateRigidBody(bool noContactResponse, bool n
     info.m_restitution = restitution;
     auto* body = new btRigidBody(info);
     if (noContactResponse)
-        body->setCollisionFlags(body->getCollisionFlags() | kNoContactResponse);
+        body->setCollisionFlags(body->getCollisionFlags() |
+                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (neverSleep)
-        body->setActivationState(kDisableDeactivation);
+        body->setActivationState(DISABLE_DEACTIVATION);
     dynamicsWorld->addRigidBody(body);
     rigidBodies.push_back(body);
     return motionState;

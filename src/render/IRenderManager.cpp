@@ -1,4 +1,5 @@
 #include "render/IRenderManager.h"
+#include "foundation/FMath.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiCache.h"
 #include "gui/GuiCacheImage.h"
@@ -20,9 +21,6 @@
 namespace Mox {
 
 namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
-
 // Hands a touch to every visible view, in creation order.
 void OfferTouchToViews(const Array<GuiView*, false, true>& views,
                        bool (IGuiItem::*touch)(const float*, unsigned), const float* points,

@@ -62,13 +62,13 @@ void GetVtxStride(const SVtxFormat* format, unsigned int& stride, unsigned int& 
 
 unsigned int GetIndexSize(uint8_t indxKind)
 {
-    switch (indxKind & 0x0F)
+    switch (IndexWidthCode(indxKind))
     {
-    case 1:
+    case kIndexWidth8:
         return 1;
-    case 2:
+    case kIndexWidth16:
         return 2;
-    case 3:
+    case kIndexWidth32:
         return 4;
     default:
         return 0;

@@ -61,7 +61,28 @@ unsigned int GetVtxComponentSize(char type);
 // from the last of them. A null or empty layout gives 0 and 0.
 void GetVtxStride(const SVtxFormat* format, unsigned int& stride, unsigned int& count);
 
-// Bytes of one index for the width code in the low bits of `indxKind`.
+// The codes of SMesh::indxKind: the index width in its low four bits, the primitive in its
+// high four bits.
+constexpr uint8_t kIndexWidth8 = 1;
+constexpr uint8_t kIndexWidth16 = 2;
+constexpr uint8_t kIndexWidth32 = 3;
+constexpr uint8_t kPrimitiveTriangles = 1;
+constexpr uint8_t kPrimitiveTriangleStrip = 2;
+constexpr uint8_t kPrimitivePoints = 3;
+constexpr uint8_t IndexWidthCode(uint8_t indxKind)
+{
+    return indxKind & 0x0F;
+}
+constexpr uint8_t PrimitiveCode(uint8_t indxKind)
+{
+    return indxKind >> 4;
+}
+constexpr uint8_t MakeIndexKind(uint8_t primitive, uint8_t width)
+{
+    return uint8_t(primitive << 4 | width);
+}
+
+// Bytes of one index for the width code of `indxKind`; 0 for a code without index bytes.
 unsigned int GetIndexSize(uint8_t indxKind);
 
 // Offset of `pair`'s component inside a vertex of `stride` bytes, or -1 when

@@ -2,6 +2,7 @@
 #include "physics/PhysicsMotionState.h"
 #include "physics/PhysicsWorld.h"
 #include "render/IRenderManager.h"
+#include "scene/SMesh.h"
 #include "scenefile/Y3DFile.h"
 #include "scenefile/Y3DMessages.h"
 #include "scenefile/Y3DNodeRecords.h"
@@ -18,8 +19,6 @@ namespace Mox {
 namespace {
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-// The low four bits of a mesh shape's index byte: 16-bit indices, the only width read.
-constexpr uint8_t kShortIndices = 2;
 constexpr float kLargestValue = 1000000.0f;
 
 bool IsShapeKind(uint16_t kind)
@@ -65,7 +64,8 @@ bool ReadMeshData(Y3DPayload& payload, const CString& record, std::unique_ptr<fl
     int8_t indexByte;
     if (!payload.ReadU32(vertexCount) || !payload.ReadI8(indexByte) || !payload.ReadU32(indexCount))
         return false;
-    if ((uint8_t(indexByte) & 0x0F) != kShortIndices)
+    // 16-bit indices are the only width a shape is read with.
+    if (IndexWidthCode(uint8_t(indexByte)) != kIndexWidth16)
         return false;
     if (!payload.Holds(uint64_t(vertexCount) * 3, sizeof(float)) ||
         !payload.Holds(uint64_t(vertexCount) * 3 * sizeof(float) + uint64_t(indexCount) * 2, 1))

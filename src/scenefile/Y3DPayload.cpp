@@ -2,6 +2,7 @@
 
 #include "foundation/IStream.h"
 #include "foundation/MemoryStream.h"
+#include "foundation/StoredValue.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,15 +12,10 @@ namespace Mox {
 
 namespace {
 
-// Stored values are little-endian, as on every host we build for (IStream says so too), so a
-// value is its bytes; through a local copy, so a short read leaves no half value behind.
 template <typename T> bool ReadValue(Y3DPayload& payload, T& value)
 {
-    char bytes[sizeof(T)];
-    if (!payload.ReadBytes(bytes, sizeof(T)))
-        return false;
-    std::memcpy(&value, bytes, sizeof(T));
-    return true;
+    return ReadStoredValue(
+        value, [&payload](char* bytes, size_t size) { return payload.ReadBytes(bytes, size); });
 }
 
 } // namespace

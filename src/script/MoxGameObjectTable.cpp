@@ -1,5 +1,6 @@
 #include "script/MoxGameObjectTable.h"
 #include "foundation/CString.h"
+#include "foundation/FMath.h"
 #include "foundation/SMatrix.h"
 #include "lua/LuaBinding.h"
 #include "physics/PhysicsMotionState.h"
@@ -22,9 +23,6 @@
 namespace Mox {
 
 namespace {
-
-// Degrees to radians, in float arithmetic as the camera expects.
-constexpr float kRadiansPerDegree = 0.017453292f;
 
 // The methods carry the Vector and Matrix metatables and then the handle metatable as
 // upvalues, so that the per-frame calls check and make values without a registry lookup.

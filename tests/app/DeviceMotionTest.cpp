@@ -1,5 +1,6 @@
 #include "app/DeviceMotion.h"
 #include "app/RotationFilter.h"
+#include "foundation/FMath.h"
 #include "render/gl/GLRenderManager.h"
 
 #include <cmath>
@@ -10,8 +11,6 @@
 namespace Mox {
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 

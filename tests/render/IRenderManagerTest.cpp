@@ -1,3 +1,4 @@
+#include "foundation/FMath.h"
 #include "foundation/SMatrix.h"
 #include "gui/GuiView.h"
 #include "physics/IPhysicsShape.h"
@@ -19,9 +20,6 @@
 // context is needed.
 namespace Mox {
 namespace {
-
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
 
 TEST(RenderManagerOrientation, SetFollowsTheAllowedSetForceDoesNot)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "scene/SMesh.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 
 #include <cstdint>
@@ -39,7 +40,7 @@ struct Y3DShapeSpec
     std::vector<float> sizes;
     std::vector<float> vertices;
     std::vector<uint16_t> indices;
-    uint8_t indexByte = 2;
+    uint8_t indexByte = kIndexWidth16;
 };
 
 std::vector<uint8_t> Y3DEncodeShape(const Y3DShapeSpec& shape);

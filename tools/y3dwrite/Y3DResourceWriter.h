@@ -1,4 +1,6 @@
 #pragma once
+#include "scene/SMesh.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ struct Y3DSubmeshSpec
     std::string material;
     std::vector<Component> format;
     uint32_t vertexCount = 0;
-    uint8_t indexByte = 0x12; // triangles, 16-bit indices
+    uint8_t indexByte = MakeIndexKind(kPrimitiveTriangles, kIndexWidth16);
     std::vector<uint8_t> vertices;
     std::vector<uint32_t> indices;
 };

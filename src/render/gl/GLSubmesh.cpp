@@ -64,26 +64,26 @@ unsigned int GLSubmesh::GetTriangleCount() const
 
 bool GLSubmesh::DecodeIndexKind(uint8_t indxKind, unsigned int& primitive, unsigned int& indexType)
 {
-    switch (indxKind >> 4)
+    switch (PrimitiveCode(indxKind))
     {
-    case 1:
+    case kPrimitiveTriangles:
         primitive = GL_TRIANGLES;
         break;
-    case 2:
+    case kPrimitiveTriangleStrip:
         primitive = GL_TRIANGLE_STRIP;
         break;
-    case 3:
+    case kPrimitivePoints:
         primitive = GL_POINTS;
         break;
     default:
         return false;
     }
-    switch (indxKind & 0x0F)
+    switch (IndexWidthCode(indxKind))
     {
-    case 1:
+    case kIndexWidth8:
         indexType = GL_UNSIGNED_BYTE;
         return true;
-    case 2:
+    case kIndexWidth16:
         indexType = GL_UNSIGNED_SHORT;
         return true;
     default:
