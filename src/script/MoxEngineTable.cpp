@@ -51,6 +51,41 @@ void PushCString(lua_State* L, const CString& text)
     lua_pushstring(L, text.Data());
 }
 
+// The rows that pass one value between Lua and one engine call, folded by the call. The
+// rotations are read on a full userdata first, as their rows always were.
+template <float (IRenderManager::*get)()> int PushRotation(lua_State* L)
+{
+    lua_pushnumber(L, (CheckEngineUserdata(L)->*get)());
+    return 1;
+}
+
+template <void (IRenderManager::*call)()> int Call(lua_State* L)
+{
+    (CheckEngine(L)->*call)();
+    return 0;
+}
+
+template <void (IRenderManager::*set)(float)> int SetNumber(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    (manager->*set)(MoxLua_CheckFloat(L, 2));
+    return 0;
+}
+
+template <void (IRenderManager::*set)(int)> int SetInteger(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    (manager->*set)(MoxLua_CheckInteger(L, 2));
+    return 0;
+}
+
+template <void (IRenderManager::*set)(uint32_t)> int SetColor(lua_State* L)
+{
+    IRenderManager* manager = CheckEngine(L);
+    (manager->*set)(MoxLua_CheckColor(L, 2));
+    return 0;
+}
+
 int MoxEngine_LoadScene(lua_State* L)
 {
     IRenderManager* manager = CheckEngineUserdata(L);
@@ -90,88 +125,10 @@ int MoxEngine_ReleaseScene(lua_State* L)
     return 0;
 }
 
-int MoxEngine_GetDeviceRotation(lua_State* L)
-{
-    lua_pushnumber(L, CheckEngineUserdata(L)->GetDeviceRotation());
-    return 1;
-}
-
-int MoxEngine_GetOrientedDeviceRotation(lua_State* L)
-{
-    lua_pushnumber(L, CheckEngineUserdata(L)->GetOrientedDeviceRotation());
-    return 1;
-}
-
-int MoxEngine_GetFilteredDeviceRotation(lua_State* L)
-{
-    lua_pushnumber(L, CheckEngineUserdata(L)->GetFilteredDeviceRotation());
-    return 1;
-}
-
-int MoxEngine_GetOrientedFilteredDeviceRotation(lua_State* L)
-{
-    lua_pushnumber(L, CheckEngineUserdata(L)->GetOrientedFilteredDeviceRotation());
-    return 1;
-}
-
 int MoxEngine_SetCanvasRotation(lua_State* L)
 {
     IRenderManager* manager = CheckEngineUserdata(L);
     manager->SetCanvasRotation(MoxLua_CheckFloat(L, 2));
-    return 0;
-}
-
-int MoxEngine_SetDeviceOrientation(lua_State* L)
-{
-    IRenderManager* manager = CheckEngine(L);
-    manager->ForceDeviceOrientation(MoxLua_CheckInteger(L, 2));
-    return 0;
-}
-
-int MoxEngine_SetAllowedAutoOrientations(lua_State* L)
-{
-    IRenderManager* manager = CheckEngine(L);
-    manager->SetAllowedAutoOrientations(MoxLua_CheckInteger(L, 2));
-    return 0;
-}
-
-int MoxEngine_EnableFog(lua_State* L)
-{
-    CheckEngine(L)->EnableFog();
-    return 0;
-}
-
-int MoxEngine_DisableFog(lua_State* L)
-{
-    CheckEngine(L)->DisableFog();
-    return 0;
-}
-
-int MoxEngine_SetFogColor(lua_State* L)
-{
-    IRenderManager* manager = CheckEngine(L);
-    manager->SetFogColor(MoxLua_CheckColor(L, 2));
-    return 0;
-}
-
-int MoxEngine_SetFogStart(lua_State* L)
-{
-    IRenderManager* manager = CheckEngine(L);
-    manager->SetFogStart(MoxLua_CheckFloat(L, 2));
-    return 0;
-}
-
-int MoxEngine_SetFogEnd(lua_State* L)
-{
-    IRenderManager* manager = CheckEngine(L);
-    manager->SetFogEnd(MoxLua_CheckFloat(L, 2));
-    return 0;
-}
-
-int MoxEngine_SetClearColor(lua_State* L)
-{
-    IRenderManager* manager = CheckEngine(L);
-    manager->SetClearColor(MoxLua_CheckColor(L, 2));
     return 0;
 }
 
@@ -428,25 +385,26 @@ constexpr luaL_Reg kMethods[] = {
     {"ContinueLoadScene", MoxEngine_ContinueLoadScene},
     {"ReleaseScene", MoxEngine_ReleaseScene},
     {"LoadPhysicsCarFromSettings", MoxEngine_LoadPhysicsCarFromSettings},
-    {"GetDeviceRotation", MoxEngine_GetDeviceRotation},
-    {"GetOrientedDeviceRotation", MoxEngine_GetOrientedDeviceRotation},
-    {"GetFilteredDeviceRotation", MoxEngine_GetFilteredDeviceRotation},
-    {"GetOrientedFilteredDeviceRotation", MoxEngine_GetOrientedFilteredDeviceRotation},
+    {"GetDeviceRotation", PushRotation<&IRenderManager::GetDeviceRotation>},
+    {"GetOrientedDeviceRotation", PushRotation<&IRenderManager::GetOrientedDeviceRotation>},
+    {"GetFilteredDeviceRotation", PushRotation<&IRenderManager::GetFilteredDeviceRotation>},
+    {"GetOrientedFilteredDeviceRotation",
+     PushRotation<&IRenderManager::GetOrientedFilteredDeviceRotation>},
     {"SetCanvasRotation", MoxEngine_SetCanvasRotation},
-    {"SetDeviceOrientation", MoxEngine_SetDeviceOrientation},
-    {"SetAllowedAutoOrientations", MoxEngine_SetAllowedAutoOrientations},
+    {"SetDeviceOrientation", SetInteger<&IRenderManager::ForceDeviceOrientation>},
+    {"SetAllowedAutoOrientations", SetInteger<&IRenderManager::SetAllowedAutoOrientations>},
     {"GetRoot", MoxEngine_GetRoot},
     {"GetGameObjects", MoxEngine_GetGameObjects},
     {"GetGameObject", MoxEngine_GetGameObject},
     {"GetScreenCoords", MoxEngine_GetScreenCoords},
     {"GetCurrentCamera", MoxEngine_GetCurrentCamera},
     {"GetMaterial", MoxEngine_GetMaterial},
-    {"EnableFog", MoxEngine_EnableFog},
-    {"DisableFog", MoxEngine_DisableFog},
-    {"SetFogColor", MoxEngine_SetFogColor},
-    {"SetFogStart", MoxEngine_SetFogStart},
-    {"SetFogEnd", MoxEngine_SetFogEnd},
-    {"SetClearColor", MoxEngine_SetClearColor},
+    {"EnableFog", Call<&IRenderManager::EnableFog>},
+    {"DisableFog", Call<&IRenderManager::DisableFog>},
+    {"SetFogColor", SetColor<&IRenderManager::SetFogColor>},
+    {"SetFogStart", SetNumber<&IRenderManager::SetFogStart>},
+    {"SetFogEnd", SetNumber<&IRenderManager::SetFogEnd>},
+    {"SetClearColor", SetColor<&IRenderManager::SetClearColor>},
     {"AddCollisionTrigger", MoxEngine_AddCollisionTrigger},
     {"SetPhysicsGravity", MoxEngine_SetPhysicsGravity},
     {"SetPhysicsFixedTimeStep", MoxEngine_SetPhysicsFixedTimeStep},

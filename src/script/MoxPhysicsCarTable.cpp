@@ -22,27 +22,16 @@ PhysicsCar* CheckCarUserdata(lua_State* L)
     return CheckCar(L);
 }
 
-int PhysicsCar_Forward(lua_State* L)
+// Forward, Backward and Brake: a pedal pressed fully, as the scripts have no other way.
+template <void (PhysicsCar::*pedal)(float)> int PressFully(lua_State* L)
 {
-    CheckCarUserdata(L)->Forward(1.0f);
-    return 0;
-}
-
-int PhysicsCar_Backward(lua_State* L)
-{
-    CheckCarUserdata(L)->Backward(1.0f);
+    (CheckCarUserdata(L)->*pedal)(1.0f);
     return 0;
 }
 
 int PhysicsCar_Stop(lua_State* L)
 {
     CheckCarUserdata(L)->Stop();
-    return 0;
-}
-
-int PhysicsCar_Brake(lua_State* L)
-{
-    CheckCarUserdata(L)->Brake(1.0f);
     return 0;
 }
 
@@ -82,10 +71,10 @@ int PhysicsCar_HasGroundContact(lua_State* L)
 }
 
 constexpr luaL_Reg kMethods[] = {
-    {"Forward", PhysicsCar_Forward},
-    {"Backward", PhysicsCar_Backward},
+    {"Forward", PressFully<&PhysicsCar::Forward>},
+    {"Backward", PressFully<&PhysicsCar::Backward>},
     {"Stop", PhysicsCar_Stop},
-    {"Brake", PhysicsCar_Brake},
+    {"Brake", PressFully<&PhysicsCar::Brake>},
     {"Steer", PhysicsCar_Steer},
     {"SetRollLimit", PhysicsCar_SetRollLimit},
     {"SetPower", PhysicsCar_SetPower},
