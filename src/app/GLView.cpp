@@ -51,7 +51,16 @@ bool GLView::CreateEngine()
     SetFixedGLState();
     GLTexture::skipFirstMipLevel = IsOldPhoneModel(settings_.model);
 
-    rm = factory_ ? factory_() : std::make_unique<GLRenderManager>();
+    if (factory_)
+    {
+        rm = factory_();
+    }
+    else
+    {
+        auto manager = std::make_unique<GLRenderManager>();
+        manager->urlHandler = settings_.openUrl;
+        rm = std::move(manager);
+    }
     IRenderManager::isPad = settings_.tablet;
     // Before any script runs, so a camera the main script makes sees the right shape.
     IRenderManager::aspect = IRenderManager::deviceWidth / IRenderManager::deviceHeight;

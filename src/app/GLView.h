@@ -22,6 +22,8 @@ struct DeviceSettings
     bool tablet = false;       // the tablet idiom
     std::string mediaPath;     // the game folder: scene files, scripts, images, sounds
     std::string documentsPath; // where the game keeps its files
+    // Where the engine's accepted URLs go; none says so on each URL.
+    std::function<void(const char* url)> openUrl;
 };
 
 // The GL view: builds the engine in its fixed order on the host's surface, draws one
@@ -33,7 +35,7 @@ public:
     using RenderManagerFactory = std::function<std::unique_ptr<IRenderManager>()>;
 
     // The surface, clock and social client outlive the view. Without a factory the engine
-    // is a GLRenderManager.
+    // is a GLRenderManager that hands URLs to the settings' openUrl.
     GLView(IHostSurface& surface, HostClock& clock, SocialClient& social, DeviceSettings settings,
            RenderManagerFactory factory = {});
     // Stops the timer and deletes the engine; the social binding is Terminate's.

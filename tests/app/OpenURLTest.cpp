@@ -16,22 +16,11 @@
 namespace Mox {
 namespace {
 
-// Hands accepted URLs to a recording handler for the test, and takes it away after.
-class OpenURLTest : public testing::Test
+TEST(OpenURL, OpensOnlyWebAndMailLinks)
 {
-protected:
-    void SetUp() override
-    {
-        GLRenderManager::urlHandler = [this](const char* url) { opened.push_back(url); };
-    }
-    void TearDown() override { GLRenderManager::urlHandler = nullptr; }
-
     std::vector<std::string> opened;
-};
-
-TEST_F(OpenURLTest, OpensOnlyWebAndMailLinks)
-{
     GLRenderManager manager;
+    manager.urlHandler = [&opened](const char* url) { opened.push_back(url); };
     const struct
     {
         const char* url;
@@ -86,10 +75,9 @@ TEST(OpenURL, HandsTheUrlToXdgOpenAsOneArgumentWithoutAShell)
 
     const std::string url = "https://example.org/?a=1&b=$(touch " + folder.File("ran") + ");x";
     // The renderer forwards to the window host's opener.
-    GLRenderManager::urlHandler = OpenUrlWithXdgOpen;
     GLRenderManager manager;
+    manager.urlHandler = OpenUrlWithXdgOpen;
     manager.OpenURL(url.c_str());
-    GLRenderManager::urlHandler = nullptr;
     setenv("PATH", savedPath.c_str(), 1);
 
     std::string received;

@@ -154,18 +154,16 @@ int RunHeadless(const PlayerOptions& options, const DeviceSettings& settings,
     HeadlessSurface surface(*gl);
     FixedStepClock clock(kTick);
     SocialClient social(settings.documentsPath, options.socialApproved);
-    GLRenderManager::urlHandler = [](const char* url) {
+    DeviceSettings engineSettings = settings;
+    engineSettings.openUrl = [](const char* url) {
         std::printf("OpenURL (headless, not opened): %s\n", url);
     };
 
     int status = 1;
     {
-        GLView view(surface, clock, social, settings, std::move(factory));
+        GLView view(surface, clock, social, engineSettings, std::move(factory));
         if (!view.CreateEngine())
-        {
-            GLRenderManager::urlHandler = nullptr;
             return status;
-        }
         MoxAppDelegate app(view, social);
         app.DidFinishLaunching();
 
@@ -182,7 +180,6 @@ int RunHeadless(const PlayerOptions& options, const DeviceSettings& settings,
         status = written ? 0 : 1;
         app.WillTerminate();
     }
-    GLRenderManager::urlHandler = nullptr;
     return status;
 }
 

@@ -223,13 +223,11 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
     watch.Watch(surface->Window());
     SteadyHostClock clock;
     SocialClient social(settings.documentsPath, options.socialApproved);
-    GLRenderManager::urlHandler = OpenUrlWithXdgOpen;
-    GLView view(*surface, clock, social, settings);
+    DeviceSettings engineSettings = settings;
+    engineSettings.openUrl = OpenUrlWithXdgOpen;
+    GLView view(*surface, clock, social, engineSettings);
     if (!view.CreateEngine())
-    {
-        GLRenderManager::urlHandler = nullptr;
         return 1;
-    }
     MoxAppDelegate app(view, social);
     app.DidFinishLaunching();
 
@@ -275,7 +273,6 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
             status = 1;
     }
     app.WillTerminate();
-    GLRenderManager::urlHandler = nullptr;
     return status;
 }
 

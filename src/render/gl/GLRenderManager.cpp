@@ -310,8 +310,6 @@ bool IsOpenableUrl(const char* url)
 
 } // namespace
 
-std::function<void(const char* url)> GLRenderManager::urlHandler;
-
 void GLRenderManager::OpenURL(const char* url)
 {
     if (url == nullptr || !IsOpenableUrl(url))

@@ -44,9 +44,9 @@ public:
     // to hand them to, gets one line.
     void OpenURL(const char* url) override;
 
-    // Where accepted URLs go, set by the host: the window host opens them with the
-    // system, the headless host only records them.
-    static std::function<void(const char* url)> urlHandler;
+    // Where accepted URLs go, set by the host that made this engine: the window host opens
+    // them with the system, the headless host only records them.
+    std::function<void(const char* url)> urlHandler;
 
     // Switches on one GL capability by its state bit, once; unknown bits
     // and combinations are only recorded. Nothing in the engine calls it.
