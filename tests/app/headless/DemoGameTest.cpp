@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -38,10 +39,13 @@ protected:
         renderManager->GetMoxLua()->Initialize();
     }
 
-    // Draws one frame and mixes its sixtieth of a second; answers the loudest sample.
-    int Frame()
+    // Draws one frame of `seconds` and mixes a sixtieth of a second; answers the loudest
+    // sample.
+    int Frame(float seconds = 1.0f / 60.0f)
     {
-        DrawFrame();
+        gl->BindFramebuffer();
+        ClearForFrame();
+        renderManager->Render(seconds);
         std::vector<int16_t> samples(kFramesPerUpdate * 2);
         EXPECT_TRUE(mixer->RenderSamples(samples.data(), kFramesPerUpdate));
         int loudest = 0;
@@ -69,6 +73,36 @@ TEST_F(DemoGameTest, CratesKnockWhenTheyLandNotWhileTheyRest)
     // Nothing before crate 8 lands, a second or so after the level is loaded.
     EXPECT_EQ(heard.substr(0, 4), "----") << heard;
     EXPECT_NE(heard.find('k'), std::string::npos) << heard;
+    renderManager->Release();
+}
+
+// A window's frames come a little shorter or longer than the physics step, so some run
+// no step. Crate 9 lands on crate 1 once; dropped again by DROP after it has come to rest
+// and fallen asleep, it falls and lands once more.
+TEST_F(DemoGameTest, TheHighCrateLandsOncePerDropInWindowFrames)
+{
+    const auto landings = [](const std::string& printed) {
+        size_t count = 0;
+        for (size_t at = printed.find("crate 9 landed"); at != std::string::npos;
+             at = printed.find("crate 9 landed", at + 1))
+            ++count;
+        return count;
+    };
+    const auto play = [&](int frames) {
+        testing::internal::CaptureStdout();
+        for (int frame = 0; frame < frames; ++frame)
+            Frame(frame % 2 == 0 ? 0.0158f : 0.0178f);
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string first = play(600);
+    EXPECT_EQ(landings(first), 1u) << first;
+    lua_State* L = renderManager->GetMoxLua()->GetLuaState();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(luaL_dostring(L, "DropPressed()"), 0);
+    const std::string pressed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(pressed.find("crate 9 dropped again (1)"), std::string::npos) << pressed;
+    const std::string second = play(240);
+    EXPECT_EQ(landings(second), 1u) << second;
     renderManager->Release();
 }
 
