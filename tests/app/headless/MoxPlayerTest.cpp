@@ -72,6 +72,15 @@ function release() print("released after " .. frames .. " frames") end
 )";
 }
 
+// The game of WriteGame in the folder's "game", with `script` as its game.lua; answers its path.
+std::string WriteGameWithScript(const TempFolder& folder, const char* script)
+{
+    const std::string game = folder.File("game");
+    WriteGame(game);
+    std::ofstream(game + "/game.lua") << script;
+    return game;
+}
+
 TEST(MoxPlayer, PlaysTheInputFileHeadlessAndShowsTheScene)
 {
     TempFolder folder("app");
@@ -137,14 +146,12 @@ TEST(MoxPlayer, WritesWhatTheScriptPrintsAsItRuns)
 {
     TempFolder folder("app");
     ASSERT_FALSE(folder.Path().empty());
-    const std::string game = folder.File("game");
-    WriteGame(game);
-    std::ofstream(game + "/game.lua") << R"(
+    const std::string game = WriteGameWithScript(folder, R"(
 frames = 0
 function init() Mox:Print("started") end
 function update() frames = frames + 1; Mox:Print("frame " .. frames) end
 function release() Mox:Print("released") end
-)";
+)");
     const PlayerRun run = RunPlayer(folder, "--headless --frames 3 --documents '" +
                                                 folder.File("docs") + "' '" + game + "'");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -159,9 +166,7 @@ TEST(MoxPlayer, LinesReachAPipeAsTheyAreWritten)
 {
     TempFolder folder("app");
     ASSERT_FALSE(folder.Path().empty());
-    const std::string game = folder.File("game");
-    WriteGame(game);
-    std::ofstream(game + "/game.lua") << R"(
+    const std::string game = WriteGameWithScript(folder, R"(
 frames = 0
 print("started")
 function init() end
@@ -173,7 +178,7 @@ function update()
         os.execute("kill -KILL $PPID")
     end
 end
-)";
+)");
     const std::string command = "ALSOFT_DRIVERS=null '" MOX_PLAYER "' --headless --frames 100 "
                                 "--documents '" +
                                 folder.File("docs") + "' '" + game + "' 2>&1";
