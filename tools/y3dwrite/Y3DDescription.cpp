@@ -342,6 +342,23 @@ bool Y3DParseKind(const std::string& word, uint16_t& kind)
     return true;
 }
 
+namespace {
+
+// The names the record's lines used, marked with the line and the record that used them.
+void TakeNameUses(Y3DTypedRecord& typed, const std::string& user, int line,
+                  std::vector<Y3DNameUse>& uses)
+{
+    const size_t first = uses.size();
+    typed.TakeNameUses(uses);
+    for (size_t index = first; index < uses.size(); ++index)
+    {
+        uses[index].line = line;
+        uses[index].user = user;
+    }
+}
+
+} // namespace
+
 bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
                          Y3DFolderSpec& folder, std::string& error)
 {
@@ -440,7 +457,10 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
         else if (!record)
             problem = "\"" + first + "\" outside a record";
         else if (typed)
+        {
             typed->AddLine(words, problem);
+            TakeNameUses(*typed, record->name, lineNumber, folder.nameUses);
+        }
         else
             AddPayloadLine(words, baseFolder, record->payload, problem);
         if (!problem.empty())

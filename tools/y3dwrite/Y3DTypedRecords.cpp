@@ -105,6 +105,8 @@ public:
         if (!names)
             return UnknownLine(words, "scene", error);
         names->insert(names->end(), words.begin() + 1, words.end());
+        UseNames(names == &scene_.children ? Y3DNameKind::Node : Y3DNameKind::PhysicsNode,
+                 words.begin() + 1, words.end());
         return true;
     }
 
@@ -181,11 +183,14 @@ public:
             if (!Arguments(words, 1, 1, error))
                 return false;
             (what == "label" ? node_.label : node_.mesh) = words[1];
+            if (what == "draws")
+                UseName(Y3DNameKind::Mesh, words[1]);
             return true;
         }
         if (what == "child")
         {
             node_.children.insert(node_.children.end(), words.begin() + 1, words.end());
+            UseNames(Y3DNameKind::Node, words.begin() + 1, words.end());
             return Arguments(words, 1, SIZE_MAX, error);
         }
         if (what == "matrix" || what == "position" || what == "projection")
@@ -257,6 +262,7 @@ public:
                 return false;
             mesh_.submeshes.emplace_back();
             mesh_.submeshes.back().material = words[1];
+            UseName(Y3DNameKind::Material, words[1]);
             return true;
         }
         if (what == "quad")
@@ -266,6 +272,7 @@ public:
                 return false;
             mesh_.submeshes.push_back(Y3DQuadSubmesh(words[1], corners[0], corners[1], corners[2],
                                                      corners[3], corners[4]));
+            UseName(Y3DNameKind::Material, words[1]);
             return true;
         }
         if (mesh_.submeshes.empty())
@@ -378,6 +385,7 @@ public:
             if (!Arguments(words, 1, 1, error))
                 return false;
             (what == "base" ? material_.texture : material_.lightmap) = words[1];
+            UseName(Y3DNameKind::Texture, words[1]);
             return true;
         }
         if (what == "opaque" || what == "blended" || what == "alpha-tested")
@@ -583,6 +591,8 @@ public:
         {
             auto& names = what == "shape" ? node_.shapes : node_.constraints;
             names.insert(names.end(), words.begin() + 1, words.end());
+            UseNames(what == "shape" ? Y3DNameKind::Shape : Y3DNameKind::Constraint,
+                     words.begin() + 1, words.end());
             return Arguments(words, 1, SIZE_MAX, error);
         }
         if (what == "attr")
@@ -691,6 +701,7 @@ public:
             if (!Arguments(words, 1, 1, error))
                 return false;
             constraint_.other = words[1];
+            UseName(Y3DNameKind::PhysicsNode, words[1]);
             return true;
         }
         if (what == "pivot" || (what == "axis" && constraint_.kind != kY3DPointConstraint))
@@ -715,6 +726,26 @@ private:
 };
 
 } // namespace
+
+void Y3DTypedRecord::TakeNameUses(std::vector<Y3DNameUse>& uses)
+{
+    uses.insert(uses.end(), nameUses_.begin(), nameUses_.end());
+    nameUses_.clear();
+}
+
+void Y3DTypedRecord::UseNames(Y3DNameKind kind, std::vector<std::string>::const_iterator first,
+                              std::vector<std::string>::const_iterator last)
+{
+    for (; first != last; ++first)
+        UseName(kind, *first);
+}
+
+// An empty name is how a record says "none": nothing to look for.
+void Y3DTypedRecord::UseName(Y3DNameKind kind, const std::string& name)
+{
+    if (!name.empty())
+        nameUses_.push_back({0, std::string(), kind, name});
+}
 
 bool Y3DIsTypedRecordStart(const std::string& word)
 {

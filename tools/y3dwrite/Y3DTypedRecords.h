@@ -18,6 +18,17 @@ public:
     virtual bool AddLine(const std::vector<std::string>& words, std::string& error) = 0;
     // Encodes the payload once the block has ended.
     virtual bool Finish(std::vector<uint8_t>& payload, std::string& error) = 0;
+
+    // Moves the names of other records that the lines so far used onto `uses`.
+    void TakeNameUses(std::vector<Y3DNameUse>& uses);
+
+protected:
+    void UseNames(Y3DNameKind kind, std::vector<std::string>::const_iterator first,
+                  std::vector<std::string>::const_iterator last);
+    void UseName(Y3DNameKind kind, const std::string& name);
+
+private:
+    std::vector<Y3DNameUse> nameUses_;
 };
 
 // Whether a line starting with `word` opens a typed record.

@@ -59,13 +59,36 @@ struct Y3DTextFileSpec
     std::string text;
 };
 
-// A media folder to write: its scene files, whether "out.indx" lists them, and the text
-// files beside them (never indexed).
+// What a name in a typed record must be the name of, for the loader to find it.
+enum class Y3DNameKind
+{
+    Node,
+    Mesh,
+    Material,
+    Texture,
+    PhysicsNode,
+    Shape,
+    Constraint,
+};
+
+// A name one typed record uses for another record: where the description says so, so that
+// a name nothing defines can be reported at its line.
+struct Y3DNameUse
+{
+    int line = 0; // 0 until the description has placed it
+    std::string user;
+    Y3DNameKind kind = Y3DNameKind::Node;
+    std::string name;
+};
+
+// A media folder to write: its scene files, whether "out.indx" lists them, the text files
+// beside them (never indexed), and the names its typed records use.
 struct Y3DFolderSpec
 {
     std::vector<Y3DFileSpec> files;
     bool writeIndex = false;
     std::vector<Y3DTextFileSpec> textFiles;
+    std::vector<Y3DNameUse> nameUses;
 };
 
 // Encodes records, scene files and index files in the container layout and writes them.

@@ -1,4 +1,5 @@
 #include "y3dwrite/Y3DDescription.h"
+#include "y3dwrite/Y3DNameCheck.h"
 #include "y3dwrite/Y3DWriter.h"
 
 #include <cctype>
@@ -107,6 +108,11 @@ int main(int argc, char** argv)
     std::string error;
     if (!Mox::Y3DParseDescription(text, baseFolder, folder, error))
         return Fail(descriptionPath + ": " + error);
+    // A name nothing defines is how a level loses a texture or a crate without a word at
+    // build time: said here, at its line. The files are written all the same, as the
+    // player plays such a level, without the missing record.
+    for (const std::string& warning : Mox::Y3DUndefinedNames(folder))
+        std::fprintf(stderr, "y3dwrite: warning: %s: %s\n", descriptionPath.c_str(), warning.c_str());
     folder.writeIndex = folder.writeIndex || index;
     if (!Mox::Y3DWriter(seed).WriteFolder(folder, outputFolder, error))
         return Fail(error);

@@ -1,0 +1,120 @@
+#include "support/MediaFolderFixture.h"
+
+#include "y3dwrite/Y3DDescription.h"
+#include "y3dwrite/Y3DNameCheck.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Y3DNameCheckTest : public Mox::TestSupport::MediaFolder
+{
+protected:
+    std::vector<std::string> Warnings(const std::string& text)
+    {
+        Mox::Y3DFolderSpec folder;
+        std::string error;
+        EXPECT_TRUE(Mox::Y3DParseDescription(text, Dir(), folder, error)) << error;
+        return Mox::Y3DUndefinedNames(folder);
+    }
+};
+
+// Every record a typed record can name, defined: across files, by a raw record line too.
+const char kComplete[] = "file a.y3d\n"
+                         "scene level\n"
+                         "  child box eye\n"
+                         "  physics body\n"
+                         "geometry box\n"
+                         "  draws cube\n"
+                         "  child lamp\n"
+                         "camera eye\n"
+                         "mesh cube\n"
+                         "  quad paint 0 0 1 1 0\n"
+                         "material paint\n"
+                         "  base tiles\n"
+                         "file b.y3d\n"
+                         "texture tiles\n"
+                         "  solid 1 1 0xFFFFFFFF\n"
+                         "record group lamp\n"
+                         "  hex 00\n"
+                         "physics-node body\n"
+                         "  shape body-box\n"
+                         "  constraint hold\n"
+                         "box-shape body-box\n"
+                         "  size 1 1 1\n"
+                         "hinge hold\n"
+                         "  other body\n";
+
+TEST_F(Y3DNameCheckTest, ADescriptionThatDefinesEveryNameHasNoWarning)
+{
+    EXPECT_EQ(Warnings(kComplete), std::vector<std::string>{});
+}
+
+TEST_F(Y3DNameCheckTest, EachUseOfAMissingNameIsReportedAtItsLine)
+{
+    struct Case
+    {
+        const char* line;
+        const char* warning;
+    };
+    // Each line is appended to the complete description, in a record of its own.
+    const Case cases[] = {
+        {"material rust\n  base flakes\n",
+         "line 26: \"rust\" uses texture \"flakes\", which nothing in the description defines"},
+        {"material rust\n  lightmap glow\n",
+         "line 26: \"rust\" uses texture \"glow\", which nothing in the description defines"},
+        {"geometry ball\n  draws sphere\n",
+         "line 26: \"ball\" uses mesh \"sphere\", which nothing in the description defines"},
+        {"group rack\n  child box shelf\n",
+         "line 26: \"rack\" uses node \"shelf\", which nothing in the description defines"},
+        {"physics-node crate\n  shape crate-box\n",
+         "line 26: \"crate\" uses shape \"crate-box\", which nothing in the description defines"},
+        {"physics-node crate\n  constraint glue\n",
+         "line 26: \"crate\" uses constraint \"glue\", which nothing in the description defines"},
+        {"scene other\n  child box crate\n",
+         "line 26: \"other\" uses node \"crate\", which nothing in the description defines"},
+        {"scene other\n  physics crate\n",
+         "line 26: \"other\" uses physics node \"crate\", which nothing in the description "
+         "defines"},
+        {"mesh plate\n  submesh glaze\n",
+         "line 26: \"plate\" uses material \"glaze\", which nothing in the description defines"},
+        {"point pin\n  other wall\n",
+         "line 26: \"pin\" uses physics node \"wall\", which nothing in the description defines"},
+        // A name of the wrong kind is no definition: the loader looks for the kind it needs.
+        {"geometry ball\n  draws paint\n",
+         "line 26: \"ball\" uses mesh \"paint\", which nothing in the description defines"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Warnings(std::string(kComplete) + c.line), std::vector<std::string>{c.warning});
+    }
+}
+
+TEST_F(Y3DNameCheckTest, TheCommandWarnsAndStillWritesTheFiles)
+{
+    const std::string description = Dir() + "/level.txt";
+    std::ofstream(description) << "file level.y3d\n"
+                                  "material paint\n"
+                                  "  base tiles\n";
+    const std::string warnings = Dir() + "/warnings.txt";
+    const std::string command =
+        std::string(Y3DWRITE_COMMAND) + " " + description + " " + Dir() + "/out 2>" + warnings;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    std::ifstream in(warnings);
+    const std::string printed((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed, "y3dwrite: warning: " + description +
+                           ": line 3: \"paint\" uses texture \"tiles\", which nothing in the "
+                           "description defines\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(Dir() + "/out/level.y3d"));
+}
+
+} // namespace
