@@ -168,8 +168,7 @@ Plays the game in GAME_FOLDER (scene files, game.lua, images, sounds).
   --headless               no window: render off screen at a fixed 1/60 s per frame
   --frames N               end the run after N frame ticks of 1/60 s (headless without
                            --input: runs N ticks, default 60)
-  --input FILE             headless: the input file (frames, touches, tilt, life cycle,
-                           dashboard, screenshots, quit), one command per line
+  --input FILE             headless: play the commands of FILE (below)
   --screenshot FILE.png    write what the player sees as PNG when the run ends
   --size WxH               the device's portrait framebuffer, default 320x480
   --device-model NAME      the device model string the game sees, default "Linux"
@@ -179,6 +178,23 @@ Plays the game in GAME_FOLDER (scene files, game.lua, images, sounds).
   --scramble-seed N        the seed of scrambled script chunks, decimal or 0x hex
   --social-approved yes|no whether the player approved the social service, default yes
   --help                   this text
+
+The input file of --input: one command per line, words separated by blanks, "#" starting
+a comment; numbers are plain decimals. Touch points are pixels of the device's portrait
+framebuffer (--size), origin top left, whatever orientation the game is shown in.
+  frames N                 run N frames
+  touch down X Y [X Y ...] fingers touch at these points
+  touch move X Y [X Y ...] the fingers move to these points
+  touch up [X Y ...]       a finger lifts: the points of the fingers still down, none
+                           when the last one lifts
+  accel X Y Z              one accelerometer reading, in g (1 0 0: upright, landscape)
+  resign                   the application resigns active
+  activate                 the application becomes active again
+  dashboard open           the social dashboard opens
+  dashboard close          the player closes the dashboard
+  screenshot PATH          write what the player sees as PNG
+  quit                     end the game
+A line that does not read is reported with its number and left out.
 
 In a window: drag with the mouse or fingers to touch; the arrow keys tilt the device
 (left and right turn it, up and down lean it towards flat); keys 1 to 4 hold it upright

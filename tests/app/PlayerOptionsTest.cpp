@@ -1,7 +1,9 @@
 #include "app/PlayerOptions.h"
+#include "app/headless/InputScript.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Mox {
@@ -92,6 +94,30 @@ TEST(PlayerOptions, HelpListsEveryOption)
          {"--headless", "--frames", "--input", "--screenshot", "--size", "--device-model",
           "--tablet", "--documents", "--scramble-seed", "--social-approved", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+
+    // The input file's grammar: each command as the help writes it, and a line of it that
+    // the input file's reader takes.
+    const std::pair<const char*, const char*> commands[] = {
+        {"frames N", "frames 2"},
+        {"touch down X Y [X Y ...]", "touch down 1 2 3 4"},
+        {"touch move X Y [X Y ...]", "touch move 1 2"},
+        {"touch up [X Y ...]", "touch up"},
+        {"accel X Y Z", "accel 1 0 0"},
+        {"resign", "resign"},
+        {"activate", "activate"},
+        {"dashboard open", "dashboard open"},
+        {"dashboard close", "dashboard close"},
+        {"screenshot PATH", "screenshot shot.png"},
+        {"quit", "quit"},
+    };
+    for (const auto& [form, line] : commands)
+    {
+        SCOPED_TRACE(line);
+        EXPECT_NE(usage.find("\n  " + std::string(form) + " "), std::string::npos);
+        std::vector<InputDiagnostic> diagnostics;
+        EXPECT_EQ(ParseInputScript(line, diagnostics).size(), 1u);
+        EXPECT_TRUE(diagnostics.empty());
+    }
 }
 
 TEST(PlayerOptions, DocumentsDefaultToTheUsersDataFolder)
