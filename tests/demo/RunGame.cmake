@@ -3,8 +3,9 @@
 #         [-DCOUNTS="text=N|..."] [-DINPUT=...] [-DFRAMES=N] [-DSCREENSHOT=...]
 #         -P RunGame.cmake
 # DOCUMENTS is the test's own folder in the build tree, emptied so every run starts as the
-# first. EXPECTED lists texts, separated by "|", that must be printed in that order; the
-# run must end well and no script error may be printed.
+# first. EXPECTED lists texts, separated by "|", that must be printed in that order (a text
+# listed twice must be printed twice); the run must end well and no script error may be
+# printed.
 file(REMOVE_RECURSE "${DOCUMENTS}")
 if(SCREENSHOT)
     file(REMOVE "${SCREENSHOT}")
@@ -37,7 +38,8 @@ foreach(expected IN LISTS expected_lines)
     if(at EQUAL -1)
         message(FATAL_ERROR "missing, or out of order: \"${expected}\"")
     endif()
-    math(EXPR from "${from} + ${at}")
+    string(LENGTH "${expected}" length)
+    math(EXPR from "${from} + ${at} + ${length}")
 endforeach()
 string(REPLACE "|" ";" counts "${COUNTS}")
 foreach(count IN LISTS counts)
