@@ -4,8 +4,8 @@
 #         -P RunGame.cmake
 # DOCUMENTS is the test's own folder in the build tree, emptied so every run starts as the
 # first. EXPECTED lists texts, separated by "|", that must be printed in that order (a text
-# listed twice must be printed twice); the run must end well and no script error may be
-# printed.
+# listed twice must be printed twice), and COUNTS texts that must be printed exactly N
+# times; the run must end well and no script error may be printed.
 file(REMOVE_RECURSE "${DOCUMENTS}")
 if(SCREENSHOT)
     file(REMOVE "${SCREENSHOT}")
