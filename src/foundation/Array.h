@@ -12,8 +12,8 @@ namespace Mox {
 template <typename T, bool grow, bool move> class Array
 {
 public:
-    Array() : data(new T[1]), length(0), size(1) {}
-    ~Array() { delete[] data; }
+    Array() : data(new T[1]), length(0), size(1), block_(data) {}
+    ~Array() { delete[] Block(); }
     // Owns its block: a copy would free it twice.
     Array(const Array&) = delete;
     Array& operator=(const Array&) = delete;
@@ -36,29 +36,35 @@ public:
 
     void Clear()
     {
-        delete[] data;
-        data = new T[1];
+        delete[] Block();
+        block_ = data = new T[1];
         size = 1;
         length = 0;
     }
 
-    // Takes out the first element equal to `value` only; later copies stay. An
-    // array growing by one shrinks its block to exactly the remaining elements,
-    // possibly to none. A doubling array keeps its block and closes the gap in
-    // place: emptying a large one element by element then costs no allocation
-    // and no copy of the whole array per element.
+    // An array growing by one takes out the first element equal to `value` only
+    // (later copies stay) and shrinks its block to exactly the remaining elements,
+    // possibly to none. A doubling array, whose lists never hold an element twice,
+    // takes out the match nearest either end and closes the gap from the nearer
+    // side in place, its block unchanged: emptying a large list from the front or
+    // from the back then costs time in proportion to its length, not its square.
     void Remove(const T& value)
     {
+        if constexpr (grow)
+        {
+            for (uint32_t front = 0, back = length; front < back; ++front)
+            {
+                if (data[front] == value)
+                    return RemoveAt(front);
+                if (data[--back] == value)
+                    return RemoveAt(back);
+            }
+            return;
+        }
         for (uint32_t index = 0; index < length; ++index)
         {
             if (data[index] == value)
             {
-                if constexpr (grow)
-                {
-                    Shift(data + index, data + index + 1, length - index - 1);
-                    data[--length] = T();
-                    return;
-                }
                 T* shrunk = new T[length - 1];
                 Transfer(shrunk, data, index);
                 Transfer(shrunk + index, data + index + 1, length - index - 1);
@@ -81,6 +87,25 @@ public:
     uint32_t size;
 
 private:
+    // A doubling array's removal from the front moves `data` up its block instead of
+    // moving every element down; `size` counts the elements from `data` on.
+    void RemoveAt(uint32_t index)
+    {
+        if (index < length - 1 - index)
+        {
+            ShiftUp(data, index);
+            data[0] = T();
+            ++data;
+            --size;
+        }
+        else
+        {
+            Shift(data + index, data + index + 1, length - index - 1);
+            data[length - 1] = T();
+        }
+        --length;
+    }
+
     // Gives the block exactly `newSize` elements, keeping as many as fit.
     void Reallocate(uint32_t newSize)
     {
@@ -88,9 +113,24 @@ private:
         if (length > newSize)
             length = newSize;
         Transfer(block, data, length);
-        delete[] data;
-        data = block;
+        delete[] Block();
+        block_ = data = block;
         size = newSize;
+    }
+
+    // Moves the first `count` elements one place up within the block.
+    static void ShiftUp(T* first, uint32_t count)
+    {
+        if constexpr (move)
+        {
+            if (count > 0)
+                std::memmove(static_cast<void*>(first + 1), first, count * sizeof(T));
+        }
+        else
+        {
+            for (uint32_t index = count; index > 0; --index)
+                first[index] = first[index - 1];
+        }
     }
 
     // Moves `count` elements one place down within the block, in order.
@@ -125,6 +165,13 @@ private:
                 to[index] = from[index];
         }
     }
+
+    // What array delete frees. An array growing by one has `data` at the start of its
+    // block, which owners may replace outright; a doubling array's `data` may lie
+    // further in, so its owners leave `data` to the array.
+    T* Block() const { return grow ? block_ : data; }
+
+    T* block_; // a doubling array's block, made with array new; `data` lies within it
 };
 
 } // namespace Mox

@@ -2,6 +2,7 @@
 #include "foundation/CString.h"
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,15 +119,26 @@ TEST(Array, RemoveFromDoublingArrayKeepsItsBlock)
         names.Add(CString(name));
     const CString* block = names.data;
     // Strings compare by their buffers here, so the element itself is what matches.
+    // Near the front, the elements before it move up and the start moves with them.
     names.Remove(names.data[1]);
     ASSERT_EQ(names.length, 3u);
-    EXPECT_EQ(names.size, 4u);
-    EXPECT_EQ(names.data, block);
+    EXPECT_EQ(names.data, block + 1);
+    EXPECT_EQ(names.size, 3u);
+    // Near the back, the elements after it move down.
+    names.Remove(names.data[2]);
+    ASSERT_EQ(names.length, 2u);
+    EXPECT_EQ(names.data, block + 1);
     EXPECT_TRUE(names.data[0].IsEqual("a"));
     EXPECT_TRUE(names.data[1].IsEqual("c"));
-    EXPECT_TRUE(names.data[2].IsEqual("d"));
-    // The freed slot is a spare one again: an empty string, not a stale copy.
-    EXPECT_EQ(names.data[3].length, 0u);
+    // The freed slots are spare ones again: empty strings, not stale copies.
+    EXPECT_EQ(block[0].length, 0u);
+    EXPECT_EQ(names.data[2].length, 0u);
+    names.Add(CString("e"));
+    names.Add(CString("f"));
+    ASSERT_EQ(names.length, 4u);
+    EXPECT_EQ(names.size, 6u);
+    EXPECT_TRUE(names.data[2].IsEqual("e"));
+    EXPECT_TRUE(names.data[3].IsEqual("f"));
 
     Array<int, true, true> values;
     for (int value : {1, 2, 3, 1})
@@ -138,7 +150,38 @@ TEST(Array, RemoveFromDoublingArrayKeepsItsBlock)
     values.Add(4);
     values.Add(5);
     EXPECT_EQ(Joined(values), "2 3 1 4 5 ");
-    EXPECT_EQ(values.size, 8u);
+}
+
+// Emptying a doubling array from either end moves no element and makes no block: each
+// removal costs the same however long the array is.
+TEST(Array, EmptyingADoublingArrayFromEitherEndMovesNothing)
+{
+    int nodes[8] = {};
+    for (const bool fromFront : {true, false})
+    {
+        SCOPED_TRACE(fromFront ? "from the front" : "from the back");
+        Array<int*, true, false> children;
+        for (int& node : nodes)
+            children.Add(&node);
+        for (int removed = 0; removed < 8; ++removed)
+        {
+            int* const gone = fromFront ? &nodes[removed] : &nodes[7 - removed];
+            // Where each element that stays lies before the removal.
+            std::vector<int* const*> slots;
+            for (uint32_t index = 0; index < children.length; ++index)
+                if (children.data[index] != gone)
+                    slots.push_back(&children.data[index]);
+            children.Remove(gone);
+            ASSERT_EQ(children.length, uint32_t(7 - removed));
+            for (uint32_t index = 0; index < children.length; ++index)
+            {
+                EXPECT_EQ(&children.data[index], slots[index]);
+                EXPECT_EQ(children.data[index], &nodes[(fromFront ? removed + 1 : 0) + index]);
+            }
+        }
+        children.Add(&nodes[0]);
+        EXPECT_EQ(children.data[0], &nodes[0]);
+    }
 }
 
 TEST(Array, RemoveOfOnlyElementLeavesNoRoomThenAddGrows)
