@@ -16,8 +16,16 @@ namespace {
 
 constexpr unsigned kItemCount = 500;
 
+// A GUI cache of its own and the items the screens below fill it with.
+template <typename Item> struct CachedItems
+{
+    TestSupport::RecordKeepingRenderManager manager;
+    GuiCache& cache = *manager.guiCache;
+    std::vector<Item*> items;
+};
+
 // 500 image items over one packed 16 x 16 tile, laid out in rows, emitted once.
-struct GuiScreen
+struct GuiScreen : CachedItems<GuiCacheImage>
 {
     GuiScreen()
     {
@@ -34,10 +42,6 @@ struct GuiScreen
             items.push_back(cache.AddImage("tile", float(index % 25) * 18, float(index / 25) * 18));
         cache.Update();
     }
-
-    TestSupport::RecordKeepingRenderManager manager;
-    GuiCache& cache = *manager.guiCache;
-    std::vector<GuiCacheImage*> items;
 };
 
 // The same quads written straight into a block of their size: the least any emission of
@@ -118,7 +122,7 @@ void BM_GuiCacheUpdateOneChanged(benchmark::State& state)
 BENCHMARK(BM_GuiCacheUpdateOneChanged)->Arg(kItemCount - 1)->Arg(kItemCount / 2)->Arg(0);
 
 // 500 labels of a packed font of the ten digits, laid out in rows, emitted once.
-struct LabelScreen
+struct LabelScreen : CachedItems<GuiCacheLabel>
 {
     LabelScreen()
     {
@@ -145,14 +149,10 @@ struct LabelScreen
         cache.fontInfos.Add(font);
         cache.initialized = true;
         for (unsigned index = 0; index < kItemCount; ++index)
-            labels.push_back(cache.AddLabel("digits", std::to_string(100000 + index).c_str(),
-                                            float(index % 10) * 50, float(index / 10) * 12));
+            items.push_back(cache.AddLabel("digits", std::to_string(100000 + index).c_str(),
+                                           float(index % 10) * 50, float(index / 10) * 12));
         cache.Update();
     }
-
-    TestSupport::RecordKeepingRenderManager manager;
-    GuiCache& cache = *manager.guiCache;
-    std::vector<GuiCacheLabel*> labels;
 };
 
 // A frame in which every one of 500 labels shows a new number (a score or a clock per
@@ -167,7 +167,7 @@ void BM_GuiCache500LabelsChangedVsUnchanged(benchmark::State& state)
     auto changedFrame = [&] {
         counter = counter == 0 ? kItemCount : 0;
         for (unsigned index = 0; index < kItemCount; ++index)
-            screen.labels[index]->SetText(texts[counter + index]);
+            screen.items[index]->SetText(texts[counter + index]);
         screen.cache.Update();
         benchmark::DoNotOptimize(screen.cache.vertices.data);
     };

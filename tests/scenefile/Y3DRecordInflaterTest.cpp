@@ -26,7 +26,25 @@ std::string Text()
 }
 
 class Y3DRecordInflaterTest : public Mox::TestSupport::MediaFolder
-{};
+{
+protected:
+    // a.y3d holding records 0 to 2: `large` and `small` compressed, `small` scrambled as a
+    // script chunk; opened in `mixedFile`.
+    void WriteMixedRecords()
+    {
+        WriteScene({"a.y3d",
+                    {Record(Mox::kY3DMesh, "large", large, Y3DStorage::Compressed),
+                     Record(Mox::kY3DMesh, "small", small, Y3DStorage::Compressed),
+                     Record(Mox::kY3DScriptChunk, "chunk", small, Y3DStorage::Scrambled)}},
+                   &mixedIndex);
+        ASSERT_TRUE(mixedFile.OpenRead((Dir() + "/a.y3d").c_str()));
+    }
+
+    const std::string large = Text() + Text() + "tail";
+    const std::string small = "short text, short text";
+    Mox::Y3DIndexEntry mixedIndex;
+    Mox::FileStream mixedFile;
+};
 
 TEST_F(Y3DRecordInflaterTest, InflationFaultsAreReportedAndSurvived)
 {
@@ -132,24 +150,15 @@ TEST_F(Y3DRecordInflaterTest, StoredBytesMissingGiveNoStream)
 // larger one gets only its own stored bytes, scrambled or not.
 TEST_F(Y3DRecordInflaterTest, AReusedScratchBufferGivesEachRecordItsOwnBytes)
 {
-    const std::string large = Text() + Text() + "tail";
-    const std::string small = "short text, short text";
-    Mox::Y3DIndexEntry index;
-    WriteScene({"a.y3d",
-                {Record(Mox::kY3DMesh, "large", large, Y3DStorage::Compressed),
-                 Record(Mox::kY3DMesh, "small", small, Y3DStorage::Compressed),
-                 Record(Mox::kY3DScriptChunk, "chunk", small, Y3DStorage::Scrambled)}},
-               &index);
-    Mox::FileStream file;
-    ASSERT_TRUE(file.OpenRead((Dir() + "/a.y3d").c_str()));
+    WriteMixedRecords();
     const auto inflate = [&](size_t record, std::vector<unsigned char>& scratch) {
-        file.SetPosition(index.records[record].offset);
+        mixedFile.SetPosition(mixedIndex.records[record].offset);
         Mox::Y3DRecordHeader header;
-        EXPECT_TRUE(header.Read(file));
+        EXPECT_TRUE(header.Read(mixedFile));
         const bool scrambled = header.kind == Mox::kY3DScriptChunk;
         std::unique_ptr<char[]> plain = Mox::Y3DInflateRecord(
-            file, uint32_t(header.HeaderLength()), header.size, header.compressedSize, scrambled,
-            Mox::kDefaultScrambleSeed, &scratch);
+            mixedFile, uint32_t(header.HeaderLength()), header.size, header.compressedSize,
+            scrambled, Mox::kDefaultScrambleSeed, &scratch);
         return plain ? std::string(plain.get(), header.PayloadLength()) : std::string("failed");
     };
     std::vector<unsigned char> scratch;
@@ -164,16 +173,7 @@ TEST_F(Y3DRecordInflaterTest, AReusedScratchBufferGivesEachRecordItsOwnBytes)
 // short leaves nothing behind for the next.
 TEST_F(Y3DRecordInflaterTest, AKeptInflaterStartsEveryRecordAfresh)
 {
-    const std::string large = Text() + Text() + "tail";
-    const std::string small = "short text, short text";
-    Mox::Y3DIndexEntry index;
-    WriteScene({"a.y3d",
-                {Record(Mox::kY3DMesh, "large", large, Y3DStorage::Compressed),
-                 Record(Mox::kY3DMesh, "small", small, Y3DStorage::Compressed),
-                 Record(Mox::kY3DScriptChunk, "chunk", small, Y3DStorage::Scrambled)}},
-               &index);
-    Mox::FileStream file;
-    ASSERT_TRUE(file.OpenRead((Dir() + "/a.y3d").c_str()));
+    WriteMixedRecords();
     Mox::Y3DRecordInflater inflater;
 
     struct Step
@@ -196,14 +196,14 @@ TEST_F(Y3DRecordInflaterTest, AKeptInflaterStartsEveryRecordAfresh)
     {
         SCOPED_TRACE(testing::Message()
                      << "record " << step.record << ", size change " << step.sizeChange);
-        file.SetPosition(unsigned(index.records[step.record].offset));
+        mixedFile.SetPosition(unsigned(mixedIndex.records[step.record].offset));
         Mox::Y3DRecordHeader header;
-        ASSERT_TRUE(header.Read(file));
+        ASSERT_TRUE(header.Read(mixedFile));
         const uint32_t size = header.size + uint32_t(step.sizeChange);
         std::string payload = "failed";
         EXPECT_EQ(Printed([&] {
                       std::unique_ptr<char[]> plain = inflater.Inflate(
-                          file, uint32_t(header.HeaderLength()), size, header.compressedSize,
+                          mixedFile, uint32_t(header.HeaderLength()), size, header.compressedSize,
                           header.kind == Mox::kY3DScriptChunk, Mox::kDefaultScrambleSeed);
                       if (plain)
                           payload.assign(plain.get(), size - header.HeaderLength());
@@ -217,21 +217,13 @@ TEST_F(Y3DRecordInflaterTest, AKeptInflaterStartsEveryRecordAfresh)
 // never handed out twice, and a record that fails leaves its stream as it was.
 TEST_F(Y3DRecordInflaterTest, LentBlocksComeBackForLaterRecords)
 {
-    const std::string large = Text() + Text();
-    const std::string small = "short text, short text";
-    Mox::Y3DIndexEntry index;
-    WriteScene({"a.y3d",
-                {Record(Mox::kY3DMesh, "large", large, Y3DStorage::Compressed),
-                 Record(Mox::kY3DMesh, "small", small, Y3DStorage::Compressed)}},
-               &index);
-    Mox::FileStream file;
-    ASSERT_TRUE(file.OpenRead((Dir() + "/a.y3d").c_str()));
+    WriteMixedRecords();
     Mox::Y3DRecordInflater inflater;
     const auto inflateInto = [&](size_t record, Mox::MemoryStream& memory, int sizeChange = 0) {
-        file.SetPosition(unsigned(index.records[record].offset));
+        mixedFile.SetPosition(unsigned(mixedIndex.records[record].offset));
         Mox::Y3DRecordHeader header;
-        EXPECT_TRUE(header.Read(file));
-        return inflater.InflateInto(memory, file, uint32_t(header.HeaderLength()),
+        EXPECT_TRUE(header.Read(mixedFile));
+        return inflater.InflateInto(memory, mixedFile, uint32_t(header.HeaderLength()),
                                     header.size + uint32_t(sizeChange), header.compressedSize,
                                     false, 0);
     };
