@@ -418,7 +418,9 @@ void BM_PlayerStartUp16000Vs1000NodesWithMeshes(benchmark::State& state)
     for (WrittenFolder* game : {empty.get(), small.get(), large.get()})
     {
         std::ofstream script(game->scratch.File("game.lua"));
-        script << "function init() Mox:LoadScene(\"level\") end\n"
+        // The level is hidden once loaded: its nodes all lie at one place, and drawing them
+        // over one another would weigh the rasteriser, not the start-up.
+        script << "function init() Mox:LoadScene(\"level\") Mox:GetRoot():SetVisible(false) end\n"
                   "function update() end\nfunction release() end\n";
         if (!game->written || !script)
         {
@@ -451,7 +453,7 @@ void BM_PlayerStartUp16000Vs1000NodesWithMeshes(benchmark::State& state)
 BENCHMARK(BM_PlayerStartUp16000Vs1000NodesWithMeshes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+    ->Iterations(15);
 
 } // namespace
 } // namespace Mox
