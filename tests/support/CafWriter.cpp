@@ -130,7 +130,12 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 // An MPEG-4 descriptor: tag, a one-byte length (every one here is short), body.
 std::vector<uint8_t> Descriptor(uint8_t tag, const std::vector<uint8_t>& body)
 {
-    std::vector<uint8_t> out = {tag, uint8_t(body.size())};
+    // Built in one block: gcc 12's optimiser reads the insert into a two-byte vector as an
+    // overrun and, with warnings as errors, stops the optimised (bench) build.
+    std::vector<uint8_t> out;
+    out.reserve(2 + body.size());
+    out.push_back(tag);
+    out.push_back(uint8_t(body.size()));
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
