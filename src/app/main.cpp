@@ -5,6 +5,7 @@
 #include "app/sdl/SdlHost.h"
 #include "scenefile/Y3DFile.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,9 @@ int main(int argc, char** argv)
     // Line by line into a file or a pipe too, as on a terminal: a log of a run that crashes
     // or is killed keeps every line written before.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A write past the file-size limit then fails like one to a full disk, so a save says
+    // it could not save and leaves no temporary file, instead of the signal ending the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     PlayerOptions options;
     std::string error;
     switch (ParsePlayerOptions(argc, argv, options, error))

@@ -196,6 +196,42 @@ end
         << output;
 }
 
+// A save that passes the file-size limit fails as one onto a full disk does: the game goes
+// on, the old file stays and no temporary file is left beside it.
+TEST(MoxPlayer, ASavePastTheFileSizeLimitFailsAndTheGameGoesOn)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = folder.File("game");
+    WriteGame(game);
+    std::ofstream(game + "/game.lua") << R"(
+function init()
+    Mox:SaveToFile("record", { best = 1 })
+    local big = {}
+    for i = 1, 20000 do big[i] = "a line of text that takes room " .. i end
+    print("saved big: " .. tostring(Mox:SaveToFile("record", big)))
+    print("best kept: " .. tostring(Mox:LoadFromFile("record").best))
+end
+function update() end
+function release() print("released") end
+)";
+    const std::string documents = folder.File("docs");
+    // 64 blocks: far more than the output and the small record, far less than the big one.
+    const PlayerRun run =
+        RunPlayer(folder, "--headless --frames 2 --documents '" + documents + "' '" + game + "'",
+                  "ulimit -f 64; ALSOFT_DRIVERS=null");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("ERROR: Mox:SaveToFile(record) - could not save file!\n"
+                              "saved big: false\nbest kept: 1\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("released\n"), std::string::npos) << run.output;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"record"});
+}
+
 // The peak resident set of one headless run of `frames` frames, in KiB; -1 when the run
 // fails. Spawned directly, without a shell, so the peak is the player's own.
 long PeakMemoryOfRun(const TempFolder& folder, const std::string& game, int frames)
