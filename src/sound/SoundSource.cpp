@@ -53,13 +53,6 @@ void SoundSource::Update(const float* listener, float seconds)
 {
     if (state == kStopped)
         return;
-    // A clip played without looping ends by itself: from then on the source costs a frame
-    // nothing, however many of them a game has made.
-    if (state != kCulled && !IsPlaying())
-    {
-        state = kStopped;
-        return;
-    }
 
     // A culled source keeps its last position, so it comes back only when
     // the listener nears the place where it fell silent.

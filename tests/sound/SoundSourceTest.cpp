@@ -223,9 +223,7 @@ TEST_F(SoundSourceTest, FollowsItsNodeButNotWhileCulled)
     EXPECT_EQ(position(source), (std::vector<float>{0, 0, 1}));
 }
 
-// A clip played once is over when it ends: the source stops, costs the frames nothing
-// more, and is not started again by the listener leaving and coming back.
-TEST_F(SoundSourceTest, AnEndedClipStopsAndStaysSilentWhenItComesBackIntoRange)
+TEST_F(SoundSourceTest, AnEndedClipIsRestartedWhenItComesBackIntoRange)
 {
     WriteTone("short", 0.1, 440, {8000});
     ASSERT_TRUE(manager->LoadSound("short"));
@@ -233,15 +231,15 @@ TEST_F(SoundSourceTest, AnEndedClipStopsAndStaysSilentWhenItComesBackIntoRange)
     source->Play(false);
     EXPECT_EQ(Heard(Run(0.4)), "a---");
     EXPECT_FALSE(source->IsPlaying());
-    EXPECT_EQ(source->state, SoundSource::kStopped);
+    EXPECT_EQ(source->state, SoundSource::kPlaying);
 
     const Matrix far = ListenerAt(0, 0, 200);
     for (int frame = 0; frame < 6; ++frame)
         manager->Update(far.data(), 0.25f);
-    EXPECT_EQ(source->state, SoundSource::kStopped);
+    EXPECT_EQ(source->state, SoundSource::kCulled);
     manager->Update(kIdentity, 0.25f);
-    EXPECT_FALSE(source->IsPlaying());
-    EXPECT_EQ(Heard(Run(0.4)), "----");
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_EQ(Heard(Run(0.4)), "a---");
 }
 
 TEST_F(SoundSourceTest, SetGainDuringAFadeInIsTheNewTarget)
