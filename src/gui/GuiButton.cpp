@@ -2,10 +2,23 @@
 #include "gui/GuiCacheImage.h"
 #include "gui/GuiLabel.h"
 #include "lua/LuaBinding.h"
-
-#include <lua.hpp>
+#include "lua/LuaCallback.h"
 
 namespace Mox {
+
+namespace {
+
+// How errors name each callback: by the method that sets it.
+constexpr char kOnTouchDown[] = "GuiButton OnTouchDown callback";
+constexpr char kOnTouchUp[] = "GuiButton OnTouchUp callback";
+constexpr char kOnMoveOut[] = "GuiButton OnMoveOut callback";
+
+void PushButtonHandle(lua_State* L, void* button)
+{
+    MoxLua_PushHandle(L, static_cast<GuiButton*>(button), kGuiButtonTable);
+}
+
+} // namespace
 
 float GuiButton::GetX()
 {
@@ -100,8 +113,8 @@ void GuiButton::HideItself()
         pressed = 0;
         if (label)
             label->SetColor(labelUpColor);
-        CallScript(onTouchUp);
-        CallScript(onMoveOut);
+        CallScript(onTouchUp, kOnTouchUp);
+        CallScript(onMoveOut, kOnMoveOut);
     }
 }
 
@@ -169,10 +182,10 @@ void GuiButton::Press()
         downImage->SetVisible(true);
     if (label)
         label->SetColor(labelDownColor);
-    CallScript(onTouchDown);
+    CallScript(onTouchDown, kOnTouchDown);
 }
 
-void GuiButton::Release(const CString& callback)
+void GuiButton::Release(const CString& callback, const char* what)
 {
     pressed = 0;
     if (upImage)
@@ -181,7 +194,7 @@ void GuiButton::Release(const CString& callback)
         downImage->SetVisible(false);
     if (label)
         label->SetColor(labelUpColor);
-    CallScript(callback);
+    CallScript(callback, what);
 }
 
 IGuiItem::WalkStep GuiButton::TouchItself(Touch kind, const float* points, unsigned count)
@@ -204,27 +217,25 @@ IGuiItem::WalkStep GuiButton::TouchItself(Touch kind, const float* points, unsig
         if (hit && !pressed)
             Press();
         else if (!hit && pressed)
-            Release(onMoveOut);
+            Release(onMoveOut, kOnMoveOut);
         break;
     }
     case Touch::Up:
         // The points are the fingers still down: the button lets go when none is on it.
         if (pressed && !Hits(points, count))
-            Release(onTouchUp);
+            Release(onTouchUp, kOnTouchUp);
         break;
     }
     return {true, false};
 }
 
-void GuiButton::CallScript(const CString& name)
+void GuiButton::CallScript(const CString& name, const char* what)
 {
     if (!luaState || name.Length() == 0)
         return;
-    // Looked up now, so a script may define or replace the function at any time. An
-    // error ends in the state's panic handler, as the script's own update does.
-    lua_getfield(luaState, LUA_GLOBALSINDEX, name.Data());
-    MoxLua_PushHandle(luaState, this, kGuiButtonTable);
-    lua_call(luaState, 1, 0);
+    // Looked up now, so a script may define or replace the function at any time. Run
+    // protected: an error waits until the walk that got here has returned.
+    MoxLua_RunCallback(luaState, name.Data(), what, &PushButtonHandle, this);
 }
 
 } // namespace Mox

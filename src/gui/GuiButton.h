@@ -91,10 +91,11 @@ private:
     // True when a considered point lies on the up image, edges included.
     bool Hits(const float* points, unsigned count);
     void Press();
-    void Release(const CString& callback);
+    void Release(const CString& callback, const char* what);
     void SetMargin(float& margin, float value);
-    // Calls the global function `name` with the button's handle, unprotected.
-    void CallScript(const CString& name);
+    // Calls the global function `name` with the button's handle; `what` names the
+    // callback in errors.
+    void CallScript(const CString& name, const char* what);
 };
 
 } // namespace Mox

@@ -243,6 +243,13 @@ struct PlainHandle
     const void* metatable; // the metatable the block was made with
 };
 
+// A block of `objectSize` bytes of object after the handle's own fields: plain handles
+// have none, their object lives elsewhere.
+size_t HandleBlockSize(size_t objectSize)
+{
+    return sizeof(PlainHandle) + objectSize;
+}
+
 // What a counted handle's block holds.
 struct CountedHandle
 {
@@ -315,34 +322,45 @@ void MoxLua_PushHandle(lua_State* L, void* object, const char* table)
     static_cast<PlainHandle*>(NewHandleBlock(L, sizeof(PlainHandle), table))->object = object;
 }
 
-void* MoxLua_ToHandle(lua_State* L, int index, const char* table)
+void* MoxLua_NewInlineHandle(lua_State* L, size_t objectSize, const char* table)
 {
-    void* block = ToHandleBlock(L, index, table, sizeof(PlainHandle));
+    auto* handle = static_cast<PlainHandle*>(NewHandleBlock(L, HandleBlockSize(objectSize), table));
+    // Lua aligns a block for any plain type, and the handle's fields keep that alignment.
+    void* object = handle + 1;
+    std::memset(object, 0, objectSize);
+    handle->object = object;
+    return object;
+}
+
+void* MoxLua_ToHandle(lua_State* L, int index, const char* table, size_t objectSize)
+{
+    void* block = ToHandleBlock(L, index, table, HandleBlockSize(objectSize));
     return block ? static_cast<PlainHandle*>(block)->object : nullptr;
 }
 
-void* MoxLua_ToHandleWith(lua_State* L, int index, int metatable)
+void* MoxLua_ToHandleWith(lua_State* L, int index, int metatable, size_t objectSize)
 {
     // Only NewHandleBlock writes a handle's block, and it writes there the metatable the
     // handle was made with: a block of a handle's size that names this metatable holds
     // this table's object, whatever the debug library has hung on it since.
     // A light userdata has no block of its own: its length reads as 0, never the size.
     auto* block = static_cast<PlainHandle*>(lua_touserdata(L, index));
-    if (!block || lua_objlen(L, index) != sizeof(PlainHandle) ||
+    if (!block || lua_objlen(L, index) != HandleBlockSize(objectSize) ||
         block->metatable != lua_topointer(L, metatable))
         return nullptr;
     return block->object;
 }
 
-void MoxLua_ClearHandle(lua_State* L, int index, const char* table)
+void MoxLua_ClearHandle(lua_State* L, int index, const char* table, size_t objectSize)
 {
-    if (auto* block = static_cast<PlainHandle*>(ToHandleBlock(L, index, table, sizeof(PlainHandle))))
+    if (auto* block =
+            static_cast<PlainHandle*>(ToHandleBlock(L, index, table, HandleBlockSize(objectSize))))
         block->object = nullptr;
 }
 
-void* MoxLua_CheckHandle(lua_State* L, int index, const char* table)
+void* MoxLua_CheckHandle(lua_State* L, int index, const char* table, size_t objectSize)
 {
-    if (void* object = MoxLua_ToHandle(L, index, table))
+    if (void* object = MoxLua_ToHandle(L, index, table, objectSize))
         return object;
     // The argument error luaL_checkudata raises, word for word.
     luaL_typerror(L, index, table);

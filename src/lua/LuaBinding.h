@@ -30,20 +30,29 @@ bool MoxLua_HasArgument(lua_State* L, int index);
 // `table` names a constant that lives as long as the state: once its table is known, it
 // is found again by the address of the name, not by its text.
 void MoxLua_PushHandle(lua_State* L, void* object, const char* table);
+// A new handle of `table` whose object, of `objectSize` bytes, lives inside the handle's
+// own block; the caller constructs it there, and it must need no destructor. A record a
+// handle owns belongs there: a finaliser is no safe owner, since a script can take it
+// away with the handle's metatable (debug.setmetatable), and a raise between a `new` and
+// the push of its handle would lose the record.
+void* MoxLua_NewInlineHandle(lua_State* L, size_t objectSize, const char* table);
+
+// In the calls below `objectSize` is 0 for a handle made by MoxLua_PushHandle, else the
+// size its MoxLua_NewInlineHandle was given: a block of another size is no such handle.
 // The object of the handle at `index`, which must carry the metatable registered as
 // `table` (a constant, as above); anything else raises luaL_checkudata's argument error.
-void* MoxLua_CheckHandle(lua_State* L, int index, const char* table);
+void* MoxLua_CheckHandle(lua_State* L, int index, const char* table, size_t objectSize = 0);
 // The same without raising: null when the value is no handle of `table`.
-void* MoxLua_ToHandle(lua_State* L, int index, const char* table);
+void* MoxLua_ToHandle(lua_State* L, int index, const char* table, size_t objectSize = 0);
 // The object of a handle made with the metatable at `metatable`, usually an upvalue of
 // the calling function, which scripts cannot replace: the per-call path of a table's own
 // methods. It goes by what the handle was made as, so a handle the debug library has
 // dressed in another metatable is still its own table's, and nothing else ever is.
-void* MoxLua_ToHandleWith(lua_State* L, int index, int metatable);
+void* MoxLua_ToHandleWith(lua_State* L, int index, int metatable, size_t objectSize = 0);
 // Forgets the object of the handle of `table` at `index`, when it is one: a finaliser
 // that frees the object calls it, so that a later use of the handle (the finaliser can
 // be called by hand) is refused as a handle without an object.
-void MoxLua_ClearHandle(lua_State* L, int index, const char* table);
+void MoxLua_ClearHandle(lua_State* L, int index, const char* table, size_t objectSize = 0);
 
 // Handles on objects that a release frees while scripts may still hold them (the sources
 // and queues of a sound manager, the materials of a scene). Such a handle keeps, beside

@@ -1,10 +1,21 @@
 #include "physics/OneOnOneCollisionTrigger.h"
 
 #include "lua/LuaBinding.h"
-
-#include <lua.hpp>
+#include "lua/LuaCallback.h"
 
 namespace Mox {
+
+namespace {
+
+// The argument of the trigger's function: a handle that goes stale with the trigger's scene.
+void PushTriggerHandle(lua_State* L, void* object)
+{
+    auto* trigger = static_cast<OneOnOneCollisionTrigger*>(object);
+    MoxLua_PushCountedHandle(L, static_cast<ICollisionTrigger*>(trigger), kCollisionTriggerTable,
+                             trigger->sceneReleases);
+}
+
+} // namespace
 
 OneOnOneCollisionTrigger::OneOnOneCollisionTrigger(PhysicsMotionState* a, PhysicsMotionState* b,
                                                    const CString& callbackName, lua_State* L)
@@ -43,11 +54,9 @@ void OneOnOneCollisionTrigger::Action()
 {
     if (!hit || hitBefore || functionName.Length() == 0)
         return;
-    // Unprotected, like the script's own update: an error goes to the panic handler.
-    lua_getfield(luaState, LUA_GLOBALSINDEX, functionName.Data());
-    MoxLua_PushCountedHandle(luaState, static_cast<ICollisionTrigger*>(this),
-                             kCollisionTriggerTable, sceneReleases);
-    lua_call(luaState, 1, 0);
+    // Protected: the physics step finishes first, and the frame raises the error after it.
+    MoxLua_RunCallback(luaState, functionName.Data(), "CollisionTrigger callback",
+                       &PushTriggerHandle, this);
 }
 
 bool OneOnOneCollisionTrigger::HasContact()

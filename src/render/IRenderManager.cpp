@@ -450,19 +450,24 @@ void IRenderManager::LayoutGuiViews()
         guiViews.data[index]->SetSize(width, height);
 }
 
+// A button's callback that failed during the walk is raised once the walk is done: the
+// host calls these outside any protected call, so the game ends through the panic handler.
 void IRenderManager::OnTouchDown(const float* points, unsigned int count)
 {
     OfferTouchToViews(guiViews, &IGuiItem::OnTouchDown, points, count);
+    moxLua->RaisePendingError();
 }
 
 void IRenderManager::OnTouchUp(const float* points, unsigned int count)
 {
     OfferTouchToViews(guiViews, &IGuiItem::OnTouchUp, points, count);
+    moxLua->RaisePendingError();
 }
 
 void IRenderManager::OnTouchMove(const float* points, unsigned int count)
 {
     OfferTouchToViews(guiViews, &IGuiItem::OnTouchMove, points, count);
+    moxLua->RaisePendingError();
 }
 
 SImageResource* IRenderManager::AddImageResource(const char* name)

@@ -6,15 +6,27 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace Mox {
 
 GameObject::GameObject(IRenderManager* owner, Group* objectNode, btRigidBody* objectBody)
     : node(objectNode), body(objectBody), manager(owner), sceneReleases(owner->sceneReleases)
 {
+    name[0] = '\0';
     if (node)
-        name = node->name;
+        KeepName(node->name.Data(), node->name.Length());
     else if (PhysicsMotionState* motionState = GetMotionState())
-        name = motionState->name;
+        KeepName(motionState->name.Data(), motionState->name.Length());
+}
+
+void GameObject::KeepName(const char* text, size_t length)
+{
+    const size_t kept = std::min(length, kNameBytes - 1);
+    if (kept > 0)
+        std::memcpy(name, text, kept);
+    name[kept] = '\0';
 }
 
 bool GameObject::IsAlive() const
@@ -76,11 +88,11 @@ void GameObject::GetWorldPosition(float* out) const
 
 void GameObject::SetName(const char* text, unsigned int length)
 {
-    name.Set(text, length);
+    KeepName(text, length);
     if (node)
-        node->name = name;
+        node->name.Set(text, length);
     if (PhysicsMotionState* motionState = GetMotionState())
-        motionState->name = name;
+        motionState->name.Set(text, length);
 }
 
 // The body first, at rest where it is put; then the node, marked so that the next update

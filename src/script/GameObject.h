@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/CString.h"
+#include <cstddef>
 
 class btRigidBody;
 
@@ -10,10 +10,14 @@ class IRenderManager;
 class PhysicsMotionState;
 
 // What a script's scene-object handle holds: a scene node, a body of the physics world,
-// or both under one name. The handle owns this record, never the node or the body,
-// which end with the scene's release.
+// or both under one name. The record lives inside the handle's userdata and needs no
+// destructor, so it goes with the handle whatever a script does to the handle's
+// metatable; it never owns the node or the body, which end with the scene's release.
 struct GameObject
 {
+    // Room for the name kept for error messages; a longer one is cut.
+    static constexpr size_t kNameBytes = 64;
+
     // Remembers the scene the node and body belong to, and a name to report once they
     // are gone.
     GameObject(IRenderManager* manager, Group* node, btRigidBody* body);
@@ -30,7 +34,7 @@ struct GameObject
     // Elements 12 to 14 of the body's transform, else the node's position.
     void GetLocalPosition(float* out) const;
     void GetWorldPosition(float* out) const;
-    // Names the node and the body, each where present.
+    // Names the node and the body, each where present, and keeps the name.
     void SetName(const char* text, unsigned int length);
     // Places the body, then the node, at the column-major matrix m.
     void SetLocal(const float* m);
@@ -40,7 +44,11 @@ struct GameObject
     bool kinematic = false;
     IRenderManager* manager;    // not owned: it owns the script state, so it outlives us
     unsigned int sceneReleases; // the manager's count when the record was made
-    CString name;               // the node's or body's name, kept for error messages
+    // The node's or body's name, kept for error messages; ends with a NUL.
+    char name[kNameBytes];
+
+private:
+    void KeepName(const char* text, size_t length);
 };
 
 } // namespace Mox

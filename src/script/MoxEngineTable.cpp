@@ -90,7 +90,8 @@ int MoxEngine_LoadScene(lua_State* L)
 {
     IRenderManager* manager = CheckEngineUserdata(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
-    lua_pushboolean(L, manager->LoadScene(CString(name)));
+    const bool loaded = manager->LoadScene(CString(name));
+    lua_pushboolean(L, loaded);
     return 1;
 }
 
@@ -99,8 +100,9 @@ int MoxEngine_LoadPhysicsCarFromSettings(lua_State* L)
 {
     IRenderManager* manager = CheckEngineUserdata(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
-    MoxLua_PushCountedHandle(L, manager->LoadPhysicsCarFromSettings(CString(name)), kPhysicsCarTable,
-                             &manager->sceneReleases);
+    // The name's copy is gone before the push, which may raise.
+    PhysicsCar* car = manager->LoadPhysicsCarFromSettings(CString(name));
+    MoxLua_PushCountedHandle(L, car, kPhysicsCarTable, &manager->sceneReleases);
     return 1;
 }
 
@@ -108,7 +110,8 @@ int MoxEngine_StartLoadScene(lua_State* L)
 {
     IRenderManager* manager = CheckEngineUserdata(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
-    lua_pushboolean(L, manager->StartLoadScene(CString(name)));
+    const bool started = manager->StartLoadScene(CString(name));
+    lua_pushboolean(L, started);
     return 1;
 }
 
@@ -252,7 +255,8 @@ int MoxEngine_GetMaterial(lua_State* L)
 {
     IRenderManager* manager = CheckEngine(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
-    MoxLua_PushMaterial(L, manager, manager->GetMaterial(CString(name)));
+    IMaterial* material = manager->GetMaterial(CString(name));
+    MoxLua_PushMaterial(L, manager, material);
     return 1;
 }
 
@@ -321,7 +325,8 @@ int MoxEngine_CreateSound(lua_State* L)
 {
     IRenderManager* manager = CheckEngine(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
-    MoxLua_PushSound(L, manager, manager->CreateSound(CString(name)));
+    ISoundSource* sound = manager->CreateSound(CString(name));
+    MoxLua_PushSound(L, manager, sound);
     return 1;
 }
 

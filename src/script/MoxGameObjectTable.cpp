@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace Mox {
 
@@ -28,17 +30,20 @@ namespace {
 // upvalues, so that the per-frame calls check and make values without a registry lookup.
 constexpr int kHandleUpvalue = 3;
 
+static_assert(std::is_trivially_destructible_v<GameObject>,
+              "a record inside a handle is never destroyed, only collected with it");
+
 GameObject* CheckRecord(lua_State* L, int index)
 {
-    return static_cast<GameObject*>(MoxLua_CheckHandle(L, index, kGameObjectTable));
+    return static_cast<GameObject*>(
+        MoxLua_CheckHandle(L, index, kGameObjectTable, sizeof(GameObject)));
 }
 
 // A record whose scene is gone names itself in the error rather than reach freed memory.
 GameObject* CheckAlive(lua_State* L, GameObject* record)
 {
     if (!record->IsAlive())
-        luaL_error(L, "%s \"%s\" was released with its scene", kGameObjectTable,
-                   record->name.Data());
+        luaL_error(L, "%s \"%s\" was released with its scene", kGameObjectTable, record->name);
     return record;
 }
 
@@ -46,7 +51,7 @@ GameObject* CheckAlive(lua_State* L, GameObject* record)
 GameObject* CheckSelf(lua_State* L, int index)
 {
     auto* record = static_cast<GameObject*>(
-        MoxLua_ToHandleWith(L, index, lua_upvalueindex(kHandleUpvalue)));
+        MoxLua_ToHandleWith(L, index, lua_upvalueindex(kHandleUpvalue), sizeof(GameObject)));
     if (!record)
         luaL_typerror(L, index, kGameObjectTable);
     return CheckAlive(L, record);
@@ -95,16 +100,13 @@ Camera* CameraOf(const GameObject& record)
     return NodeIsOfType(record, kNodeTypeCamera) ? static_cast<Camera*>(record.node) : nullptr;
 }
 
+// The record goes with its block; the handle only forgets it, so that a use after a call
+// by hand is refused. Only a block made as a GameObject handle is touched: another
+// table's handle dressed in this metatable, or this finaliser hung on another metatable,
+// is left alone.
 int GameObject_gc(lua_State* L)
 {
-    // Only a block made as a GameObject handle holds a record: another table's handle
-    // dressed in this metatable, or this finaliser hung on another metatable, frees
-    // nothing. A record freed by a call by hand is forgotten, so it is freed once.
-    auto* record = static_cast<GameObject*>(MoxLua_ToHandle(L, 1, kGameObjectTable));
-    if (!record)
-        return 0;
-    MoxLua_ClearHandle(L, 1, kGameObjectTable);
-    delete record;
+    MoxLua_ClearHandle(L, 1, kGameObjectTable, sizeof(GameObject));
     return 0;
 }
 
@@ -520,7 +522,8 @@ void MoxLua_PushGameObject(lua_State* L, IRenderManager* manager, Group* node, b
         lua_pushnil(L);
         return;
     }
-    MoxLua_PushHandle(L, new GameObject(manager, node, body), kGameObjectTable);
+    new (MoxLua_NewInlineHandle(L, sizeof(GameObject), kGameObjectTable))
+        GameObject(manager, node, body);
 }
 
 GameObject* MoxLua_CheckGameObject(lua_State* L, int index)
@@ -554,9 +557,14 @@ int MoxEngine_GetGameObject(lua_State* L)
 {
     IRenderManager* manager = CheckEngine(L, 1);
     const char* name = luaL_checklstring(L, 2, nullptr);
-    const CString objectName(name);
-    Group* node = manager->GetGroup(objectName);
-    btRigidBody* body = manager->GetPhysicsWorld()->GetRigidBody(objectName);
+    Group* node;
+    btRigidBody* body;
+    {
+        // Gone before the push, which may raise.
+        const CString objectName(name);
+        node = manager->GetGroup(objectName);
+        body = manager->GetPhysicsWorld()->GetRigidBody(objectName);
+    }
     MoxLua_PushGameObject(L, manager, node, body);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "gui/GuiTextBox.h"
 #include "gui/GuiView.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaCallback.h"
 
 #include <lua.hpp>
 
@@ -143,9 +144,12 @@ template <typename Table> int IsHidden(lua_State* L)
     return 1;
 }
 
+// Hiding a pressed button calls its callbacks; an error of theirs is raised only here,
+// once the walk through the items has returned.
 template <typename Table> int Hide(lua_State* L)
 {
     CheckSelf<Table>(L)->Hide();
+    MoxLua_RaisePendingError(L);
     return 0;
 }
 

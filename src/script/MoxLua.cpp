@@ -3,6 +3,7 @@
 #include "foundation/CString.h"
 #include "foundation/ReadTextFile.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaCallback.h"
 #include "render/IRenderManager.h"
 #include "scenefile/Y3DFile.h"
 #include "script/MoxCollisionTriggerTable.h"
@@ -18,6 +19,7 @@
 #include <lua.hpp>
 
 #include <cassert>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -57,27 +59,41 @@ template <size_t count> void SetGlobalNumbers(lua_State* L, const GlobalNumber (
     }
 }
 
-// Printing must not raise a second error, so a value that is no string is named
-// rather than converted.
-const char* ErrorText(lua_State* L)
-{
-    const char* text = lua_tostring(L, -1);
-    return text ? text : "(error object is not a string)";
-}
-
 void PrintErrorText(const char* text)
 {
     std::printf("MoxLua-ERROR:\n%s\n", text);
 }
 
+// Printing must not raise a second error. lua_tostring would convert a number in place,
+// and an allocation may run a script's finaliser, which may raise: a number is written
+// here as Lua would write it, and any other value that is no string is named.
 void PrintError(lua_State* L)
 {
-    PrintErrorText(ErrorText(L));
+    switch (lua_type(L, -1))
+    {
+    case LUA_TSTRING:
+        PrintErrorText(lua_tostring(L, -1));
+        break;
+    case LUA_TNUMBER:
+    {
+        char text[LUAI_MAXNUMBER2STR];
+        std::snprintf(text, sizeof(text), LUA_NUMBER_FMT, lua_tonumber(L, -1));
+        PrintErrorText(text);
+        break;
+    }
+    default:
+        PrintErrorText("(error object is not a string)");
+    }
 }
 
+// Room for Lua's message about a script file that cannot be read: its path and why.
+constexpr size_t kFileErrorBytes = PATH_MAX + 128;
+
 // luaL_loadfile opens with fopen, which blocks for good on a FIFO without a
-// writer; only a regular file is read, and the messages keep Lua's own form.
-int LoadScriptFile(lua_State* L, const char* path)
+// writer; only a regular file is read, and the messages keep Lua's own form. A file that
+// cannot be read leaves its message in `failure`, for the caller to push once nothing
+// with a destructor is left.
+int LoadScriptFile(lua_State* L, const char* path, char (&failure)[kFileErrorBytes])
 {
     std::string text;
     int error = 0;
@@ -86,13 +102,13 @@ int LoadScriptFile(lua_State* L, const char* path)
     case ReadTextResult::Read:
         break;
     case ReadTextResult::NotRegularFile:
-        lua_pushfstring(L, "cannot open %s: not a regular file", path);
+        std::snprintf(failure, sizeof(failure), "cannot open %s: not a regular file", path);
         return LUA_ERRFILE;
     case ReadTextResult::CannotOpen:
-        lua_pushfstring(L, "cannot open %s: %s", path, std::strerror(error));
+        std::snprintf(failure, sizeof(failure), "cannot open %s: %s", path, std::strerror(error));
         return LUA_ERRFILE;
     case ReadTextResult::CannotRead:
-        lua_pushfstring(L, "cannot read %s: %s", path, std::strerror(error));
+        std::snprintf(failure, sizeof(failure), "cannot read %s: %s", path, std::strerror(error));
         return LUA_ERRFILE;
     }
     // A first line starting with "#" is skipped, as the stand-alone interpreter
@@ -207,25 +223,30 @@ int MoxLua::ImportScript(const char* name, Y3DFile* scenes)
 bool MoxLua::RunScript(const char* name, Y3DFile* scenes)
 {
     assert(scenes);
-    Array<char, false, true> chunk;
-    scenes->ResolveLuaRef(CString(name), chunk);
-
     int status;
-    if (chunk.length > 0)
+    char fileError[kFileErrorBytes] = "";
     {
-        // A chunk is text up to its first NUL; one without a NUL ends with the record.
-        // The copy ends in a NUL of its own, so Lua names the chunk by its text, as it
-        // names every string it loads, and never reads past the record.
-        const std::string text(chunk.data, strnlen(chunk.data, chunk.length));
-        status = luaL_loadstring(luaState_, text.c_str());
+        // Loading is protected; only what it leaves on failure is pushed after this block.
+        Array<char, false, true> chunk;
+        scenes->ResolveLuaRef(CString(name), chunk);
+        if (chunk.length > 0)
+        {
+            // A chunk is text up to its first NUL; one without a NUL ends with the record.
+            // The copy ends in a NUL of its own, so Lua names the chunk by its text, as it
+            // names every string it loads, and never reads past the record.
+            const std::string text(chunk.data, strnlen(chunk.data, chunk.length));
+            status = luaL_loadstring(luaState_, text.c_str());
+        }
+        else
+        {
+            CString path = scenes->GetMediaPath();
+            path.Add(name);
+            path.Add(".lua");
+            status = LoadScriptFile(luaState_, path.Data(), fileError);
+        }
     }
-    else
-    {
-        CString path = scenes->GetMediaPath();
-        path.Add(name);
-        path.Add(".lua");
-        status = LoadScriptFile(luaState_, path.Data());
-    }
+    if (fileError[0] != '\0')
+        lua_pushstring(luaState_, fileError);
     if (status == 0)
         status = lua_pcall(luaState_, 0, 0, 0);
     if (status != 0)
@@ -257,8 +278,18 @@ int MoxLua::CallGlobal(const char* name)
     if (!luaState_)
         return 1;
     lua_getfield(luaState_, LUA_GLOBALSINDEX, name);
+    // Lua alone would say "attempt to call a nil value", which names nothing.
+    if (!MoxLua_IsCallable(luaState_, -1))
+        luaL_error(luaState_, "the main script has no global function \"%s\" (got %s)", name,
+                   luaL_typename(luaState_, -1));
     lua_call(luaState_, 0, 0);
     return 0;
+}
+
+void MoxLua::RaisePendingError()
+{
+    if (luaState_)
+        MoxLua_RaisePendingError(luaState_);
 }
 
 } // namespace Mox

@@ -36,10 +36,15 @@ public:
     // before failing stay.
     int ImportScript(const char* name, Y3DFile* scenes);
     // Call the script's global init, update or release; 1 without a state. Unprotected:
-    // an error in them is reported by the panic handler and ends the process.
+    // an error in them, or a script that does not define them, is reported by the panic
+    // handler and ends the process.
     int Initialize();
     int Update();
     int Release();
+    // Raises the error a script callback left pending during engine work (a touch walk,
+    // the physics step), if any. Called by the host outside any protected call, so the
+    // error ends the process through the panic handler, as an unprotected callback would.
+    void RaisePendingError();
 
 private:
     // Loads and runs the script in the current state; false after printing why.

@@ -312,6 +312,9 @@ int Mox_LoadFromFile(lua_State* L)
     const char* name = luaL_checklstring(L, 2, &nameLength);
     int status = 0;
     bool opened = false;
+    // Pushed before the path and the stream exist: making the function allocates, and an
+    // allocation may run a script's finaliser, which may raise.
+    lua_pushcfunction(L, ReadValuesProtected);
     {
         std::string leaf;
         const FileDescriptor folder = OpenDocumentsFolderOf(*manager, name, nameLength, leaf);
@@ -327,13 +330,13 @@ int Mox_LoadFromFile(lua_State* L)
         if (opened)
         {
             // Protected, so that the stream is closed even when Lua runs out of memory.
-            lua_pushcfunction(L, ReadValuesProtected);
             lua_pushlightuserdata(L, static_cast<IStream*>(&stream));
             status = lua_pcall(L, 1, 1, 0);
         }
     }
     if (!opened)
     {
+        lua_pop(L, 1);
         std::printf(kCouldNotOpen, name);
         lua_pushnil(L);
         return 1;

@@ -321,7 +321,8 @@ TEST_F(MoxLuaDeathTest, AnErrorInUpdateEndsTheProcessAfterThePanicMessage)
     };
     const Case cases[] = {
         {"function update() error('update failed') end", "update failed"},
-        {"function init() end", "attempt to call a nil value"},
+        // The message names the function the script is missing.
+        {"function init() end", "the main script has no global function \"update\""},
     };
     const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
     for (const Case& c : cases)

@@ -96,6 +96,8 @@ void GLRenderManager::RenderScene(float seconds)
         physicsWorld->Update(seconds);
         // A trigger's script may have released the scene during the update.
         DeleteRetiredPhysicsWorld();
+        // A trigger's callback that failed ends the game now that the step is done.
+        moxLua->RaisePendingError();
     }
     // The wheels follow their chassis also while paused: a script may move a paused car.
     for (uint32_t index = 0; index < physicsCars.length; ++index)
