@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdio>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Mox {
@@ -350,6 +353,46 @@ TEST_F(EnginePhysicsFrameTest, TriggerThatReleasesTheSceneMidStep)
     EXPECT_EQ(manager->GetPhysicsWorld()->triggers.length, 0u);
     for (int frame = 0; frame < 10; ++frame)
         DrawFrame();
+}
+
+using EnginePhysicsFrameDeathTest = EnginePhysicsFrameTest;
+
+// A trigger's callback runs protected inside the physics step; its error, or a callback
+// name that is no function, still ends the game from the frame, with the message.
+TEST_F(EnginePhysicsFrameDeathTest, AFailingTriggerCallbackEndsTheGameAfterTheStep)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* callback;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"function landed(t) error('landing failed') end", "landing failed"},
+        {"", "CollisionTrigger callback \"landed\" is not a global function \\(got nil\\)"},
+    };
+    const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.callback);
+        // Started in the dying process alone: triggers must not outlive their state, and a
+        // later start makes a new one.
+        // The message goes to standard output; the death test reads standard error.
+        EXPECT_EXIT(
+            {
+                std::fflush(stdout);
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                Start(std::string(c.callback) +
+                      "\nfunction init()\n"
+                      "  Mox:LoadScene('drop')\n"
+                      "  Mox:AddCollisionTrigger('crate', 'floor', 'landed')\n"
+                      "end\n"
+                      "function update() end\n");
+                for (int frame = 0; frame < 90; ++frame)
+                    DrawFrame();
+            },
+            failed, std::string("MoxLua-ERROR:\n.*") + c.message);
+    }
 }
 
 } // namespace

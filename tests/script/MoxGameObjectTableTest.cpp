@@ -13,6 +13,8 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -435,6 +437,93 @@ TEST_F(MoxGameObjectTableTest, BorrowedMetatablesMakeNoHandles)
                   "assert(crate:GetName() == 'crate')\n"),
               "");
     ASSERT_EQ(Run("proxy, vector, engine, dressedEngine, lamp = nil collectgarbage()"), "");
+}
+
+// A handle whose metatable a script strips never meets its finaliser: the record lives in
+// the handle's block and goes with it (the sanitizer build checks for leaks).
+TEST_F(MoxGameObjectTableTest, AStrippedHandleLeavesNothingBehind)
+{
+    ASSERT_EQ(Run("for round = 1, 1000 do\n"
+                  "  local object = Mox:GetGameObject('crate')\n"
+                  "  debug.setmetatable(object, nil)\n"
+                  "  for child in stage:GetChildren() do debug.setmetatable(child, nil) end\n"
+                  "end\n"
+                  "collectgarbage()\n"),
+              "");
+    EXPECT_EQ(Evaluate("crate:GetName()"), "crate");
+}
+
+size_t OpenFileCount()
+{
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return size_t(std::distance(begin(entries), end(entries)));
+}
+
+// Errors raised inside bindings, each caught by the script, many times over: bad
+// arguments to the rows that copy names or open files, and a script's finaliser that
+// raises from inside the engine's own allocations (Lua runs the collector there). Nothing
+// is left open or allocated (the sanitizer build checks for leaks).
+TEST_F(MoxGameObjectTableTest, CaughtErrorsInsideBindingsLeaveNothingBehind)
+{
+    manager->SetDocumentsPath(CString(Dir().c_str()));
+    ASSERT_EQ(Run("assert(Mox:SaveToFile('saved', {1, 2}))"), "");
+    const size_t openBefore = OpenFileCount();
+    struct BadCall
+    {
+        const char* call;
+        const char* message;
+    };
+    const BadCall badArguments[] = {
+        {"Mox.GetGameObject, Mox, {}", "string expected"},
+        {"Mox.LoadFromFile, Mox, {}", "string expected"},
+        {"Mox.SaveToFile, Mox, 'saved', {print}", "writing value"},
+        {"Mox.CreateSoundQueue, Mox, 'a', {}", "string expected"},
+        {"Mox.LoadScene, Mox, {}", "string expected"},
+        {"Mox.AddCollisionTrigger, Mox, 'stage', {}", "string expected"},
+        {"Mox.ImportScript, Mox, {}", "string expected"},
+        {"stage.SetAttribute, stage, 'title', {}", "string expected"},
+        {"stage.SetName, stage, {}", "string expected"},
+    };
+    for (const BadCall& c : badArguments)
+    {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(Run(std::string("for round = 1, 2000 do\n"
+                                  "  local ok, message = pcall(") +
+                      c.call + ")\n" + "  assert(not ok and message:find('" + c.message +
+                      "'), message)\n"
+                      "end\n"),
+                  "");
+    }
+    // Each round starts from a finished cycle (a raising finaliser leaves one unfinished);
+    // then the collector runs a whole cycle at the first allocation after `restart`: the
+    // one inside the binding, where the finaliser of the proxy just dropped raises.
+    ASSERT_EQ(Run("function bomb()\n"
+                  "  local proxy = newproxy(true)\n"
+                  "  getmetatable(proxy).__gc = function() error('finaliser went off') end\n"
+                  "end\n"
+                  "collectgarbage('setstepmul', 100000)\n"),
+              "");
+    const char* const insideAllocations[] = {
+        "Mox.GetGameObject, Mox, 'crate'",
+        "Mox.LoadFromFile, Mox, 'saved'",
+        "Mox.ImportScript, Mox, 'missing'",
+    };
+    for (const char* call : insideAllocations)
+    {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Run(std::string("for round = 1, 500 do\n"
+                                  "  collectgarbage()\n"
+                                  "  bomb()\n"
+                                  "  collectgarbage('restart')\n"
+                                  "  local ok, message = pcall(") +
+                      call + ")\n" +
+                      "  assert(not ok and message:find('finaliser went off'), message)\n"
+                      "end\n"),
+                  "");
+    }
+    ASSERT_EQ(Run("collectgarbage('setstepmul', 200) collectgarbage()"), "");
+    EXPECT_EQ(OpenFileCount(), openBefore);
+    EXPECT_EQ(Evaluate("#Mox:LoadFromFile('saved')"), "2");
 }
 
 // Handles kept in globals across a scene change: every use raises a script error that

@@ -11,7 +11,10 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Mox {
@@ -373,6 +376,129 @@ TEST_F(MoxGuiTablesTest, AButtonMadeInACoroutineCallsBackOnTheMainState)
     // The coroutine is gone; the callback still runs, on the state that stays.
     Tap(50, 25);
     EXPECT_EQ(TestSupport::LuaGlobalText(L, "liftedBy"), "true");
+}
+
+// The host's touch calls for scripts: touchDown(x, y) and touchUp() hand a touch to the
+// render manager in the upvalue as the host does, so that a script can catch what the host
+// would raise.
+int TouchDown(lua_State* L)
+{
+    auto* manager = static_cast<IRenderManager*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const float point[2] = {float(luaL_checknumber(L, 1)), float(luaL_checknumber(L, 2))};
+    manager->OnTouchDown(point, 2);
+    return 0;
+}
+
+int TouchUp(lua_State* L)
+{
+    static_cast<IRenderManager*>(lua_touserdata(L, lua_upvalueindex(1)))->OnTouchUp(nullptr, 0);
+    return 0;
+}
+
+// A callback's error reaches the script only after the walk that ran it has returned, so a
+// script that catches it finds every later walk intact: the view's hide and show reach the
+// button, and a touch presses it. More errors than any walk may nest, each caught.
+TEST_F(MoxGuiTablesTest, CaughtCallbackErrorsLeaveEveryLaterWalkWorking)
+{
+    lua_pushlightuserdata(L, manager.get());
+    lua_pushcclosure(L, TouchDown, 1);
+    lua_setglobal(L, "touchDown");
+    lua_pushlightuserdata(L, manager.get());
+    lua_pushcclosure(L, TouchUp, 1);
+    lua_setglobal(L, "touchUp");
+    ASSERT_EQ(Run("view:AddItem(button) view:AddChild(button)\n"
+                  "function quiet()\n"
+                  "  button:SetOnTouchDown('') button:SetOnTouchUp('') button:SetOnMoveOut('')\n"
+                  "  button:Enable()\n"
+                  "end\n"
+                  "function walksWork()\n"
+                  "  quiet()\n"
+                  "  view:Hide() local hidden = button:IsHidden()\n"
+                  "  view:Show() local shown = not button:IsHidden()\n"
+                  "  touchDown(50, 25) local pressed = button:IsPressed()\n"
+                  "  touchUp()\n"
+                  "  return hidden and shown and pressed and not button:IsPressed()\n"
+                  "end\n"
+                  "causes = {\n"
+                  "  hide = function()\n"
+                  "    touchDown(50, 25) button:SetOnTouchUp('failing')\n"
+                  "    return pcall(view.Hide, view)\n"
+                  "  end,\n"
+                  "  touch = function()\n"
+                  "    button:SetOnTouchDown('failing')\n"
+                  "    return pcall(touchDown, 50, 25)\n"
+                  "  end,\n"
+                  "}\n"),
+              "");
+    struct Case
+    {
+        const char* callback;
+        const char* cause;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"function failing(b) error('boom') end", "hide", "boom"},
+        {"function failing(b) b:SetVisible(true) end", "hide", "number expected"},
+        {"function failing(b) b:Disable() error('disabled') end", "hide", "disabled"},
+        {"function failing(b) error('boom') end", "touch", "boom"},
+        {"function failing(b) b:SetVisible(true) end", "touch", "number expected"},
+        {"function failing(b) b:Disable() error('disabled') end", "touch", "disabled"},
+        {"failing = nil", "touch", "OnTouchDown callback \"failing\" is not a global function"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.callback << " during " << c.cause);
+        ASSERT_EQ(Run(c.callback), "");
+        const std::string last =
+            Run(std::string("for round = 1, 250 do\n"
+                            "  local ok, message = causes.") +
+                c.cause +
+                "()\n"
+                "  if ok then error('no error in round ' .. round) end\n"
+                "  if not walksWork() then error('walks broken in round ' .. round) end\n"
+                "end\n"
+                "local ok, message = causes." +
+                c.cause +
+                "()\n"
+                "assert(walksWork(), 'walks broken after the last round')\n"
+                "error(message)\n");
+        EXPECT_NE(last.find(c.message), std::string::npos) << last;
+    }
+}
+
+using MoxGuiTablesDeathTest = MoxGuiTablesTest;
+
+// From the host, where nothing catches it, a callback's error ends the game with its
+// message once the touch walk is done, as before; a name that is no function says which.
+TEST_F(MoxGuiTablesDeathTest, AnUncaughtCallbackErrorEndsTheGameWithItsMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* callback;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"function pressed(b) error('press failed') end", "press failed"},
+        {"pressed = 7", "GuiButton OnTouchDown callback \"pressed\" is not a global function "
+                        "\\(got number\\)"},
+    };
+    const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
+    ASSERT_EQ(Run("view:AddItem(button) view:AddChild(button) button:SetOnTouchDown('pressed')"),
+              "");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.callback);
+        ASSERT_EQ(Run(c.callback), "");
+        // The message goes to standard output; the death test reads standard error.
+        EXPECT_EXIT(
+            {
+                std::fflush(stdout);
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                Tap(50, 25);
+            },
+            failed, std::string("MoxLua-ERROR:\n.*") + c.message);
+    }
 }
 
 } // namespace
