@@ -202,9 +202,7 @@ TEST(MoxPlayer, ASavePastTheFileSizeLimitFailsAndTheGameGoesOn)
 {
     TempFolder folder("app");
     ASSERT_FALSE(folder.Path().empty());
-    const std::string game = folder.File("game");
-    WriteGame(game);
-    std::ofstream(game + "/game.lua") << R"(
+    const std::string game = WriteGameWithScript(folder, R"(
 function init()
     Mox:SaveToFile("record", { best = 1 })
     local big = {}
@@ -214,7 +212,7 @@ function init()
 end
 function update() end
 function release() print("released") end
-)";
+)");
     const std::string documents = folder.File("docs");
     // 64 blocks: far more than the output and the small record, far less than the big one.
     const PlayerRun run =
