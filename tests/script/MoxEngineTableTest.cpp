@@ -6,6 +6,7 @@
 #include "script/MoxLua.h"
 #include "support/GLFrameFixture.h"
 #include "support/LuaSnippets.h"
+#include "support/PanicExit.h"
 #include "support/PhysicsLevel.h"
 #include "support/QuadLevel.h"
 #include "support/ScriptCallRenderManager.h"
@@ -13,10 +14,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace Mox {
@@ -361,7 +359,6 @@ using EnginePhysicsFrameDeathTest = EnginePhysicsFrameTest;
 // name that is no function, still ends the game from the frame, with the message.
 TEST_F(EnginePhysicsFrameDeathTest, AFailingTriggerCallbackEndsTheGameAfterTheStep)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case
     {
         const char* callback;
@@ -371,17 +368,13 @@ TEST_F(EnginePhysicsFrameDeathTest, AFailingTriggerCallbackEndsTheGameAfterTheSt
         {"function landed(t) error('landing failed') end", "landing failed"},
         {"", "CollisionTrigger callback \"landed\" is not a global function \\(got nil\\)"},
     };
-    const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.callback);
-        // Started in the dying process alone: triggers must not outlive their state, and a
-        // later start makes a new one.
-        // The message goes to standard output; the death test reads standard error.
-        EXPECT_EXIT(
-            {
-                std::fflush(stdout);
-                dup2(STDERR_FILENO, STDOUT_FILENO);
+        // Started in the dying process alone: objects that keep a state must not outlive it,
+        // and a later start makes a new one.
+        TestSupport::ExpectPanicEnd(
+            [&] {
                 Start(std::string(c.callback) +
                       "\nfunction init()\n"
                       "  Mox:LoadScene('drop')\n"
@@ -391,7 +384,7 @@ TEST_F(EnginePhysicsFrameDeathTest, AFailingTriggerCallbackEndsTheGameAfterTheSt
                 for (int frame = 0; frame < 90; ++frame)
                     DrawFrame();
             },
-            failed, std::string("MoxLua-ERROR:\n.*") + c.message);
+            c.message);
     }
 }
 

@@ -6,15 +6,13 @@
 #include "gui/GuiImage.h"
 #include "gui/GuiLabel.h"
 #include "gui/GuiView.h"
+#include "support/PanicExit.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace Mox {
@@ -472,7 +470,6 @@ using MoxGuiTablesDeathTest = MoxGuiTablesTest;
 // message once the touch walk is done, as before; a name that is no function says which.
 TEST_F(MoxGuiTablesDeathTest, AnUncaughtCallbackErrorEndsTheGameWithItsMessage)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case
     {
         const char* callback;
@@ -483,21 +480,13 @@ TEST_F(MoxGuiTablesDeathTest, AnUncaughtCallbackErrorEndsTheGameWithItsMessage)
         {"pressed = 7", "GuiButton OnTouchDown callback \"pressed\" is not a global function "
                         "\\(got number\\)"},
     };
-    const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
     ASSERT_EQ(Run("view:AddItem(button) view:AddChild(button) button:SetOnTouchDown('pressed')"),
               "");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.callback);
         ASSERT_EQ(Run(c.callback), "");
-        // The message goes to standard output; the death test reads standard error.
-        EXPECT_EXIT(
-            {
-                std::fflush(stdout);
-                dup2(STDERR_FILENO, STDOUT_FILENO);
-                Tap(50, 25);
-            },
-            failed, std::string("MoxLua-ERROR:\n.*") + c.message);
+        TestSupport::ExpectPanicEnd([&] { Tap(50, 25); }, c.message);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "scenefile/Y3DRecordKinds.h"
 #include "support/GLFrameFixture.h"
 #include "support/LuaSnippets.h"
+#include "support/PanicExit.h"
 #include "support/ScriptCallRenderManager.h"
 #include "support/TestScene.h"
 #include "support/UnblockedFifo.h"
@@ -15,8 +16,6 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace Mox {
 namespace {
@@ -310,34 +309,31 @@ TEST_F(MoxLuaTest, PanicMessageNamesTheError)
 
 using MoxLuaDeathTest = MoxLuaTest;
 
-// Errors in init, update and release are nobody's to catch: the game ends.
+// Errors in init, update and release are nobody's to catch: the game ends. A script that
+// lacks one of them is told which.
 TEST_F(MoxLuaDeathTest, AnErrorInUpdateEndsTheProcessAfterThePanicMessage)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case
     {
         const char* script;
+        int (MoxLua::*entry)();
         const char* message;
     };
     const Case cases[] = {
-        {"function update() error('update failed') end", "update failed"},
-        // The message names the function the script is missing.
-        {"function init() end", "the main script has no global function \"update\""},
+        {"function update() error('update failed') end", &MoxLua::Update, "update failed"},
+        {"function init() end", &MoxLua::Update,
+         "the main script has no global function \"update\" \\(got nil\\)"},
+        {"function update() end", &MoxLua::Initialize,
+         "the main script has no global function \"init\" \\(got nil\\)"},
+        {"release = 5", &MoxLua::Release,
+         "the main script has no global function \"release\" \\(got number\\)"},
     };
-    const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.script);
         WriteScript("game", c.script);
         ASSERT_EQ(LoadScript("game"), 0);
-        // The message goes to standard output; the death test reads standard error.
-        EXPECT_EXIT(
-            {
-                std::fflush(stdout);
-                dup2(STDERR_FILENO, STDOUT_FILENO);
-                lua.Update();
-            },
-            failed, std::string("MoxLua-ERROR:\n.*") + c.message);
+        TestSupport::ExpectPanicEnd([&] { (lua.*c.entry)(); }, c.message);
     }
 }
 
