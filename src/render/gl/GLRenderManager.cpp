@@ -6,6 +6,7 @@
 #include "render/IAnimationController.h"
 #include "render/gl/GLGuiOverlay.h"
 #include "render/gl/GLRenderPasses.h"
+#include "render/gl/GLStandardMaterial.h"
 #include "render/gl/GLStateCache.h"
 #include "render/gl/GLSubmesh.h"
 #include "render/gl/GLTexture.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace Mox {
@@ -43,7 +45,7 @@ void UnpackColor(uint32_t color, GLfloat* rgba)
 
 } // namespace
 
-GLRenderManager::GLRenderManager()
+GLRenderManager::GLRenderManager() : stateCache_(std::make_shared<GLStateCache>())
 {
     passes.Add(new GLBackgroundPass);
     passes.Add(new GLDepthPass);
@@ -130,10 +132,10 @@ void GLRenderManager::CullAndDrawPasses(float seconds)
     if (soundManager)
         soundManager->Update(camera->GetLocal(), seconds);
 
-    GLStateCache::BeginPasses();
-    GLStateCache::MatrixMode(GL_PROJECTION);
+    stateCache_->BeginPasses();
+    GLStateCache::MatrixMode(stateCache_.get(), GL_PROJECTION);
     glLoadMatrixf(camera->projection.m);
-    GLStateCache::MatrixMode(GL_MODELVIEW);
+    GLStateCache::MatrixMode(stateCache_.get(), GL_MODELVIEW);
 
     // Without depth test the background writes no depth, so everything
     // drawn after it covers it.
@@ -156,7 +158,7 @@ void GLRenderManager::CullAndDrawPasses(float seconds)
     glDisable(GL_ALPHA_TEST);
     glDepthMask(GL_FALSE);
     passes.data[kBlendPass]->Render();
-    GLStateCache::EndPasses();
+    stateCache_->EndPasses();
 
     glEnable(GL_CULL_FACE);
 }
@@ -188,7 +190,7 @@ Mesh* GLRenderManager::CreateMesh(SMesh** records, IMaterial** materials, unsign
             SMeshRelease(&records[index]);
             continue;
         }
-        auto* submesh = new GLSubmesh(&records[index], flag);
+        auto* submesh = new GLSubmesh(&records[index], flag, stateCache_.get());
         submesh->SetMaterial(materials[index]);
         mesh->AddSubmesh(submesh);
     }
@@ -202,11 +204,13 @@ Mesh* GLRenderManager::CreateMesh(SMesh** records, IMaterial** materials, unsign
 
 ITexture* GLRenderManager::CreateTexture(STexture** record)
 {
-    return new GLTexture(record);
+    return new GLTexture(record, stateCache_);
 }
 
 void GLRenderManager::AddMaterial(IMaterial* material, bool background)
 {
+    if (auto* standard = dynamic_cast<GLStandardMaterial*>(material))
+        standard->stateCache = stateCache_.get();
     if (background)
     {
         passes.data[kBackgroundPass]->AddMaterial(material);

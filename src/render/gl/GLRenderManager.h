@@ -2,8 +2,11 @@
 #include "render/IRenderManager.h"
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace Mox {
+
+class GLStateCache;
 
 // Pass ids that materials answer from GetRequiredPassIds.
 enum : unsigned int
@@ -63,6 +66,10 @@ private:
     void CullAndDrawPasses(float seconds);
     // What a frame without a scene to draw does after the script's update.
     void FinishWithoutScene(float seconds);
+
+    // The GL state the passes shadow, handed to the textures, submeshes and materials made
+    // or added here; the textures share it, as they may outlive this manager.
+    std::shared_ptr<GLStateCache> stateCache_;
 };
 
 } // namespace Mox

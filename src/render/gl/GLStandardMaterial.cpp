@@ -75,9 +75,9 @@ void GLStandardMaterial::Render(unsigned int)
 
     if (textureMatrixUnits & kUnit0Bit)
     {
-        GLStateCache::MatrixMode(GL_TEXTURE);
+        GLStateCache::MatrixMode(stateCache, GL_TEXTURE);
         LoadMaterialTextureMatrix(textureMatrix);
-        GLStateCache::MatrixMode(GL_MODELVIEW);
+        GLStateCache::MatrixMode(stateCache, GL_MODELVIEW);
     }
     if (lightmapTexture)
     {
@@ -85,13 +85,13 @@ void GLStandardMaterial::Render(unsigned int)
     }
     else
     {
-        GLStateCache::ActiveTexture(GL_TEXTURE1);
-        GLStateCache::DisableTexture2D();
-        GLStateCache::ActiveTexture(GL_TEXTURE0);
+        GLStateCache::ActiveTexture(stateCache, GL_TEXTURE1);
+        GLStateCache::DisableTexture2D(stateCache);
+        GLStateCache::ActiveTexture(stateCache, GL_TEXTURE0);
         BindTexture(baseTexture);
         // A lightmapped material drawn before this one leaves unit 0 combining; replace
         // again so the look does not depend on the drawing order.
-        GLStateCache::TexEnvi(GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        GLStateCache::TexEnvi(stateCache, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     }
 
     for (uint32_t index = 0; index < submeshQueue.length; ++index)
@@ -103,44 +103,44 @@ void GLStandardMaterial::Render(unsigned int)
 
     if (textureMatrixUnits & (kUnit0Bit | kUnit1Bit))
     {
-        GLStateCache::MatrixMode(GL_TEXTURE);
+        GLStateCache::MatrixMode(stateCache, GL_TEXTURE);
         if (textureMatrixUnits & kUnit0Bit)
             GLLoadDefaultTextureMatrix();
         if (textureMatrixUnits & kUnit1Bit)
         {
-            GLStateCache::ActiveTexture(GL_TEXTURE1);
+            GLStateCache::ActiveTexture(stateCache, GL_TEXTURE1);
             GLLoadDefaultTextureMatrix();
-            GLStateCache::ActiveTexture(GL_TEXTURE0);
+            GLStateCache::ActiveTexture(stateCache, GL_TEXTURE0);
         }
-        GLStateCache::MatrixMode(GL_MODELVIEW);
+        GLStateCache::MatrixMode(stateCache, GL_MODELVIEW);
     }
 }
 
 void GLStandardMaterial::SetUpLightmap()
 {
     // Unit 0 passes the base texture on; unit 1 multiplies it by the lightmap.
-    GLStateCache::ActiveTexture(GL_TEXTURE0);
+    GLStateCache::ActiveTexture(stateCache, GL_TEXTURE0);
     BindTexture(baseTexture);
-    GLStateCache::TexEnvi(GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    GLStateCache::TexEnvi(GL_COMBINE_RGB, GL_REPLACE);
-    GLStateCache::TexEnvi(GL_SRC0_RGB, GL_TEXTURE);
+    GLStateCache::TexEnvi(stateCache, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    GLStateCache::TexEnvi(stateCache, GL_COMBINE_RGB, GL_REPLACE);
+    GLStateCache::TexEnvi(stateCache, GL_SRC0_RGB, GL_TEXTURE);
 
-    GLStateCache::ActiveTexture(GL_TEXTURE1);
-    GLStateCache::EnableTexture2D();
+    GLStateCache::ActiveTexture(stateCache, GL_TEXTURE1);
+    GLStateCache::EnableTexture2D(stateCache);
     if (textureMatrixUnits & kUnit1Bit)
     {
-        GLStateCache::MatrixMode(GL_TEXTURE);
+        GLStateCache::MatrixMode(stateCache, GL_TEXTURE);
         LoadMaterialTextureMatrix(textureMatrix);
-        GLStateCache::MatrixMode(GL_MODELVIEW);
+        GLStateCache::MatrixMode(stateCache, GL_MODELVIEW);
     }
     BindTexture(lightmapTexture);
-    GLStateCache::TexEnvi(GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    GLStateCache::TexEnvi(GL_COMBINE_RGB, GL_MODULATE);
-    GLStateCache::TexEnvi(GL_SRC0_RGB, GL_PREVIOUS);
-    GLStateCache::TexEnvi(GL_SRC1_RGB, GL_TEXTURE);
-    GLStateCache::TexEnvi(GL_OPERAND0_RGB, GL_SRC_COLOR);
-    GLStateCache::TexEnvi(GL_OPERAND1_RGB, GL_SRC_COLOR);
-    GLStateCache::ActiveTexture(GL_TEXTURE0);
+    GLStateCache::TexEnvi(stateCache, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    GLStateCache::TexEnvi(stateCache, GL_COMBINE_RGB, GL_MODULATE);
+    GLStateCache::TexEnvi(stateCache, GL_SRC0_RGB, GL_PREVIOUS);
+    GLStateCache::TexEnvi(stateCache, GL_SRC1_RGB, GL_TEXTURE);
+    GLStateCache::TexEnvi(stateCache, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    GLStateCache::TexEnvi(stateCache, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    GLStateCache::ActiveTexture(stateCache, GL_TEXTURE0);
 }
 
 void GLStandardMaterial::EmptyQueues()

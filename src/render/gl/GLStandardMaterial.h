@@ -6,6 +6,7 @@
 
 namespace Mox {
 
+class GLStateCache;
 class ISubmesh;
 class ITexture;
 
@@ -36,6 +37,9 @@ public:
     ITexture* lightmapTexture = nullptr;    // not owned; null for none
     int8_t blendKind = 0;                   // 0 opaque, 1 blended, 2 alpha-tested
     SMatrix textureMatrix;
+    // The render manager's, set when the material is added to it; null (calls straight to GL)
+    // for a material no manager draws.
+    GLStateCache* stateCache = nullptr;
 
 private:
     void SetUpLightmap();

@@ -1,80 +1,13 @@
 #include "render/gl/GLStateCache.h"
 
-#include <cstring>
-
 namespace Mox {
 
 namespace {
 
-// GL ES 1.1 promises two texture units; the engine uses no more.
-constexpr unsigned kUnits = 2;
 // The texture environment settings the materials make.
 constexpr GLenum kEnvNames[] = {GL_TEXTURE_ENV_MODE, GL_COMBINE_RGB,  GL_SRC0_RGB,
                                 GL_SRC1_RGB,         GL_OPERAND0_RGB, GL_OPERAND1_RGB};
-constexpr unsigned kEnvCount = sizeof(kEnvNames) / sizeof(kEnvNames[0]);
-// No GL enum or name has this value, so a shadow holding it never matches a call.
-constexpr int64_t kUnknown = -1;
-
-struct ArrayPointer
-{
-    int64_t size = kUnknown;
-    int64_t type = kUnknown;
-    int64_t stride = kUnknown;
-    const void* pointer = nullptr;
-
-    bool Matches(GLint newSize, GLenum newType, GLsizei newStride, const void* newPointer) const
-    {
-        return size == newSize && type == int64_t(newType) && stride == newStride &&
-               pointer == newPointer;
-    }
-    void Set(GLint newSize, GLenum newType, GLsizei newStride, const void* newPointer)
-    {
-        size = newSize;
-        type = int64_t(newType);
-        stride = newStride;
-        pointer = newPointer;
-    }
-};
-
-struct UnitState
-{
-    int64_t boundTexture = kUnknown;
-    int64_t textureEnabled = kUnknown; // 0 or 1
-    int64_t env[kEnvCount] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
-    int64_t coordinatesEnabled = kUnknown; // client state of the unit
-    ArrayPointer coordinates;
-};
-
-struct Shadow
-{
-    bool tracking = false;
-    int64_t matrixMode = kUnknown;
-    int64_t activeUnit = kUnknown;       // 0-based
-    int64_t clientActiveUnit = kUnknown; // 0-based
-    int64_t vertexEnabled = kUnknown;
-    int64_t normalEnabled = kUnknown;
-    int64_t colourEnabled = kUnknown;
-    ArrayPointer vertices;
-    ArrayPointer normals;
-    ArrayPointer colours;
-    UnitState units[kUnits];
-};
-
-Shadow shadow;
-
-// The shadow of a setting when tracking, else null: the call then always goes to GL.
-template <typename T> T* Tracked(T& value)
-{
-    return shadow.tracking ? &value : nullptr;
-}
-
-// The unit state of the (client) active unit, when it is known and tracked.
-UnitState* UnitOf(int64_t unit)
-{
-    if (!shadow.tracking || unit < 0 || unit >= int64_t(kUnits))
-        return nullptr;
-    return &shadow.units[unit];
-}
+constexpr unsigned kEnvNameCount = sizeof(kEnvNames) / sizeof(kEnvNames[0]);
 
 // True when the call setting `value` to `wanted` can be left out; records the new value.
 bool Unchanged(int64_t* value, int64_t wanted)
@@ -87,18 +20,40 @@ bool Unchanged(int64_t* value, int64_t wanted)
     return false;
 }
 
-int64_t* EnabledShadowOf(GLenum array)
+} // namespace
+
+GLStateCache::Shadow* GLStateCache::Tracked(GLStateCache* cache)
 {
+    return cache && cache->tracking_ ? &cache->shadow_ : nullptr;
+}
+
+template <typename T> T* GLStateCache::Tracked(GLStateCache* cache, T Shadow::*setting)
+{
+    Shadow* shadow = Tracked(cache);
+    return shadow ? &(shadow->*setting) : nullptr;
+}
+
+GLStateCache::UnitState* GLStateCache::UnitOf(Shadow* shadow, int64_t Shadow::*unit)
+{
+    if (!shadow || shadow->*unit < 0 || shadow->*unit >= int64_t(kUnits))
+        return nullptr;
+    return &shadow->units[shadow->*unit];
+}
+
+int64_t* GLStateCache::EnabledShadowOf(Shadow* shadow, GLenum array)
+{
+    if (!shadow)
+        return nullptr;
     switch (array)
     {
     case GL_VERTEX_ARRAY:
-        return Tracked(shadow.vertexEnabled);
+        return &shadow->vertexEnabled;
     case GL_NORMAL_ARRAY:
-        return Tracked(shadow.normalEnabled);
+        return &shadow->normalEnabled;
     case GL_COLOR_ARRAY:
-        return Tracked(shadow.colourEnabled);
+        return &shadow->colourEnabled;
     case GL_TEXTURE_COORD_ARRAY:
-        if (UnitState* unit = UnitOf(shadow.clientActiveUnit))
+        if (UnitState* unit = UnitOf(shadow, &Shadow::clientActiveUnit))
             return &unit->coordinatesEnabled;
         return nullptr;
     default:
@@ -106,116 +61,119 @@ int64_t* EnabledShadowOf(GLenum array)
     }
 }
 
-bool PointerUnchanged(ArrayPointer* pointer, GLint size, GLenum type, GLsizei stride,
-                      const void* data)
+bool GLStateCache::PointerUnchanged(ArrayPointer* pointer, GLint size, GLenum type, GLsizei stride,
+                                    const void* data)
 {
     if (!pointer)
         return false;
-    if (pointer->Matches(size, type, stride, data))
+    if (pointer->size == size && pointer->type == int64_t(type) && pointer->stride == stride &&
+        pointer->pointer == data)
         return true;
-    pointer->Set(size, type, stride, data);
+    *pointer = {size, int64_t(type), stride, data};
     return false;
 }
 
-} // namespace
-
 void GLStateCache::BeginPasses()
 {
-    shadow = Shadow();
-    shadow.tracking = true;
+    shadow_ = Shadow();
+    tracking_ = true;
 }
 
 void GLStateCache::EndPasses()
 {
-    shadow = Shadow();
+    shadow_ = Shadow();
+    tracking_ = false;
 }
 
 void GLStateCache::Forget()
 {
-    const bool tracking = shadow.tracking;
-    shadow = Shadow();
-    shadow.tracking = tracking;
+    shadow_ = Shadow();
 }
 
-void GLStateCache::MatrixMode(GLenum mode)
+void GLStateCache::MatrixMode(GLStateCache* cache, GLenum mode)
 {
-    if (!Unchanged(Tracked(shadow.matrixMode), int64_t(mode)))
+    if (!Unchanged(Tracked(cache, &Shadow::matrixMode), int64_t(mode)))
         glMatrixMode(mode);
 }
 
-void GLStateCache::ActiveTexture(GLenum unit)
+void GLStateCache::ActiveTexture(GLStateCache* cache, GLenum unit)
 {
-    if (!Unchanged(Tracked(shadow.activeUnit), int64_t(unit) - GL_TEXTURE0))
+    if (!Unchanged(Tracked(cache, &Shadow::activeUnit), int64_t(unit) - GL_TEXTURE0))
         glActiveTexture(unit);
 }
 
-void GLStateCache::ClientActiveTexture(GLenum unit)
+void GLStateCache::ClientActiveTexture(GLStateCache* cache, GLenum unit)
 {
-    if (!Unchanged(Tracked(shadow.clientActiveUnit), int64_t(unit) - GL_TEXTURE0))
+    if (!Unchanged(Tracked(cache, &Shadow::clientActiveUnit), int64_t(unit) - GL_TEXTURE0))
         glClientActiveTexture(unit);
 }
 
-void GLStateCache::EnableClientState(GLenum array)
+void GLStateCache::EnableClientState(GLStateCache* cache, GLenum array)
 {
-    if (!Unchanged(EnabledShadowOf(array), 1))
+    if (!Unchanged(EnabledShadowOf(Tracked(cache), array), 1))
         glEnableClientState(array);
 }
 
-void GLStateCache::DisableClientState(GLenum array)
+void GLStateCache::DisableClientState(GLStateCache* cache, GLenum array)
 {
-    if (!Unchanged(EnabledShadowOf(array), 0))
+    if (!Unchanged(EnabledShadowOf(Tracked(cache), array), 0))
         glDisableClientState(array);
 }
 
-void GLStateCache::VertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+void GLStateCache::VertexPointer(GLStateCache* cache, GLint size, GLenum type, GLsizei stride,
+                                 const void* pointer)
 {
-    if (!PointerUnchanged(Tracked(shadow.vertices), size, type, stride, pointer))
+    if (!PointerUnchanged(Tracked(cache, &Shadow::vertices), size, type, stride, pointer))
         glVertexPointer(size, type, stride, pointer);
 }
 
-void GLStateCache::NormalPointer(GLenum type, GLsizei stride, const void* pointer)
+void GLStateCache::NormalPointer(GLStateCache* cache, GLenum type, GLsizei stride,
+                                 const void* pointer)
 {
-    if (!PointerUnchanged(Tracked(shadow.normals), 3, type, stride, pointer))
+    if (!PointerUnchanged(Tracked(cache, &Shadow::normals), 3, type, stride, pointer))
         glNormalPointer(type, stride, pointer);
 }
 
-void GLStateCache::ColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+void GLStateCache::ColorPointer(GLStateCache* cache, GLint size, GLenum type, GLsizei stride,
+                                const void* pointer)
 {
-    if (!PointerUnchanged(Tracked(shadow.colours), size, type, stride, pointer))
+    if (!PointerUnchanged(Tracked(cache, &Shadow::colours), size, type, stride, pointer))
         glColorPointer(size, type, stride, pointer);
 }
 
-void GLStateCache::TexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+void GLStateCache::TexCoordPointer(GLStateCache* cache, GLint size, GLenum type, GLsizei stride,
+                                   const void* pointer)
 {
-    UnitState* unit = UnitOf(shadow.clientActiveUnit);
+    UnitState* unit = UnitOf(Tracked(cache), &Shadow::clientActiveUnit);
     if (!PointerUnchanged(unit ? &unit->coordinates : nullptr, size, type, stride, pointer))
         glTexCoordPointer(size, type, stride, pointer);
 }
 
-void GLStateCache::BindTexture2D(GLuint texture)
+void GLStateCache::BindTexture2D(GLStateCache* cache, GLuint texture)
 {
-    UnitState* unit = UnitOf(shadow.activeUnit);
+    UnitState* unit = UnitOf(Tracked(cache), &Shadow::activeUnit);
     if (!Unchanged(unit ? &unit->boundTexture : nullptr, int64_t(texture)))
         glBindTexture(GL_TEXTURE_2D, texture);
 }
 
-void GLStateCache::EnableTexture2D()
+void GLStateCache::EnableTexture2D(GLStateCache* cache)
 {
-    UnitState* unit = UnitOf(shadow.activeUnit);
+    UnitState* unit = UnitOf(Tracked(cache), &Shadow::activeUnit);
     if (!Unchanged(unit ? &unit->textureEnabled : nullptr, 1))
         glEnable(GL_TEXTURE_2D);
 }
 
-void GLStateCache::DisableTexture2D()
+void GLStateCache::DisableTexture2D(GLStateCache* cache)
 {
-    UnitState* unit = UnitOf(shadow.activeUnit);
+    UnitState* unit = UnitOf(Tracked(cache), &Shadow::activeUnit);
     if (!Unchanged(unit ? &unit->textureEnabled : nullptr, 0))
         glDisable(GL_TEXTURE_2D);
 }
 
-void GLStateCache::TexEnvi(GLenum name, GLint value)
+void GLStateCache::TexEnvi(GLStateCache* cache, GLenum name, GLint value)
 {
-    UnitState* unit = UnitOf(shadow.activeUnit);
+    static_assert(kEnvNameCount == kEnvCount, "one shadow per texture environment name");
+    UnitState* unit = UnitOf(Tracked(cache), &Shadow::activeUnit);
     int64_t* setting = nullptr;
     for (unsigned index = 0; unit && index < kEnvCount; ++index)
     {

@@ -49,7 +49,7 @@ template <typename Visit> void ForEachDrawnComponent(const SMesh& record, Visit 
 
 } // namespace
 
-GLSubmesh::GLSubmesh(SMesh** record, bool) : mesh(*record)
+GLSubmesh::GLSubmesh(SMesh** record, bool, GLStateCache* cache) : mesh(*record), stateCache(cache)
 {}
 
 GLSubmesh::~GLSubmesh()
@@ -148,45 +148,45 @@ void GLSubmesh::Render()
         switch (pair.type)
         {
         case kVtxPosition:
-            GLStateCache::EnableClientState(GL_VERTEX_ARRAY);
-            GLStateCache::VertexPointer(3, GL_FLOAT, stride, component);
+            GLStateCache::EnableClientState(stateCache, GL_VERTEX_ARRAY);
+            GLStateCache::VertexPointer(stateCache, 3, GL_FLOAT, stride, component);
             hasPosition = true;
             break;
         case kVtxNormal:
-            GLStateCache::EnableClientState(GL_NORMAL_ARRAY);
-            GLStateCache::NormalPointer(GL_FLOAT, stride, component);
+            GLStateCache::EnableClientState(stateCache, GL_NORMAL_ARRAY);
+            GLStateCache::NormalPointer(stateCache, GL_FLOAT, stride, component);
             hasNormal = true;
             break;
         case kVtxColor:
-            GLStateCache::EnableClientState(GL_COLOR_ARRAY);
-            GLStateCache::ColorPointer(4, GL_UNSIGNED_BYTE, stride, component);
+            GLStateCache::EnableClientState(stateCache, GL_COLOR_ARRAY);
+            GLStateCache::ColorPointer(stateCache, 4, GL_UNSIGNED_BYTE, stride, component);
             hasColour = true;
             break;
         default:
-            GLStateCache::ClientActiveTexture(GL_TEXTURE0 + textureUnit);
-            GLStateCache::EnableClientState(GL_TEXTURE_COORD_ARRAY);
+            GLStateCache::ClientActiveTexture(stateCache, GL_TEXTURE0 + textureUnit);
+            GLStateCache::EnableClientState(stateCache, GL_TEXTURE_COORD_ARRAY);
             hasCoordinates[textureUnit] = true;
-            GLStateCache::TexCoordPointer(2, pair.type == kVtxUvFloat ? GL_FLOAT : GL_SHORT, stride,
-                                          component);
+            GLStateCache::TexCoordPointer(
+                stateCache, 2, pair.type == kVtxUvFloat ? GL_FLOAT : GL_SHORT, stride, component);
             break;
         }
     });
 
     // Arrays a submesh drawn before this one left on would be read past this record's ends.
     if (!hasPosition)
-        GLStateCache::DisableClientState(GL_VERTEX_ARRAY);
+        GLStateCache::DisableClientState(stateCache, GL_VERTEX_ARRAY);
     if (!hasNormal)
-        GLStateCache::DisableClientState(GL_NORMAL_ARRAY);
+        GLStateCache::DisableClientState(stateCache, GL_NORMAL_ARRAY);
     if (!hasColour)
-        GLStateCache::DisableClientState(GL_COLOR_ARRAY);
+        GLStateCache::DisableClientState(stateCache, GL_COLOR_ARRAY);
     for (unsigned int unit = 0; unit < kTextureUnits; ++unit)
     {
         if (hasCoordinates[unit])
             continue;
-        GLStateCache::ClientActiveTexture(GL_TEXTURE0 + unit);
-        GLStateCache::DisableClientState(GL_TEXTURE_COORD_ARRAY);
+        GLStateCache::ClientActiveTexture(stateCache, GL_TEXTURE0 + unit);
+        GLStateCache::DisableClientState(stateCache, GL_TEXTURE_COORD_ARRAY);
     }
-    GLStateCache::ClientActiveTexture(GL_TEXTURE0);
+    GLStateCache::ClientActiveTexture(stateCache, GL_TEXTURE0);
 
     unsigned int primitive = 0;
     unsigned int indexType = 0;

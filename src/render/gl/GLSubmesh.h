@@ -5,6 +5,7 @@
 
 namespace Mox {
 
+class GLStateCache;
 struct SMesh;
 
 // Draws one raw mesh record with client-side vertex arrays and one indexed draw call.
@@ -12,8 +13,9 @@ class GLSubmesh : public ISubmesh
 {
 public:
     // Takes over *record; the caller's pointer is left as it is. The record must have passed
-    // CheckRecord. The flag is not used.
-    GLSubmesh(SMesh** record, bool flag);
+    // CheckRecord. The flag is not used. Draws through `stateCache` when given (it must outlive
+    // the draws), else straight to GL.
+    GLSubmesh(SMesh** record, bool flag, GLStateCache* stateCache = nullptr);
     // Releases the record.
     ~GLSubmesh() override;
 
@@ -32,7 +34,8 @@ public:
     // other value of either half: such a record draws nothing.
     static bool DecodeIndexKind(uint8_t indxKind, unsigned int& primitive, unsigned int& indexType);
 
-    SMesh* mesh; // owned
+    SMesh* mesh;              // owned
+    GLStateCache* stateCache; // not owned; null for none
 };
 
 } // namespace Mox

@@ -8,6 +8,7 @@
 #include <GLES/glext.h>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace Mox {
 
@@ -89,10 +90,12 @@ std::vector<GLTextureLevel> GLTextureLevelPlan(const STexture& record, bool skip
 
 bool GLTexture::skipFirstMipLevel = false;
 
-GLTexture::GLTexture(STexture** record)
+GLTexture::GLTexture(STexture** record, std::shared_ptr<GLStateCache> stateCache)
+    : stateCache_(std::move(stateCache))
 {
     // What follows binds and sets the environment without the shadow.
-    GLStateCache::Forget();
+    if (stateCache_)
+        stateCache_->Forget();
     glGenTextures(1, &textureName);
     glBindTexture(GL_TEXTURE_2D, textureName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -112,14 +115,15 @@ GLTexture::~GLTexture()
     if (textureName != 0)
     {
         // GL unbinds a deleted texture, and its name may come back for the next one.
-        GLStateCache::Forget();
+        if (stateCache_)
+            stateCache_->Forget();
         glDeleteTextures(1, &textureName);
     }
 }
 
 void GLTexture::Bind(unsigned int)
 {
-    GLStateCache::BindTexture2D(textureName);
+    GLStateCache::BindTexture2D(stateCache_.get(), textureName);
 }
 
 void GLTexture::Upload(const STexture& record)

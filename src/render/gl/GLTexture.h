@@ -1,10 +1,12 @@
 #pragma once
 #include "scene/ITexture.h"
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Mox {
 
+class GLStateCache;
 struct STexture;
 
 // One mip level of a texture record as GL is given it.
@@ -31,8 +33,9 @@ public:
     // RGBA, opaque for the RGB types, where the context cannot sample PVRTC. A level that would
     // reach past the pixel block is left out with one printed line; a pixel type GL is not given,
     // or a null *record, leaves the object without an image. The texture stays bound on the active
-    // unit.
-    explicit GLTexture(STexture** record);
+    // unit. Binds through `stateCache` when given and makes it forget what it knows on creation
+    // and deletion; shared, since a texture may be deleted after the render manager that made it.
+    explicit GLTexture(STexture** record, std::shared_ptr<GLStateCache> stateCache = nullptr);
     ~GLTexture() override;
 
     // Binds to the active unit; callers select the unit first.
@@ -45,6 +48,7 @@ public:
     unsigned int textureName = 0;
 
 private:
+    std::shared_ptr<GLStateCache> stateCache_; // null: calls straight to GL
     void Upload(const STexture& record);
 };
 

@@ -4,15 +4,20 @@
 #include "physics/PhysicsCar.h"
 #include "physics/PhysicsWorld.h"
 #include "render/IAnimationController.h"
+#include "render/gl/GLStandardMaterial.h"
+#include "render/gl/GLTexture.h"
 #include "scene/Group.h"
+#include "scene/STexture.h"
 #include "support/GLFrameFixture.h"
 #include "support/RecordingController.h"
+#include "support/RecordingMaterial.h"
 #include "support/RecordingSoundManager.h"
 #include "support/RecordingTrigger.h"
 #include "support/Rgba.h"
 #include "support/TestScene.h"
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace Mox {
@@ -157,6 +162,44 @@ TEST_F(GLFrameTest, FogFadesTowardsTheFogColourWithDistance)
     }
     // Fog is the frame's to switch: off again once the frame is over.
     EXPECT_FALSE(glIsEnabled(GL_FOG));
+}
+
+// A depth-pass material whose drawing runs `draw`.
+class CallbackMaterial : public TestSupport::RecordingMaterial
+{
+public:
+    explicit CallbackMaterial(std::function<void()> onDraw) : draw(std::move(onDraw)) {}
+    void Render(unsigned int) override { draw(); }
+
+    std::function<void()> draw;
+};
+
+// Making a texture binds it behind the passes' back; the manager that made it notices, so
+// a material binding the texture an earlier one bound still gets it.
+TEST_F(GLFrameTest, ATextureMadeWhileThePassesDrawLeavesNoStaleBinding)
+{
+    STexture* noImage = nullptr;
+    const std::unique_ptr<ITexture> texture(renderManager->CreateTexture(&noImage));
+    std::unique_ptr<ITexture> madeInPass;
+    GLint boundLast = -1;
+    GLStandardMaterial first;
+    GLStandardMaterial second;
+    first.baseTexture = texture.get();
+    second.baseTexture = texture.get();
+    CallbackMaterial makeTexture([&] {
+        STexture* none = nullptr;
+        madeInPass.reset(renderManager->CreateTexture(&none));
+    });
+    CallbackMaterial readBinding([&] { glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundLast); });
+    IMaterial* const drawingOrder[] = {&first, &makeTexture, &second, &readBinding};
+    for (IMaterial* material : drawingOrder)
+        renderManager->AddMaterial(material, false);
+    ShowScene();
+
+    DrawFrame();
+
+    ASSERT_NE(madeInPass, nullptr);
+    EXPECT_EQ(boundLast, GLint(static_cast<GLTexture*>(texture.get())->textureName));
 }
 
 TEST_F(GLFrameTest, CulledGeometryDrawsNothing)

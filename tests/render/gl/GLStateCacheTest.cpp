@@ -39,13 +39,10 @@ protected:
         glGenTextures(2, textures);
     }
 
-    void TearDown() override
-    {
-        GLStateCache::EndPasses();
-        glDeleteTextures(2, textures);
-    }
+    void TearDown() override { glDeleteTextures(2, textures); }
 
     GLuint textures[2] = {};
+    GLStateCache cache;
 };
 
 // Every call made through the shadow leaves GL as the plain call would, on the unit it
@@ -53,30 +50,30 @@ protected:
 TEST_F(GLStateCacheTest, CallsLeaveTheStateThePlainCallsWould)
 {
     const std::vector<uint8_t> vertices(64);
-    GLStateCache::BeginPasses();
+    cache.BeginPasses();
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round); // the second round repeats every call: all may be skipped
-        GLStateCache::ActiveTexture(GL_TEXTURE1);
-        GLStateCache::BindTexture2D(textures[1]);
-        GLStateCache::EnableTexture2D();
-        GLStateCache::TexEnvi(GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        GLStateCache::TexEnvi(GL_COMBINE_RGB, GL_MODULATE);
-        GLStateCache::ActiveTexture(GL_TEXTURE0);
-        GLStateCache::BindTexture2D(textures[0]);
-        GLStateCache::DisableTexture2D();
-        GLStateCache::TexEnvi(GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        GLStateCache::ActiveTexture(&cache, GL_TEXTURE1);
+        GLStateCache::BindTexture2D(&cache, textures[1]);
+        GLStateCache::EnableTexture2D(&cache);
+        GLStateCache::TexEnvi(&cache, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        GLStateCache::TexEnvi(&cache, GL_COMBINE_RGB, GL_MODULATE);
+        GLStateCache::ActiveTexture(&cache, GL_TEXTURE0);
+        GLStateCache::BindTexture2D(&cache, textures[0]);
+        GLStateCache::DisableTexture2D(&cache);
+        GLStateCache::TexEnvi(&cache, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 
-        GLStateCache::ClientActiveTexture(GL_TEXTURE1);
-        GLStateCache::EnableClientState(GL_TEXTURE_COORD_ARRAY);
-        GLStateCache::TexCoordPointer(2, GL_SHORT, 12, vertices.data() + 8);
-        GLStateCache::ClientActiveTexture(GL_TEXTURE0);
-        GLStateCache::DisableClientState(GL_TEXTURE_COORD_ARRAY);
-        GLStateCache::TexCoordPointer(2, GL_FLOAT, 16, vertices.data() + 4);
-        GLStateCache::EnableClientState(GL_VERTEX_ARRAY);
-        GLStateCache::VertexPointer(3, GL_FLOAT, 20, vertices.data());
-        GLStateCache::DisableClientState(GL_COLOR_ARRAY);
-        GLStateCache::MatrixMode(GL_TEXTURE);
+        GLStateCache::ClientActiveTexture(&cache, GL_TEXTURE1);
+        GLStateCache::EnableClientState(&cache, GL_TEXTURE_COORD_ARRAY);
+        GLStateCache::TexCoordPointer(&cache, 2, GL_SHORT, 12, vertices.data() + 8);
+        GLStateCache::ClientActiveTexture(&cache, GL_TEXTURE0);
+        GLStateCache::DisableClientState(&cache, GL_TEXTURE_COORD_ARRAY);
+        GLStateCache::TexCoordPointer(&cache, 2, GL_FLOAT, 16, vertices.data() + 4);
+        GLStateCache::EnableClientState(&cache, GL_VERTEX_ARRAY);
+        GLStateCache::VertexPointer(&cache, 3, GL_FLOAT, 20, vertices.data());
+        GLStateCache::DisableClientState(&cache, GL_COLOR_ARRAY);
+        GLStateCache::MatrixMode(&cache, GL_TEXTURE);
 
         EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
         EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), GLint(textures[0]));
@@ -113,35 +110,46 @@ TEST_F(GLStateCacheTest, CallsLeaveTheStateThePlainCallsWould)
 TEST_F(GLStateCacheTest, OnlyThePassesSkipSettingsInForce)
 {
     auto bindFirstAfterSecondBehindTheBack = [this] {
-        GLStateCache::BindTexture2D(textures[0]);
+        GLStateCache::BindTexture2D(&cache, textures[0]);
         glBindTexture(GL_TEXTURE_2D, textures[1]);
-        GLStateCache::BindTexture2D(textures[0]);
+        GLStateCache::BindTexture2D(&cache, textures[0]);
         return Integer(GL_TEXTURE_BINDING_2D);
     };
     glActiveTexture(GL_TEXTURE0);
     EXPECT_EQ(bindFirstAfterSecondBehindTheBack(), GLint(textures[0]));
 
-    GLStateCache::BeginPasses();
-    GLStateCache::ActiveTexture(GL_TEXTURE0);
+    cache.BeginPasses();
+    GLStateCache::ActiveTexture(&cache, GL_TEXTURE0);
     EXPECT_EQ(bindFirstAfterSecondBehindTheBack(), GLint(textures[1]));
-    GLStateCache::Forget();
-    GLStateCache::ActiveTexture(GL_TEXTURE0);
-    GLStateCache::BindTexture2D(textures[0]);
+    cache.Forget();
+    GLStateCache::ActiveTexture(&cache, GL_TEXTURE0);
+    GLStateCache::BindTexture2D(&cache, textures[0]);
     EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), GLint(textures[0]));
 
-    GLStateCache::MatrixMode(GL_PROJECTION);
+    GLStateCache::MatrixMode(&cache, GL_PROJECTION);
     glMatrixMode(GL_MODELVIEW);
-    GLStateCache::MatrixMode(GL_PROJECTION);
+    GLStateCache::MatrixMode(&cache, GL_PROJECTION);
     EXPECT_EQ(Integer(GL_MATRIX_MODE), GL_MODELVIEW);
 
     // A new pass run starts from nothing known.
-    GLStateCache::BeginPasses();
-    GLStateCache::MatrixMode(GL_PROJECTION);
+    cache.BeginPasses();
+    GLStateCache::MatrixMode(&cache, GL_PROJECTION);
     EXPECT_EQ(Integer(GL_MATRIX_MODE), GL_PROJECTION);
-    GLStateCache::EndPasses();
+    cache.EndPasses();
 
     glActiveTexture(GL_TEXTURE0);
     EXPECT_EQ(bindFirstAfterSecondBehindTheBack(), GLint(textures[0]));
+}
+
+// An object with no cache calls GL every time, also while some cache shadows.
+TEST_F(GLStateCacheTest, WithoutACacheEveryCallIsMade)
+{
+    cache.BeginPasses();
+    glActiveTexture(GL_TEXTURE0);
+    GLStateCache::BindTexture2D(nullptr, textures[0]);
+    glBindTexture(GL_TEXTURE_2D, textures[1]);
+    GLStateCache::BindTexture2D(nullptr, textures[0]);
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), GLint(textures[0]));
 }
 
 } // namespace
