@@ -37,7 +37,8 @@ uint16_t PageCoordinate(uint32_t texel, uint32_t side)
 
 } // namespace
 
-GuiCache::GuiCache(IRenderManager* owner) : renderManager(owner) {}
+GuiCache::GuiCache(IRenderManager* owner) : renderManager(owner)
+{}
 
 GuiCache::~GuiCache()
 {
@@ -105,8 +106,8 @@ void GuiCache::InitializeRTCache()
     {
         SImageResource* image = images.data[index];
         imageInfos.Add(SRTImageInfoCreate(imageNames.data[index], image));
-        entries.push_back({image->width * image->height, -1, image, index, image->width,
-                           image->height});
+        entries.push_back(
+            {image->width * image->height, -1, image, index, image->width, image->height});
     }
     for (uint32_t index = 0; index < fonts.length; ++index)
     {
@@ -121,8 +122,9 @@ void GuiCache::InitializeRTCache()
     }
     // By falling area; of equal areas the entry made later goes first.
     std::reverse(entries.begin(), entries.end());
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const SResourceInfo& a, const SResourceInfo& b) { return a.area > b.area; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const SResourceInfo& a, const SResourceInfo& b) { return a.area > b.area; });
 
     const size_t entryCount = entries.size();
     std::vector<bool> committed(entryCount, false);

@@ -34,8 +34,8 @@ inline bool GuiFitsAPage(uint32_t width, uint32_t height)
 struct SResourceInfo
 {
     uint32_t area;
-    int32_t id;     // -1 for an image, else the glyph's index in its font
-    void* resource; // the SImageResource (id -1) or the SFontResource
+    int32_t id;      // -1 for an image, else the glyph's index in its font
+    void* resource;  // the SImageResource (id -1) or the SFontResource
     uint32_t source; // the image's or font's place in registration order, for its info
     uint32_t width;  // upright size in pixels
     uint32_t height;
@@ -88,7 +88,7 @@ public:
     Array<CString, false, false> imageNames;
     Array<SImageResource*, false, true> images; // owned until packed
     Array<CString, false, false> fontNames;
-    Array<SFontResource*, false, true> fonts; // owned until packed
+    Array<SFontResource*, false, true> fonts;     // owned until packed
     Array<SRTImageInfo*, false, true> imageInfos; // owned
     Array<SRTFontInfo*, false, true> fontInfos;   // owned
     Array<IGuiCacheItem*, false, true> items;     // owned, in drawing order

@@ -4,7 +4,6 @@
 
 namespace Mox {
 
-
 // A packed image placed by its anchors.
 class GuiImage : public GuiDrawnItem<GuiImage>
 {

@@ -4,7 +4,6 @@
 
 namespace Mox {
 
-
 // One line of text placed by its anchors; its y is the text's baseline.
 class GuiLabel : public GuiDrawnItem<GuiLabel>
 {

@@ -51,8 +51,7 @@ bool GuiRectPack::InsertRect(int entry, uint32_t width, uint32_t height, bool tu
     while (node->left)
     {
         passed.push_back(node);
-        if (area <= node->left->largestFree &&
-            node->left->InsertRect(entry, width, height, false))
+        if (area <= node->left->largestFree && node->left->InsertRect(entry, width, height, false))
             break;
         node = node->right.get();
         turned = false;

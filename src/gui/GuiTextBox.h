@@ -4,7 +4,6 @@
 
 namespace Mox {
 
-
 // A word-wrapped block of text placed by its anchors; its y is the first baseline.
 class GuiTextBox : public GuiDrawnItem<GuiTextBox>
 {

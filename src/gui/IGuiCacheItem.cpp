@@ -82,8 +82,8 @@ void IGuiCacheItem::EmitQuad(GuiVertexArray& vertices, float left, float top, fl
 }
 
 unsigned IGuiCacheItem::EmitText(GuiVertexArray& vertices, GuiBatchArray& batches,
-                                 const SRTFontInfo& font, const char* text, uint32_t count,
-                                 float x, float baseline)
+                                 const SRTFontInfo& font, const char* text, uint32_t count, float x,
+                                 float baseline)
 {
     unsigned emitted = 0;
     float pen = x;

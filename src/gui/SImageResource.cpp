@@ -17,8 +17,8 @@ struct PngReadResult
 {
     uint32_t width;
     uint32_t height;
-    uint8_t* pixels;    // new[], RGBA8; null on failure
-    char message[160];  // why it failed
+    uint8_t* pixels;   // new[], RGBA8; null on failure
+    char message[160]; // why it failed
 };
 
 // libpng's own error text, kept for the one line the loader prints, instead of its
@@ -30,15 +30,16 @@ void KeepPngError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void IgnorePngWarning(png_structp, png_const_charp) {}
+void IgnorePngWarning(png_structp, png_const_charp)
+{}
 
 // Decodes the whole PNG behind `file` into result->pixels. Holds the setjmp that every
 // libpng error returns to, so it owns no C++ object; the pixel block is allocated only
 // once libpng has nothing left to fail on.
 void ReadPng(FILE* file, PngReadResult* result)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, result, KeepPngError,
-                                             IgnorePngWarning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, result, KeepPngError, IgnorePngWarning);
     if (!png)
     {
         std::snprintf(result->message, sizeof result->message, "libpng cannot start");
@@ -69,8 +70,7 @@ void ReadPng(FILE* file, PngReadResult* result)
     if ((!rgb && colorType != PNG_COLOR_TYPE_RGB_ALPHA) || bitDepth != 8)
     {
         std::snprintf(result->message, sizeof result->message,
-                      "colour type %d at %d bits is not 8-bit RGB or RGBA", colorType,
-                      bitDepth);
+                      "colour type %d at %d bits is not 8-bit RGB or RGBA", colorType, bitDepth);
         png_destroy_read_struct(&png, &info, nullptr);
         return;
     }

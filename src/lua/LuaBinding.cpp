@@ -254,7 +254,7 @@ size_t HandleBlockSize(size_t objectSize)
 struct CountedHandle
 {
     void* object;
-    const void* metatable; // as in PlainHandle
+    const void* metatable;        // as in PlainHandle
     const unsigned int* releases; // null: the owner is never released
     unsigned int count;           // *releases when the handle was made
 };

@@ -154,9 +154,9 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
     std::copy(kIdentity, kIdentity + 16, bodyMatrix);
     PhysicsMotionState* motionState = nullptr;
     const auto makeBody = [&](Group* node, IPhysicsShape* shape) {
-        motionState = world->CreateRigidBody(noContactResponse != 0, neverSleep != 0, values[0],
-                                             values[1], values[2], values[3], values[4], node,
-                                             shape, bodyMatrix, name);
+        motionState =
+            world->CreateRigidBody(noContactResponse != 0, neverSleep != 0, values[0], values[1],
+                                   values[2], values[3], values[4], node, shape, bodyMatrix, name);
     };
 
     if (shapeCount == 1)

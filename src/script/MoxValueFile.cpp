@@ -321,9 +321,9 @@ int Mox_LoadFromFile(lua_State* L)
         // Only a regular file, told apart here so that the line below is the only one
         // printed: the stream's own open would add a line of its own.
         bool notRegular = false;
-        std::FILE* file =
-            folder.IsOpen() ? OpenRegularFileInFolder(folder.Get(), leaf.c_str(), notRegular)
-                            : nullptr;
+        std::FILE* file = folder.IsOpen()
+                              ? OpenRegularFileInFolder(folder.Get(), leaf.c_str(), notRegular)
+                              : nullptr;
         FileStream stream;
         opened = file != nullptr;
         stream.Adopt(file);

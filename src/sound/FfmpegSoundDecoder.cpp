@@ -124,7 +124,8 @@ bool Convert(DecodeSession& session, const AVFrame* frame, ClipBuffer& clip, int
     }
     uint8_t* out = clip.End();
     const uint8_t** input = frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr;
-    const int converted = swr_convert(session.resampler, &out, int(clip.Room()), input, inputFrames);
+    const int converted =
+        swr_convert(session.resampler, &out, int(clip.Room()), input, inputFrames);
     if (converted < 0)
     {
         status = converted;

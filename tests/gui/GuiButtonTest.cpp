@@ -119,13 +119,13 @@ TEST_F(GuiButtonTest, EdgesHitAndOnlyTheFirstPointCountsWithoutMultitouch)
         bool pressed;
     };
     const Case cases[] = {
-        {{110, 40}, false, true},         // bottom-right corner, both ends count
-        {{10, 10}, false, true},          // top-left corner
+        {{110, 40}, false, true}, // bottom-right corner, both ends count
+        {{10, 10}, false, true},  // top-left corner
         {{110.5f, 40}, false, false},
         {{50, 40.5f}, false, false},
         {{200, 200, 50, 20}, false, false}, // second finger inside, first outside
         {{200, 200, 50, 20}, true, true},
-        {{50, 20, 200}, false, true},     // an odd float left over is no point
+        {{50, 20, 200}, false, true}, // an odd float left over is no point
         {{200, 200, 50}, true, false},
     };
     for (const Case& c : cases)
@@ -312,7 +312,9 @@ TEST_F(GuiButtonTest, CallbacksThatHideButtonsOrAddViewsDuringTheWalkMissNothing
     lua_pushlightuserdata(lua, &manager);
     lua_pushcclosure(lua, AddViewAndButton, 1);
     lua_setglobal(lua, "addView");
-    ASSERT_EQ(luaL_dostring(lua, "function first(b) hideSecond() addView() log = log .. 'first ' end"), 0);
+    ASSERT_EQ(
+        luaL_dostring(lua, "function first(b) hideSecond() addView() log = log .. 'first ' end"),
+        0);
     first->SetOnTouchDownFunction("first");
     // The third hides the first while the walk is in the view.
     lua_pushlightuserdata(lua, first);

@@ -249,9 +249,8 @@ TEST(GuiCacheImage, TexelCoordinatesPastTheShortRangeWrapInsteadOfOverflowing)
         int16_t narrowed;
     };
     const Case cases[] = {
-        {0.0f, 0},          {32767.0f, 32767},   {32768.0f, -32768}, {40000.5f, -25536},
-        {65536.0f, 0},      {-1.9f, -1},         {-32769.0f, 32767}, {1e12f, 0},
-        {-1e12f, 0},
+        {0.0f, 0},   {32767.0f, 32767},  {32768.0f, -32768}, {40000.5f, -25536}, {65536.0f, 0},
+        {-1.9f, -1}, {-32769.0f, 32767}, {1e12f, 0},         {-1e12f, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GuiClipCoordinate(c.value), c.narrowed) << c.value;

@@ -1,5 +1,5 @@
-#include "GuiTestFonts.h"
 #include "gui/GuiCache.h"
+#include "GuiTestFonts.h"
 #include "gui/GuiCacheImage.h"
 #include "gui/GuiCacheLabel.h"
 #include "gui/GuiCacheTextBox.h"
@@ -136,8 +136,8 @@ TEST_F(GuiCacheTest, PagesGrowThroughEverySizeUpToTheLargest)
         PageSize page;
     };
     const Case cases[] = {
-        {128, 128, {128, 128}},   {200, 100, {256, 128}},   {200, 200, {256, 256}},
-        {300, 200, {512, 256}},   {300, 300, {512, 512}},   {600, 300, {1024, 512}},
+        {128, 128, {128, 128}},   {200, 100, {256, 128}},     {200, 200, {256, 256}},
+        {300, 200, {512, 256}},   {300, 300, {512, 512}},     {600, 300, {1024, 512}},
         {600, 600, {1024, 1024}}, {1024, 1024, {1024, 1024}},
     };
     for (const Case& c : cases)
@@ -229,8 +229,9 @@ TEST_F(GuiCacheTest, WhatNoPageCanHoldIsLeftOutAndPackingEnds)
     cache().AddImage("small.png", 0, 0);
     cache().Update();
     EXPECT_EQ(cache().vertices.length, 6u);
-    EXPECT_EQ(std::vector<uint32_t>(cache().batches.data, cache().batches.data + cache().batches.length),
-              (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(
+        std::vector<uint32_t>(cache().batches.data, cache().batches.data + cache().batches.length),
+        (std::vector<uint32_t>{0, 0}));
     wideItem->SetX(3);
     cache().Update();
     EXPECT_EQ(cache().vertices.length, 6u);
@@ -247,7 +248,8 @@ TEST_F(GuiCacheTest, WhatOverflowsALargestPageStartsTheNextPageSmall)
 
 TEST_F(GuiCacheTest, GlyphsArePackedWithTheirFontsInfo)
 {
-    manager.fonts["big"] = {16, {{'A', 8, 12, 9, 1, 11, 0x00FF00FFu}, {'B', 4, 4, 5, 0, 4, 0x0000FFFFu}}};
+    manager.fonts["big"] = {
+        16, {{'A', 8, 12, 9, 1, 11, 0x00FF00FFu}, {'B', 4, 4, 5, 0, 4, 0x0000FFFFu}}};
     manager.fonts["empty"] = {10, {}};
     ASSERT_NE(cache().AddFontResource("big"), nullptr);
     ASSERT_NE(cache().AddFontResource("empty"), nullptr);
@@ -319,10 +321,10 @@ TEST_F(GuiCacheTest, RegistrationFindsTheSameRecordAndLoadsOnce)
     EXPECT_EQ(cache().AddImageResource("/etc/passwd"), nullptr);
     EXPECT_EQ(cache().AddImageResource("missing.png"), nullptr);
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed,
-              "ERROR: image \"../outside.png\" not loaded: outside the media folder\n"
-              "ERROR: image \"/etc/passwd\" not loaded: outside the media folder\n"
-              "ERROR: image \"" + folder.File("missing.png") + "\" not loaded: cannot open it\n");
+    EXPECT_EQ(printed, "ERROR: image \"../outside.png\" not loaded: outside the media folder\n"
+                       "ERROR: image \"/etc/passwd\" not loaded: outside the media folder\n"
+                       "ERROR: image \"" +
+                           folder.File("missing.png") + "\" not loaded: cannot open it\n");
     EXPECT_EQ(cache().images.length, 1u);
 }
 
@@ -402,8 +404,9 @@ TEST_F(GuiCacheUpdateTest, BatchesFollowPageChangesInItemOrder)
             fresh.items.Add(new GuiCacheImage(Info(name), 0, 0));
         fresh.NoteDirty(0);
         fresh.Update();
-        EXPECT_EQ(std::vector<uint32_t>(fresh.batches.data, fresh.batches.data + fresh.batches.length),
-                  c.batches);
+        EXPECT_EQ(
+            std::vector<uint32_t>(fresh.batches.data, fresh.batches.data + fresh.batches.length),
+            c.batches);
         EXPECT_EQ(fresh.vertices.length, 6 * c.images.size());
     }
 }
@@ -449,8 +452,9 @@ TEST_F(GuiCacheUpdateTest, HidingTheFirstOfThreeMovesTheOthersToTheFront)
     cache().Update();
     ASSERT_EQ(cache().vertices.length, 12u);
     EXPECT_EQ(std::memcmp(cache().vertices.data, all.data() + 6, 12 * sizeof(SGuiVtx)), 0);
-    EXPECT_EQ(std::vector<uint32_t>(cache().batches.data, cache().batches.data + cache().batches.length),
-              (std::vector<uint32_t>{1, 0, 0, 6}));
+    EXPECT_EQ(
+        std::vector<uint32_t>(cache().batches.data, cache().batches.data + cache().batches.length),
+        (std::vector<uint32_t>{1, 0, 0, 6}));
 
     // A change in the last item re-emits it alone, after the others' unchanged bytes.
     c->SetX(30);
@@ -514,8 +518,8 @@ TEST(GuiCacheFonts, AFontRecordThatLiesAboutItsGlyphsIsLeftOutWithItsLine)
     lying[6] = 100;
     lying[8] = 100;
     Y3DFolderSpec plan;
-    plan.files.push_back({"fonts.y3d",
-                          {{kY3DFont, "good", Y3DEncodeFont(good)}, {kY3DFont, "lying", lying}}});
+    plan.files.push_back(
+        {"fonts.y3d", {{kY3DFont, "good", Y3DEncodeFont(good)}, {kY3DFont, "lying", lying}}});
     std::string error;
     ASSERT_TRUE(Y3DWriter().WriteFolder(plan, folder.Path(), error)) << error;
 

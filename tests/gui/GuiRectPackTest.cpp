@@ -61,14 +61,13 @@ TEST(GuiRectPack, TurnsOnlyWhatDoesNotFitUpright)
     const Case cases[] = {
         {20, 100, 100, 20, true, true},   // fits only turned
         {100, 100, 100, 20, true, false}, // fits upright: never turned
-        {20, 20, 20, 20, true, false},
-        {20, 100, 101, 20, false, false}, // fits neither way
+        {20, 20, 20, 20, true, false},    {20, 100, 101, 20, false, false}, // fits neither way
         {20, 100, 30, 30, false, false},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " into " << c.nodeW << " x "
-                                        << c.nodeH);
+        SCOPED_TRACE(testing::Message()
+                     << c.w << " x " << c.h << " into " << c.nodeW << " x " << c.nodeH);
         GuiRectPack node(5, 6, c.nodeW, c.nodeH);
         ASSERT_EQ(node.InsertRect(3, c.w, c.h, false), c.placed);
         if (!c.placed)
@@ -164,8 +163,8 @@ TEST(GuiRectPack, AFullFontOfOnePixelGlyphsFillsAPage)
 // node knows the largest free area below it.
 TEST(GuiRectPack, EveryNodeKnowsItsLargestFreeArea)
 {
-    const uint32_t sizes[][2] = {{40, 10}, {10, 40}, {0, 0}, {64, 3}, {3, 64}, {7, 7},
-                                 {0, 5},   {1, 1},   {20, 20}, {64, 64}, {5, 0}, {30, 2}};
+    const uint32_t sizes[][2] = {{40, 10}, {10, 40}, {0, 0},   {64, 3},  {3, 64}, {7, 7},
+                                 {0, 5},   {1, 1},   {20, 20}, {64, 64}, {5, 0},  {30, 2}};
     GuiRectPack root(0, 0, 64, 64);
     int id = 0;
     for (int round = 0; round < 4; ++round)

@@ -42,26 +42,43 @@ TEST_F(SImageResourceTest, LoadsRgbAndRgbaAtEightAndSixteenBitsAsRgba8)
         std::vector<uint8_t> rgba;
     };
     const Case cases[] = {
-        {"rgb 3x2", PNG_COLOR_TYPE_RGB, 8, 3, 2,
+        {"rgb 3x2",
+         PNG_COLOR_TYPE_RGB,
+         8,
+         3,
+         2,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
-         {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255, 13, 14, 15, 255, 16, 17, 18,
-          255}},
-        {"rgba keeps alpha", PNG_COLOR_TYPE_RGB_ALPHA, 8, 2, 1,
+         {1,  2,  3,  255, 4,  5,  6,  255, 7,  8,  9,  255,
+          10, 11, 12, 255, 13, 14, 15, 255, 16, 17, 18, 255}},
+        {"rgba keeps alpha",
+         PNG_COLOR_TYPE_RGB_ALPHA,
+         8,
+         2,
+         1,
          {10, 20, 30, 0, 40, 50, 60, 128},
          {10, 20, 30, 0, 40, 50, 60, 128}},
-        {"rgba 16 bits", PNG_COLOR_TYPE_RGB_ALPHA, 16, 1, 2,
-         {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00, 0x01, 0x02, 0x80, 0x00, 0x7F, 0xFF, 0x00, 0xFF,
-          0x40, 0x40},
+        {"rgba 16 bits",
+         PNG_COLOR_TYPE_RGB_ALPHA,
+         16,
+         1,
+         2,
+         {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00, 0x01, 0x02, 0x80, 0x00, 0x7F, 0xFF, 0x00, 0xFF, 0x40,
+          0x40},
          {0x12, 0xAB, 0xFF, 0x01, 0x80, 0x7F, 0x00, 0x40}},
-        {"rgb 16 bits", PNG_COLOR_TYPE_RGB, 16, 1, 1, {0xFE, 0x01, 0x02, 0x03, 0x04, 0x05},
+        {"rgb 16 bits",
+         PNG_COLOR_TYPE_RGB,
+         16,
+         1,
+         1,
+         {0xFE, 0x01, 0x02, 0x03, 0x04, 0x05},
          {0xFE, 0x02, 0x04, 255}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         const std::string path = folder.File("image.png");
-        ASSERT_TRUE(MoxTest::WriteTestPng(path, c.width, c.height, c.colorType, c.bitDepth,
-                                          c.samples));
+        ASSERT_TRUE(
+            MoxTest::WriteTestPng(path, c.width, c.height, c.colorType, c.bitDepth, c.samples));
         std::string printed;
         SImageResource* image = Load(path, printed);
         ASSERT_NE(image, nullptr) << printed;
@@ -88,12 +105,12 @@ TEST_F(SImageResourceTest, RefusesWhatIsNotAnRgbPngWithOneLine)
     std::ofstream(folder.File("truncated.png"), std::ios::binary)
         << goodBytes.substr(0, goodBytes.size() / 2);
     std::ofstream(folder.File("text.png")) << "this is not an image\n";
-    ASSERT_TRUE(MoxTest::WriteTestPng(folder.File("palette.png"), 2, 1, PNG_COLOR_TYPE_PALETTE,
-                                      8, {0, 255}));
+    ASSERT_TRUE(MoxTest::WriteTestPng(folder.File("palette.png"), 2, 1, PNG_COLOR_TYPE_PALETTE, 8,
+                                      {0, 255}));
     ASSERT_TRUE(
         MoxTest::WriteTestPng(folder.File("grey.png"), 2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 255}));
-    ASSERT_TRUE(MoxTest::WriteTestPng(folder.File("greyalpha.png"), 1, 1,
-                                      PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 255}));
+    ASSERT_TRUE(MoxTest::WriteTestPng(folder.File("greyalpha.png"), 1, 1, PNG_COLOR_TYPE_GRAY_ALPHA,
+                                      8, {9, 255}));
     ASSERT_EQ(mkdir(folder.File("folder.png").c_str(), 0700), 0);
 
     struct Case

@@ -1,10 +1,10 @@
 #include "physics/PhysicsWorld.h"
 
-#include "support/RecordingTrigger.h"
 #include "foundation/SMatrix.h"
 #include "physics/IPhysicsShape.h"
 #include "physics/PhysicsMotionState.h"
 #include "scene/Group.h"
+#include "support/RecordingTrigger.h"
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>

@@ -16,9 +16,9 @@
 namespace Mox {
 namespace {
 
+using TestSupport::FlatColorMaterial;
 using TestSupport::Rgba;
 using TestSupport::RgbaAt;
-using TestSupport::FlatColorMaterial;
 using TestSupport::TestScene;
 
 constexpr GLfloat kGreen[4] = {0, 1, 0, 1};

@@ -45,7 +45,8 @@ inline Mox::SFontResource* MakeFont(uint16_t lineHeight, const std::vector<TestG
         font->pixels[glyph] = new uint8_t[pixels * 4];
         for (size_t pixel = 0; pixel < pixels; ++pixel)
             for (int channel = 0; channel < 4; ++channel)
-                font->pixels[glyph][pixel * 4 + channel] = uint8_t(wanted.rgba >> (24 - 8 * channel));
+                font->pixels[glyph][pixel * 4 + channel] =
+                    uint8_t(wanted.rgba >> (24 - 8 * channel));
     }
     return font;
 }

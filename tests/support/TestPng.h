@@ -54,8 +54,7 @@ inline bool WriteRgbaPng(const std::string& path, uint32_t width, uint32_t heigh
 }
 
 // An 8-bit RGBA PNG whose every pixel is `rgba` (0xRRGGBBAA).
-inline bool WriteSolidPng(const std::string& path, uint32_t width, uint32_t height,
-                          uint32_t rgba)
+inline bool WriteSolidPng(const std::string& path, uint32_t width, uint32_t height, uint32_t rgba)
 {
     std::vector<uint8_t> pixels;
     pixels.reserve(size_t(width) * height * 4);

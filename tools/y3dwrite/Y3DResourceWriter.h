@@ -96,8 +96,8 @@ Y3DGlyphSpec Y3DSolidGlyph(uint16_t code, uint16_t width, uint16_t height, int16
 
 // A glyph drawn from equal rows of 'X' (a pixel of `rgba`) and '.' (a clear pixel), top row
 // first, each character a square of `scale` pixels, standing on the baseline; it advances
-// by its width and one square more, so letters keep a gap. False with `error` for uneven rows, other
-// characters, or a size past 16 bits.
+// by its width and one square more, so letters keep a gap. False with `error` for uneven rows,
+// other characters, or a size past 16 bits.
 bool Y3DBitmapGlyph(uint16_t code, uint16_t scale, const std::vector<std::string>& rows,
                     uint32_t rgba, Y3DGlyphSpec& glyph, std::string& error);
 

@@ -112,7 +112,8 @@ int main(int argc, char** argv)
     // build time: said here, at its line. The files are written all the same, as the
     // player plays such a level, without the missing record.
     for (const std::string& warning : Mox::Y3DUndefinedNames(folder))
-        std::fprintf(stderr, "y3dwrite: warning: %s: %s\n", descriptionPath.c_str(), warning.c_str());
+        std::fprintf(stderr, "y3dwrite: warning: %s: %s\n", descriptionPath.c_str(),
+                     warning.c_str());
     folder.writeIndex = folder.writeIndex || index;
     if (!Mox::Y3DWriter(seed).WriteFolder(folder, outputFolder, error))
         return Fail(error);

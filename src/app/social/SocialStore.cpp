@@ -300,8 +300,8 @@ bool SocialStore::Save() const
     }
     const std::string text = Serialize();
     AtomicFileSave save(storePath_.c_str());
-    const bool saved = save.Open() && save.Stream().Write(text.data(), unsigned(text.size())) &&
-                       save.Commit();
+    const bool saved =
+        save.Open() && save.Stream().Write(text.data(), unsigned(text.size())) && save.Commit();
     if (!saved)
         std::fprintf(stderr, "social: cannot save %s: %s\n", storePath_.c_str(),
                      std::strerror(errno));

@@ -79,15 +79,20 @@ function release() end
     // The engine starts in landscape: the button's centre (70, 60) on the player's screen
     // is the portrait view's (60, 480 - 70).
     std::ofstream(game.File("input.txt")) << "frames 2\n"
-                                             "screenshot " << game.File("before.png") << "\n"
+                                             "screenshot "
+                                          << game.File("before.png")
+                                          << "\n"
                                              "touch down 60 410\n"
                                              "frames 1\n"
-                                             "screenshot " << game.File("pressed.png") << "\n"
+                                             "screenshot "
+                                          << game.File("pressed.png")
+                                          << "\n"
                                              "touch move 300 10\n"
                                              "touch move 60 410\n"
                                              "touch up\n"
                                              "frames 1\n"
-                                             "screenshot " << game.File("released.png") << "\n";
+                                             "screenshot "
+                                          << game.File("released.png") << "\n";
     PlayerOptions options;
     options.headless = true;
     options.inputPath = game.File("input.txt");

@@ -88,9 +88,9 @@ TEST(PngWriter, AFailedWriteLeavesTheTargetAndNoTemporaryFile)
     EXPECT_FALSE(WritePng(folder.File("missing/shot.png"), kPixels, 2, 2));
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("screenshot " + path + ": no picture to write\n"), std::string::npos);
-    EXPECT_NE(errors.find("screenshot " + folder.File("missing/shot.png") +
-                          ": cannot open for writing"),
-              std::string::npos)
+    EXPECT_NE(
+        errors.find("screenshot " + folder.File("missing/shot.png") + ": cannot open for writing"),
+        std::string::npos)
         << errors;
     EXPECT_EQ(ReadWholeFile(path), "kept");
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"shot.png"});
