@@ -17,8 +17,8 @@
 #include "support/TestScene.h"
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace Mox {
 namespace {
