@@ -86,12 +86,13 @@ template <void (IRenderManager::*set)(uint32_t)> int SetColor(lua_State* L)
     return 0;
 }
 
-int MoxEngine_LoadScene(lua_State* L)
+// LoadScene and StartLoadScene: the name's copy is gone before the push, which may raise.
+template <bool (IRenderManager::*load)(const CString&)> int LoadByName(lua_State* L)
 {
     IRenderManager* manager = CheckEngineUserdata(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
-    const bool loaded = manager->LoadScene(CString(name));
-    lua_pushboolean(L, loaded);
+    const bool done = (manager->*load)(CString(name));
+    lua_pushboolean(L, done);
     return 1;
 }
 
@@ -103,15 +104,6 @@ int MoxEngine_LoadPhysicsCarFromSettings(lua_State* L)
     // The name's copy is gone before the push, which may raise.
     PhysicsCar* car = manager->LoadPhysicsCarFromSettings(CString(name));
     MoxLua_PushCountedHandle(L, car, kPhysicsCarTable, &manager->sceneReleases);
-    return 1;
-}
-
-int MoxEngine_StartLoadScene(lua_State* L)
-{
-    IRenderManager* manager = CheckEngineUserdata(L);
-    const char* name = luaL_checklstring(L, 2, nullptr);
-    const bool started = manager->StartLoadScene(CString(name));
-    lua_pushboolean(L, started);
     return 1;
 }
 
@@ -385,8 +377,8 @@ int MoxEngine_IsPad(lua_State* L)
 }
 
 constexpr luaL_Reg kMethods[] = {
-    {"LoadScene", MoxEngine_LoadScene},
-    {"StartLoadScene", MoxEngine_StartLoadScene},
+    {"LoadScene", LoadByName<&IRenderManager::LoadScene>},
+    {"StartLoadScene", LoadByName<&IRenderManager::StartLoadScene>},
     {"ContinueLoadScene", MoxEngine_ContinueLoadScene},
     {"ReleaseScene", MoxEngine_ReleaseScene},
     {"LoadPhysicsCarFromSettings", MoxEngine_LoadPhysicsCarFromSettings},
