@@ -167,7 +167,9 @@ Plays the game in GAME_FOLDER (scene files, game.lua, images, sounds).
 
   --headless               no window: render off screen at a fixed 1/60 s per frame
   --frames N               end the run after N frame ticks of 1/60 s (headless without
-                           --input: runs N ticks, default 60)
+                           --input: runs N ticks, default 60). update runs once when
+                           the game starts, before the first tick, then once a tick:
+                           N ticks give N + 1 updates
   --input FILE             headless: play the commands of FILE (below)
   --screenshot FILE.png    write what the player sees as PNG when the run ends
   --size WxH               the device's portrait framebuffer, default 320x480
@@ -194,12 +196,14 @@ framebuffer (--size), origin top left, whatever orientation the game is shown in
   dashboard close          the player closes the dashboard
   screenshot PATH          write what the player sees as PNG
   quit                     end the game
-A line that does not read is reported with its number and left out.
+A line that does not read is reported with its number and left out. The run ends where
+the file ends, or at quit, even when --frames asks for more.
 
 In a window: drag with the mouse or fingers to touch; the arrow keys tilt the device
 (left and right turn it, up and down lean it towards flat); keys 1 to 4 hold it upright
 in portrait, landscape, upside down and the other landscape; a key or a click closes the
-social dashboard; Escape or closing the window ends the game.
+social dashboard. Escape, closing the window, SIGTERM and Ctrl-C end the game: release
+runs and mox exits with status 0. A headless run stops at a signal without release.
 
 A game whose game.lua does not load or run is not played: mox says so and exits with
 status 1, in a window as headless.

@@ -95,6 +95,12 @@ TEST(PlayerOptions, HelpListsEveryOption)
           "--tablet", "--documents", "--scramble-seed", "--social-approved", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 
+    // How a run ends and how often update runs, which authors misread without it.
+    for (const char* statement :
+         {"N ticks give N + 1 updates", "The run ends where\nthe file ends",
+          "Escape, closing the window, SIGTERM and Ctrl-C end the game: release\nruns"})
+        EXPECT_NE(usage.find(statement), std::string::npos) << statement;
+
     // The input file's grammar: each command as the help writes it, and a line of it that
     // the input file's reader takes.
     const std::pair<const char*, const char*> commands[] = {

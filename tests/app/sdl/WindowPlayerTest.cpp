@@ -4,7 +4,10 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +87,70 @@ TEST(WindowHost, AWindowDestroyedFromOutsideEndsTheRunAsACloseDoes)
         ASSERT_TRUE(WIFEXITED(result)) << output;
         EXPECT_EQ(WEXITSTATUS(result), 0) << output;
         EXPECT_NE(output.find("released after 3"), std::string::npos) << output;
+        EXPECT_TRUE(std::filesystem::exists(documents + "/record")) << output;
+    }
+}
+
+// Runs `command` through the shell with SIGINT at its default, as a terminal starts its
+// foreground job: a job started in the background of a non-interactive shell, as a test
+// may be, ignores SIGINT, and the player would inherit that.
+int RunWithDefaultInterrupt(const std::string& command)
+{
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t child = 0;
+    int status = -1;
+    if (posix_spawn(&child, "/bin/sh", nullptr, &attributes, const_cast<char**>(arguments),
+                    environ) == 0)
+        waitpid(child, &status, 0);
+    posix_spawnattr_destroy(&attributes);
+    return status;
+}
+
+// SIGTERM, and SIGINT as Ctrl-C in the terminal sends it, end a window run as Escape does:
+// release runs and saves, status 0. The game signals its own player, so nothing waits on a
+// clock; through popen, as os.execute ignores SIGINT in the player while its shell runs.
+TEST(WindowHost, TerminateAndInterruptSignalsEndTheRunWithRelease)
+{
+    if (!HasProgram("xvfb-run"))
+        GTEST_SKIP() << "needs xvfb-run";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    for (const char* signal : {"TERM", "INT"})
+    {
+        SCOPED_TRACE(signal);
+        const std::string game = folder.File("game");
+        const std::string documents = folder.File("docs");
+        std::filesystem::remove_all(documents);
+        std::filesystem::create_directories(game);
+        std::ofstream(game + "/game.lua") << "frames = 0\n"
+                                             "function init() end\n"
+                                             "function update()\n"
+                                             "    frames = frames + 1\n"
+                                             "    if frames == 3 then io.popen('kill -"
+                                          << signal
+                                          << " $PPID'):close() end\n"
+                                             "end\n"
+                                             "function release()\n"
+                                             "    Mox:SaveToFile('record', {frames})\n"
+                                             "    print('released')\n"
+                                             "end\n";
+        const std::string outputPath = folder.File("output.txt");
+        const std::string command = "env -u WAYLAND_DISPLAY ALSOFT_DRIVERS=null "
+                                    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                                    "timeout 60 xvfb-run -a '" MOX_PLAYER "' --documents '" +
+                                    documents + "' '" + game + "' > '" + outputPath + "' 2>&1";
+        const int result = RunWithDefaultInterrupt(command);
+        const std::string output = ReadWholeFile(outputPath);
+        ASSERT_TRUE(WIFEXITED(result)) << output;
+        EXPECT_EQ(WEXITSTATUS(result), 0) << output;
+        EXPECT_NE(output.find("released"), std::string::npos) << output;
         EXPECT_TRUE(std::filesystem::exists(documents + "/record")) << output;
     }
 }
