@@ -1,15 +1,20 @@
 #include "sound/SoundCollisionTrigger.h"
 #include "SoundFixture.h"
 #include "physics/IPhysicsShape.h"
+#include "physics/PhysicsCar.h"
 #include "physics/PhysicsMotionState.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/Group.h"
 #include "script/MoxLua.h"
 #include "sound/SoundSource.h"
 #include "support/LuaSnippets.h"
+#include "support/MediaFolderFixture.h"
+#include "support/PhysicsLevel.h"
+#include "support/RecordKeepingRenderManager.h"
 #include "support/ScriptCallRenderManager.h"
 
 #include <AL/al.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -240,6 +245,198 @@ TEST_F(SoundCollisionTriggerTest, ACrateSoundsWhenItLandsHardNotWhileItRests)
     }
 }
 
+// How hard a hit is, measured on levels loaded from scene files as a game loads them: the
+// largest impulse at one contact point of a crate in one physics step, and whether its
+// collision sound takes the hit as hard. The guide's table of hits (docs/assets.md, "How
+// hard is a hit") states these numbers.
+class HowHardIsAHitTest : public TestSupport::MediaFolder
+{
+protected:
+    // The largest impulse of a contact of the body in any step, whatever it touches.
+    class LargestImpulse : public ICollisionTrigger
+    {
+    public:
+        explicit LargestImpulse(PhysicsMotionState* watched) : body(watched) {}
+        void PreProcess() override {}
+        void PostProcess() override {}
+        void Process(PhysicsMotionState* a, PhysicsMotionState* b, float impulse) override
+        {
+            if (a == body || b == body)
+                largest = std::max(largest, impulse);
+        }
+        void Action() override {}
+        bool HasContact() override { return false; }
+
+        PhysicsMotionState* body;
+        float largest = 0;
+    };
+
+    // A static floor with its top at z = 0 and a crate of full size 1 and `crateMass` kg
+    // (0 for a static one) at (0, crateY, crateZ), watched by a contact recorder and a
+    // collision sound without a clip; with `car`, also the demo's car at the origin, facing
+    // +y: a chassis of 400 kg and 1.6 x 3 x 0.6 m, its wheels and its tuning.
+    void Load(float crateMass, float crateY, float crateZ, bool car)
+    {
+        std::string level = std::string("file hits.y3d\n"
+                                        "scene hits\n"
+                                        "  child floor crate\n"
+                                        "  physics floor crate\n") +
+                            (car ? "  child car wheelFL wheelFR wheelRL wheelRR\n"
+                                   "  physics car\n"
+                                 : "") +
+                            "group crate\n"
+                            "  position 0 " +
+                            std::to_string(crateY) + " " + std::to_string(crateZ) +
+                            "\n"
+                            "physics-node crate\n"
+                            "  mass " +
+                            std::to_string(crateMass) + "\n" + kFloorAndCrateShape +
+                            (car ? kCar : "");
+        std::string error;
+        ASSERT_TRUE(TestSupport::WritePhysicsDescription(level, Dir(), error)) << error;
+        manager = std::make_unique<TestSupport::RecordKeepingRenderManager>();
+        manager->SetMediaPath(CString(Dir().c_str()), false);
+        ASSERT_TRUE(manager->LoadScene(CString("hits")));
+        if (car)
+        {
+            ASSERT_NE(manager->LoadPhysicsCarFromSettings(CString("car.txt")), nullptr);
+        }
+        PhysicsWorld& world = *manager->GetPhysicsWorld();
+        PhysicsMotionState* crate = world.GetMotionState(CString("crate"));
+        recorder = std::make_unique<LargestImpulse>(crate);
+        sound = std::make_unique<SoundCollisionTrigger>(crate, nullptr);
+        world.AddCollisionTrigger(recorder.get());
+        world.AddCollisionTrigger(sound.get());
+    }
+
+    // Runs `frames` frames as the player does, the world's step and then the cars; answers
+    // whether the collision sound took a contact as hard in any of them.
+    bool Run(int frames)
+    {
+        bool hard = false;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            manager->GetPhysicsWorld()->Update(1.0f / 60);
+            for (uint32_t index = 0; index < manager->physicsCars.length; ++index)
+                manager->physicsCars.data[index]->Update();
+            hard = hard || sound->HasContact();
+        }
+        return hard;
+    }
+
+    static constexpr char kFloorAndCrateShape[] = R"(  shape crate-box
+box-shape crate-box
+  size 1 1 1
+group floor
+  position 0 0 -1
+physics-node floor
+  mass 0
+  shape floor-box
+box-shape floor-box
+  size 400 400 2
+)";
+
+    // The demo's car (games/demo/demo.txt) with z up instead of y.
+    static constexpr char kCar[] = R"(group car
+  position 0 0 0.9
+group wheelFL
+  position -0.85 1.1 0.7
+group wheelFR
+  position 0.85 1.1 0.7
+group wheelRL
+  position -0.85 -1.1 0.7
+group wheelRR
+  position 0.85 -1.1 0.7
+physics-node car
+  mass 400
+  never-sleep
+  shape car-box
+box-shape car-box
+  size 1.6 3 0.6
+settings car.txt
+  set chassis car
+  set frontLeftTire wheelFL
+  set frontRightTire wheelFR
+  set rearLeftTire wheelRL
+  set rearRightTire wheelRR
+  set frontTireRadius 0.35
+  set rearTireRadius 0.35
+  set frontSuspensionHeight 0.4
+  set rearSuspensionHeight 0.4
+  set frontSuspensionStiffness 30
+  set rearSuspensionStiffness 30
+  set frontSuspensionDamping 2.3
+  set rearSuspensionDamping 2.3
+  set frontSuspensionCompression 4.4
+  set rearSuspensionCompression 4.4
+  set frontFriction 2
+  set rearFriction 2
+  set frontRollInfluence 1
+  set rearRollInfluence 1
+  set gasPower 200
+  set reversePower 200
+  set breakPower 20
+  set turn 0.5
+)";
+
+    // The triggers outlive the world that calls them.
+    std::unique_ptr<LargestImpulse> recorder;
+    std::unique_ptr<SoundCollisionTrigger> sound;
+    std::unique_ptr<TestSupport::RecordKeepingRenderManager> manager;
+};
+
+// The impulses are Bullet's own, so they are compared within a hundredth: another
+// compiler may round the solver's sums a little differently.
+TEST_F(HowHardIsAHitTest, ABoxLandingFlatPutsAboutAThirdOfItsMomentumOnACorner)
+{
+    struct Case
+    {
+        float mass;
+        float fall; // from the crate's bottom to the floor, in metres
+        float impulse;
+        bool hard;
+    };
+    const Case cases[] = {
+        {10, 5, 32, false},     {500, 5, 1583, false}, {2000, 1, 3083, false},
+        {1000, 8, 3984, false}, {2000, 2, 4122, true}, {2000, 3, 4903, true},
+        {4000, 1, 6165, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mass << " kg from " << c.fall << " m");
+        Load(c.mass, 0, c.fall + 0.5f, false);
+        EXPECT_EQ(Run(180), c.hard);
+        EXPECT_NEAR(recorder->largest, c.impulse, c.impulse * 0.01f + 1);
+    }
+}
+
+// The car coasts into the crate at its speed after its wheels have settled on the floor.
+TEST_F(HowHardIsAHitTest, ADrivingCarPutsAtMostHalfItsMomentumOnAPoint)
+{
+    struct Case
+    {
+        float crateMass; // 0: a static block, a wall
+        float kmh;
+        float impulse;
+        bool hard;
+    };
+    const Case cases[] = {
+        {1, 20, 3, false},    {1, 30, 4, false},    {2000, 20, 967, false}, {2000, 30, 1400, false},
+        {0, 30, 1523, false}, {0, 65, 3572, false}, {0, 75, 4172, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.kmh << " km/h into " << c.crateMass << " kg");
+        Load(c.crateMass, 8, 0.5f, true);
+        Run(60);
+        manager->GetPhysicsWorld()
+            ->GetRigidBody(CString("car"))
+            ->setLinearVelocity(btVector3(0, c.kmh / 3.6f, 0));
+        EXPECT_EQ(Run(120), c.hard);
+        EXPECT_NEAR(recorder->largest, c.impulse, c.impulse * 0.01f + 1);
+    }
+}
+
 // The engine row: a script adds a collision sound to a named body of the render
 // manager's world.
 class AddSoundCollisionTriggerTest : public SoundFixture
@@ -262,6 +459,21 @@ protected:
     void TearDown() override {}
 
     std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
+
+    // SoundFixture::Run on the sound manager the render manager now owns.
+    std::vector<int16_t> Mix(float seconds)
+    {
+        const size_t frames = size_t(std::lround(kFrameSeconds * kRate));
+        std::vector<int16_t> mixed;
+        for (float done = 0; done < seconds - kFrameSeconds / 2; done += kFrameSeconds)
+        {
+            sound->Update(kIdentity, kFrameSeconds);
+            std::vector<int16_t> step(frames * 2);
+            EXPECT_TRUE(sound->RenderSamples(step.data(), int(frames)));
+            mixed.insert(mixed.end(), step.begin(), step.end());
+        }
+        return mixed;
+    }
 
     TestSupport::ScriptCallRenderManager renderManager;
     OpenALSoundManager* sound = nullptr; // owned by the render manager
@@ -317,6 +529,37 @@ TEST_F(AddSoundCollisionTriggerTest, AReleasedLevelTakesItsTriggersAndCollisionS
         << error;
     EXPECT_EQ(Run("knock:Play()"), "");
     EXPECT_TRUE(sound->sources.data[0]->IsPlaying()) << "the script's own sound is the one left";
+}
+
+// A clip name that was never loaded (a typo) is no error and prints nothing: the trigger
+// is made with a source that stays silent, as CreateSound's would.
+TEST_F(AddSoundCollisionTriggerTest, AClipNeverLoadedMakesASilentSourceWithoutAWord)
+{
+    struct Case
+    {
+        const char* clip;
+        bool heard;
+    };
+    ASSERT_TRUE(sound->LoadSound("clash"));
+    for (const Case& c : {Case{"clash", true}, Case{"clsh", false}})
+    {
+        SCOPED_TRACE(c.clip);
+        world = renderManager.GetPhysicsWorld();
+        AddBox(*world, "crate", 1, 5);
+        testing::internal::CaptureStdout();
+        const std::string error =
+            Run(std::string("Mox:AddSoundCollisionTrigger('crate', '") + c.clip + "')");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(world->triggers.length, 1u);
+        ICollisionTrigger& trigger = *world->triggers.data[0];
+        trigger.PreProcess();
+        trigger.Process(world->GetMotionState(CString("crate")), nullptr, 5000);
+        trigger.EndSubStep();
+        trigger.Action();
+        EXPECT_EQ(Level(Mix(0.1f), 0.01, 0.1) > kSilence, c.heard);
+        renderManager.ReleaseScene();
+    }
 }
 
 TEST_F(AddSoundCollisionTriggerTest, BadCallsRaiseAndAddNothing)
