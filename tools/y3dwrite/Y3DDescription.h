@@ -6,8 +6,8 @@
 
 namespace Mox {
 
-// Reads the text description of a media folder (the format is in README.md beside this
-// file) into `folder`, appending to what it holds. `include` paths are taken relative to
+// Reads the text description of a media folder (the format is in docs/scene-description.md)
+// into `folder`, appending to what it holds. `include` paths are taken relative to
 // `baseFolder`. False, with `error` naming the line, at the first line it cannot read.
 bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
                          Y3DFolderSpec& folder, std::string& error);

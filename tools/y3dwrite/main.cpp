@@ -21,7 +21,7 @@ const char kUsage[] =
     "                     the default is the engine's, 0x53443359\n"
     "  --index            also write out.indx listing every file, as the line \"index\" does\n"
     "  --help             this text\n"
-    "DESCRIPTION \"-\" reads standard input. The format is in tools/y3dwrite/README.md.\n";
+    "DESCRIPTION \"-\" reads standard input. The format is in docs/scene-description.md.\n";
 
 int Fail(const std::string& message)
 {
