@@ -9,7 +9,8 @@
 namespace Mox {
 
 // A record of the description written from typed lines (a scene, node, mesh, material,
-// texture, font or physics block) rather than from raw payload lines. docs/scene-description.md lists the lines.
+// texture, font or physics block) rather than from raw payload lines. docs/scene-description.md
+// lists the lines.
 class Y3DTypedRecord
 {
 public:
