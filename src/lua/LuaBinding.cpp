@@ -10,8 +10,6 @@ namespace Mox {
 
 namespace {
 
-// Its address is the registry key of the main thread.
-const char kMainStateKey = 0;
 // Its address is the registry key of the state's HandleTables.
 const char kHandleTablesKey = 0;
 
@@ -483,23 +481,6 @@ void* MoxLua_ToValueWith(lua_State* L, int index, int metatable, size_t size)
     const void* mark;
     std::memcpy(&mark, static_cast<const char*>(block) + ValueMarkOffset(size), sizeof(mark));
     return mark && mark == lua_topointer(L, metatable) ? block : nullptr;
-}
-
-void MoxLua_RememberMainState(lua_State* L)
-{
-    lua_pushlightuserdata(L, const_cast<char*>(&kMainStateKey));
-    lua_pushthread(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
-lua_State* MoxLua_MainState(lua_State* L)
-{
-    lua_pushlightuserdata(L, const_cast<char*>(&kMainStateKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    lua_State* main = lua_tothread(L, -1);
-    lua_pop(L, 1);
-    // A state that was never recorded has only the thread it was made with.
-    return main ? main : L;
 }
 
 } // namespace Mox

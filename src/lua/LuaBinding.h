@@ -92,10 +92,4 @@ void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size);
 // function: the per-call path of the tables' own functions, which skips the registry.
 void* MoxLua_ToValueWith(lua_State* L, int index, int metatable, size_t size);
 
-// Records `L` as its state's main thread; called once on every new state.
-void MoxLua_RememberMainState(lua_State* L);
-// The main thread of L's state. Objects that call back later keep this one: a coroutine
-// that made them may be collected before they fire.
-lua_State* MoxLua_MainState(lua_State* L);
-
 } // namespace Mox

@@ -1,4 +1,5 @@
 #include "lua/LuaCallback.h"
+#include "lua/LuaEngineState.h"
 
 #include <lua.hpp>
 
@@ -50,7 +51,12 @@ int CallProtected(lua_State* L)
     if (!MoxLua_IsCallable(L, -1))
         return luaL_error(L, "%s \"%s\" is not a global function (got %s)", callback->what,
                           callback->name, luaL_typename(L, -1));
+    // Made as an engine call: a release that a finaliser asks for meanwhile waits until the
+    // handle is made, which is then stale, rather than leave it on a freed object.
+    LuaEngineState* state = MoxLua_EngineStateOf(L);
+    MoxLua_EnterEngineCall(state);
     callback->push(L, callback->object);
+    MoxLua_LeaveEngineCall(state);
     lua_call(L, 1, 0);
     return 0;
 }
@@ -73,7 +79,7 @@ void MoxLua_RunCallback(lua_State* L, const char* name, const char* what, MoxLua
     if (IsPending(L))
         return;
     Callback callback{name, what, push, object};
-    if (lua_cpcall(L, CallProtected, &callback) == 0)
+    if (MoxLua_ProtectedCFunction(L, CallProtected, &callback) == 0)
         return;
     SetSlot(L, &kPendingErrorKey);
     lua_pushboolean(L, 1);

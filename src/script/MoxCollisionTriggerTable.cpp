@@ -1,6 +1,7 @@
 #include "script/MoxCollisionTriggerTable.h"
 
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineCallRows.h"
 #include "physics/ICollisionTrigger.h"
 
 #include <lua.hpp>
@@ -49,7 +50,7 @@ constexpr luaL_Reg kMetamethods[] = {
 
 int luaopen_MoxCollisionTrigger(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kCollisionTriggerTable, kMethods, kMetamethods);
+    MoxLua_RegisterTable(L, kCollisionTriggerTable, MoxLua_EngineCallRows<kMethods>, kMetamethods);
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "gui/GuiTextBox.h"
 #include "gui/GuiView.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineCallRows.h"
+#include "lua/LuaEngineState.h"
 #include "physics/ICollisionTrigger.h"
 #include "physics/OneOnOneCollisionTrigger.h"
 #include "physics/PhysicsWorld.h"
@@ -86,11 +88,21 @@ template <void (IRenderManager::*set)(uint32_t)> int SetColor(lua_State* L)
     return 0;
 }
 
+// A scene loaded while a release waits for the running engine call would go with that
+// release the moment the call returns, though the script asked for it after the release.
+void CheckNoReleaseWaits(lua_State* L)
+{
+    if (MoxLua_SceneReleaseWaits(L))
+        luaL_error(L, "a scene released during an engine call is freed when that call returns: "
+                      "load the next one after it");
+}
+
 // LoadScene and StartLoadScene: the name's copy is gone before the push, which may raise.
 template <bool (IRenderManager::*load)(const CString&)> int LoadByName(lua_State* L)
 {
     IRenderManager* manager = CheckEngineUserdata(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
+    CheckNoReleaseWaits(L);
     const bool done = (manager->*load)(CString(name));
     lua_pushboolean(L, done);
     return 1;
@@ -110,13 +122,18 @@ int MoxEngine_LoadPhysicsCarFromSettings(lua_State* L)
 int MoxEngine_ContinueLoadScene(lua_State* L)
 {
     IRenderManager* manager = CheckEngineUserdata(L);
+    CheckNoReleaseWaits(L);
     lua_pushinteger(L, manager->ContinueLoadScene());
     return 1;
 }
 
+// Asked by a finaliser or a metamethod in the middle of an engine call, which may hold
+// pointers into the scene, the release waits until that call has returned.
 int MoxEngine_ReleaseScene(lua_State* L)
 {
-    CheckEngine(L)->ReleaseScene();
+    IRenderManager* manager = CheckEngine(L);
+    if (!MoxLua_DeferSceneRelease(L))
+        manager->ReleaseScene();
     return 0;
 }
 
@@ -376,11 +393,20 @@ int MoxEngine_IsPad(lua_State* L)
     return 1;
 }
 
-constexpr luaL_Reg kMethods[] = {
+// The rows that hold no pointer into the scene while script code may run, and whose
+// releases and loads must happen when the script asks: an imported script's top level,
+// or a finaliser run as the name is read, releases at once, then loads.
+constexpr luaL_Reg kSceneChangeRows[] = {
     {"LoadScene", LoadByName<&IRenderManager::LoadScene>},
     {"StartLoadScene", LoadByName<&IRenderManager::StartLoadScene>},
     {"ContinueLoadScene", MoxEngine_ContinueLoadScene},
     {"ReleaseScene", MoxEngine_ReleaseScene},
+    {"ImportScript", MoxEngine_ImportScript},
+    {nullptr, nullptr},
+};
+
+// Every other row, each an engine call.
+constexpr luaL_Reg kEngineCallRows[] = {
     {"LoadPhysicsCarFromSettings", MoxEngine_LoadPhysicsCarFromSettings},
     {"GetDeviceRotation", PushRotation<&IRenderManager::GetDeviceRotation>},
     {"GetOrientedDeviceRotation", PushRotation<&IRenderManager::GetOrientedDeviceRotation>},
@@ -422,7 +448,6 @@ constexpr luaL_Reg kMethods[] = {
     {"AddSoundCollisionTrigger", MoxEngine_AddSoundCollisionTrigger},
     {"PausePhysics", MoxEngine_PausePhysics},
     {"ResumePhysics", MoxEngine_ResumePhysics},
-    {"ImportScript", MoxEngine_ImportScript},
     {"SaveToFile", Mox_SaveToFile},
     {"LoadFromFile", Mox_LoadFromFile},
     {"GetMediaPath", MoxEngine_GetMediaPath},
@@ -440,7 +465,9 @@ constexpr luaL_Reg kMetamethods[] = {
 
 int luaopen_MoxEngine(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kMoxEngineTable, kMethods, kMetamethods);
+    MoxLua_RegisterTable(L, kMoxEngineTable, MoxLua_EngineCallRows<kEngineCallRows>, kMetamethods);
+    luaL_register(L, kMoxEngineTable, kSceneChangeRows);
+    lua_pop(L, 1);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include "foundation/FMath.h"
 #include "foundation/SMatrix.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineCallRows.h"
+#include "lua/LuaEngineState.h"
 #include "physics/PhysicsMotionState.h"
 #include "physics/PhysicsWorld.h"
 #include "render/IRenderManager.h"
@@ -17,6 +19,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -81,6 +84,22 @@ SDynamicAttribute* FindAttribute(const GameObject& record, const char* name, siz
             return attribute;
     }
     return nullptr;
+}
+
+// Text of the scene pushed as a Lua string. lua_pushlstring may run a finaliser before it
+// copies, and a finaliser may rename the node or replace the attribute's text, freeing the
+// bytes: they are copied first into a block no script reaches, sized before its allocation
+// and filled after it from the text as `findText` then finds it, cut to the room.
+template <typename FindText> void PushSceneText(lua_State* L, FindText findText)
+{
+    const size_t room = findText().Length();
+    auto* copy = static_cast<char*>(lua_newuserdata(L, room));
+    const CString& text = findText();
+    const size_t length = std::min<size_t>(room, text.Length());
+    if (length > 0)
+        std::memcpy(copy, text.Data(), length);
+    lua_pushlstring(L, copy, length);
+    lua_remove(L, -2);
 }
 
 void StoreVector(const btVector3& v, float* out)
@@ -211,7 +230,7 @@ int GameObject_GetChildren(lua_State* L)
     CheckSelf(L, 1);
     lua_pushvalue(L, 1);
     lua_pushinteger(L, 0);
-    lua_pushcclosure(L, GameObject_NextChild, 2);
+    lua_pushcclosure(L, MoxLua_EngineCall<GameObject_NextChild>, 2);
     return 1;
 }
 
@@ -224,7 +243,7 @@ int GameObject_GetName(lua_State* L)
     else if (PhysicsMotionState* motionState = record->GetMotionState())
         name = motionState->GetName();
     if (name)
-        lua_pushlstring(L, name->Data(), name->Length());
+        PushSceneText(L, [name]() -> const CString& { return *name; });
     else
         lua_pushnil(L);
     return 1;
@@ -278,11 +297,11 @@ int GameObject_GetAttribute(lua_State* L)
         lua_pushboolean(L, *static_cast<const uint8_t*>(attribute->value) != 0);
         break;
     case SDynamicAttribute::TypeString:
-    {
-        const CString& text = *static_cast<const CString*>(attribute->value);
-        lua_pushlstring(L, text.Data(), text.Length());
+        // The value is found again after the allocation: a finaliser may replace it.
+        PushSceneText(L, [attribute]() -> const CString& {
+            return *static_cast<const CString*>(attribute->value);
+        });
         break;
-    }
     default:
         lua_pushnil(L);
     }
@@ -535,7 +554,8 @@ int luaopen_MoxGameObject(lua_State* L)
 {
     MoxLua_PushValueMetatables(L);
     luaL_newmetatable(L, kGameObjectTable);
-    MoxLua_RegisterTable(L, kGameObjectTable, kMethods, kMetamethods, kHandleUpvalue);
+    MoxLua_RegisterTable(L, kGameObjectTable, MoxLua_EngineCallRows<kMethods>, kMetamethods,
+                         kHandleUpvalue);
     return 0;
 }
 
@@ -574,7 +594,7 @@ int MoxEngine_GetGameObjects(lua_State* L)
     IRenderManager* manager = CheckEngine(L, 1);
     MoxLua_PushHandle(L, manager, kMoxEngineTable);
     lua_pushinteger(L, 0);
-    lua_pushcclosure(L, Mox_GameObjectIterator, 2);
+    lua_pushcclosure(L, MoxLua_EngineCall<Mox_GameObjectIterator>, 2);
     return 1;
 }
 

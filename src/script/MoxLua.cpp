@@ -4,6 +4,7 @@
 #include "foundation/ReadTextFile.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaCallback.h"
+#include "lua/LuaEngineState.h"
 #include "render/IRenderManager.h"
 #include "scenefile/Y3DFile.h"
 #include "script/MoxCollisionTriggerTable.h"
@@ -124,6 +125,12 @@ int LoadScriptFile(lua_State* L, const char* path, char (&failure)[kFileErrorByt
     return luaL_loadbuffer(L, text.data() + start, text.size() - start, chunkName.c_str());
 }
 
+// What a scene release that waited for the running engine calls does.
+void ReleaseSceneOf(void* manager)
+{
+    static_cast<IRenderManager*>(manager)->ReleaseScene();
+}
+
 } // namespace
 
 int MoxLua_AtPanic(lua_State* L)
@@ -156,7 +163,7 @@ void MoxLua::CloseState()
     lua_State* closing = luaState_;
     luaState_ = nullptr;
     closing_ = true;
-    lua_close(closing);
+    MoxLua_CloseEngineState(closing);
     closing_ = false;
 }
 
@@ -165,16 +172,16 @@ int MoxLua::LoadLibs()
     if (closing_)
         return 1;
     CloseState();
-    luaState_ = luaL_newstate();
+    luaState_ = MoxLua_NewEngineState();
     if (!luaState_)
     {
         PrintErrorText("not enough memory");
         return 1;
     }
     lua_State* L = luaState_;
-    luaL_openlibs(L);
     lua_atpanic(L, MoxLua_AtPanic);
-    MoxLua_RememberMainState(L);
+    if (renderManager_)
+        MoxLua_SetSceneRelease(L, ReleaseSceneOf, renderManager_);
 
     SetGlobalNumbers(L, kOrientations);
     luaopen_MoxGameObject(L);
@@ -248,7 +255,7 @@ bool MoxLua::RunScript(const char* name, Y3DFile* scenes)
     if (fileError[0] != '\0')
         lua_pushstring(luaState_, fileError);
     if (status == 0)
-        status = lua_pcall(luaState_, 0, 0, 0);
+        status = MoxLua_ProtectedCall(luaState_, 0, 0);
     if (status != 0)
     {
         PrintError(luaState_);

@@ -1,5 +1,6 @@
 #include "script/MoxMaterialTable.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineCallRows.h"
 #include "render/IRenderManager.h"
 #include "scene/IMaterial.h"
 #include "script/MoxMatrixTable.h"
@@ -22,7 +23,7 @@ int Material_SetTextureMatrix(lua_State* L)
     return 0;
 }
 
-const luaL_Reg Material_methods[] = {
+constexpr luaL_Reg Material_methods[] = {
     {"SetTextureMatrix", Material_SetTextureMatrix},
     {nullptr, nullptr},
 };
@@ -40,7 +41,7 @@ void MoxLua_PushMaterial(lua_State* L, IRenderManager* manager, IMaterial* mater
 
 int luaopen_MoxMaterial(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kMaterialTable, Material_methods, Material_meta);
+    MoxLua_RegisterTable(L, kMaterialTable, MoxLua_EngineCallRows<Material_methods>, Material_meta);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "script/MoxPhysicsCarTable.h"
 
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineCallRows.h"
 #include "physics/PhysicsCar.h"
 
 #include <lua.hpp>
@@ -91,7 +92,7 @@ constexpr luaL_Reg kMetamethods[] = {
 
 int luaopen_MoxPhysicsCar(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kPhysicsCarTable, kMethods, kMetamethods);
+    MoxLua_RegisterTable(L, kPhysicsCarTable, MoxLua_EngineCallRows<kMethods>, kMetamethods);
     return 0;
 }
 

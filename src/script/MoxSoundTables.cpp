@@ -1,5 +1,6 @@
 #include "script/MoxSoundTables.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineCallRows.h"
 #include "render/IRenderManager.h"
 #include "script/GameObject.h"
 #include "script/MoxGameObjectTable.h"
@@ -111,7 +112,7 @@ int SoundQueue_IsPlaying(lua_State* L)
     return 1;
 }
 
-const luaL_Reg Sound_methods[] = {
+constexpr luaL_Reg Sound_methods[] = {
     {"Play", Sound_Play},
     {"Stop", Sound_Stop},
     {"SetPosition", Sound_SetPosition},
@@ -153,7 +154,7 @@ void MoxLua_PushSoundQueue(lua_State* L, IRenderManager* manager, ISoundQueue* q
 
 int luaopen_MoxSound(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kSoundTable, Sound_methods, kNoMetamethods);
+    MoxLua_RegisterTable(L, kSoundTable, MoxLua_EngineCallRows<Sound_methods>, kNoMetamethods);
     return 0;
 }
 

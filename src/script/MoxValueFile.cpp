@@ -4,6 +4,7 @@
 #include "foundation/NameInFolder.h"
 #include "foundation/RegularFile.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineState.h"
 #include "render/IRenderManager.h"
 #include "script/MoxEngineTable.h"
 #include "script/MoxMatrixTable.h"
@@ -331,7 +332,7 @@ int Mox_LoadFromFile(lua_State* L)
         {
             // Protected, so that the stream is closed even when Lua runs out of memory.
             lua_pushlightuserdata(L, static_cast<IStream*>(&stream));
-            status = lua_pcall(L, 1, 1, 0);
+            status = MoxLua_ProtectedCall(L, 1, 1);
         }
     }
     if (!opened)

@@ -348,22 +348,6 @@ TEST_F(LuaBindingTest, ManyTablesEachKeepTheirOwnHandles)
               "");
 }
 
-TEST_F(LuaBindingTest, MainStateOfACoroutineIsTheStateItself)
-{
-    MoxLua_RememberMainState(L);
-    static lua_State* mainState;
-    mainState = L;
-    Register("probe", [](lua_State* state) {
-        lua_pushboolean(state, state != mainState);
-        lua_pushboolean(state, MoxLua_MainState(state) == mainState);
-        return 2;
-    });
-    ASSERT_EQ(Run("inCoroutine, sameMain = coroutine.wrap(function() return probe() end)()"), "");
-    EXPECT_EQ(Evaluate("inCoroutine"), "true");
-    EXPECT_EQ(Evaluate("sameMain"), "true");
-    EXPECT_EQ(Evaluate("select(2, probe())"), "true");
-}
-
 // Counted handles on objects whose owner counts its releases in `releases`.
 unsigned int releases = 0;
 

@@ -1,6 +1,7 @@
 #include "script/MoxLua.h"
 #include "ScriptFolder.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineState.h"
 #include "render/IAnimationController.h"
 #include "scenefile/Y3DRecordKinds.h"
 #include "support/GLFrameFixture.h"

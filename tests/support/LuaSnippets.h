@@ -1,4 +1,6 @@
 #pragma once
+#include "lua/LuaEngineState.h"
+
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -8,10 +10,11 @@
 
 namespace Mox::TestSupport {
 
-// Runs `code` in `L` and answers the error message, empty when it ran.
+// Runs `code` in `L` and answers the error message, empty when it ran. Caught as the engine
+// catches, so that an error inside an engine call leaves none running.
 inline std::string RunLua(lua_State* L, const std::string& code)
 {
-    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+    if (luaL_loadstring(L, code.c_str()) != 0 || MoxLua_ProtectedCall(L, 0, 0) != 0)
     {
         std::string message = lua_tostring(L, -1);
         lua_pop(L, 1);

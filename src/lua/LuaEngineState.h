@@ -1,0 +1,91 @@
+#pragma once
+
+struct lua_State;
+
+namespace Mox {
+
+// What the engine keeps beside a script state it made, where no script can reach it: the
+// registry and the globals are the script's own (the debug library writes anywhere in
+// them), this is not. It hangs on the state's allocator, so lua_getallocf finds it from any
+// thread of the state for the price of one call.
+//
+// Lua runs script code inside an engine call: a finaliser at any allocation, a metamethod
+// at any lookup. A binding that holds a pointer into the scene across one of them would
+// read freed memory if that script code released the scene. So every binding that takes or
+// gives a scene object runs as an engine call (MoxLua_EngineCall), and a release asked for
+// while one runs waits until the outermost has returned. A Lua error longjmps past the end
+// of the calls it leaves; whoever catches it puts the count back: Lua's own catchers
+// (pcall, xpcall, coroutine.resume) are replaced in the state by ones that do, and the
+// engine's C++ catches go through MoxLua_ProtectedCall.
+struct LuaEngineState
+{
+    using Function = int (*)(lua_State*);
+
+    lua_State* mainThread = nullptr;
+    // Engine calls running on any thread of the state, nested ones included.
+    unsigned int engineCalls = 0;
+    // A scene release asked for while engine calls ran; done when the last returns.
+    bool releaseWaits = false;
+    void (*releaseScene)(void* owner) = nullptr;
+    void* releaseOwner = nullptr;
+    // The library's catchers, called by the ones that replace them; never reachable by
+    // a script, which could otherwise swap one for any other pointer.
+    Function pcall = nullptr;
+    Function xpcall = nullptr;
+    Function resume = nullptr;
+};
+
+// A new state with the standard libraries and an engine state of its own; null when out
+// of memory. Closed with MoxLua_CloseEngineState only.
+lua_State* MoxLua_NewEngineState();
+// Closes a state made by MoxLua_NewEngineState, running its finalisers, then frees its
+// engine state.
+void MoxLua_CloseEngineState(lua_State* L);
+// The engine state of L's state; null for a state made otherwise.
+LuaEngineState* MoxLua_EngineStateOf(lua_State* L);
+
+// What a release that waited for the engine calls runs, with `owner`.
+void MoxLua_SetSceneRelease(lua_State* L, void (*releaseScene)(void* owner), void* owner);
+// True when engine calls are running, after marking the release to run once the last has
+// returned: the caller then releases nothing. False when the caller may release at once.
+bool MoxLua_DeferSceneRelease(lua_State* L);
+// True while a release waits for the running engine calls.
+bool MoxLua_SceneReleaseWaits(lua_State* L);
+// Puts the count of running engine calls back to `engineCalls`, as a catch leaves it, and
+// runs a waiting release when none is left.
+void MoxLua_RestoreEngineCalls(LuaEngineState* state, unsigned int engineCalls);
+
+// lua_pcall and lua_cpcall for engine code: an error they catch puts the count of running
+// engine calls back to what it was.
+int MoxLua_ProtectedCall(lua_State* L, int arguments, int results);
+int MoxLua_ProtectedCFunction(lua_State* L, LuaEngineState::Function function, void* argument);
+
+// The main thread of L's state. Objects that call back later keep this one: a coroutine
+// that made them may be collected before they fire. L itself for a state made otherwise.
+lua_State* MoxLua_MainState(lua_State* L);
+
+// An engine call starts and, unless an error leaves it, ends; `state` may be null (a state
+// made otherwise). The end of the outermost runs a waiting release.
+inline void MoxLua_EnterEngineCall(LuaEngineState* state)
+{
+    if (state)
+        ++state->engineCalls;
+}
+
+inline void MoxLua_LeaveEngineCall(LuaEngineState* state)
+{
+    if (state && --state->engineCalls == 0 && state->releaseWaits)
+        MoxLua_RestoreEngineCalls(state, 0);
+}
+
+// `function` run as an engine call.
+template <LuaEngineState::Function function> int MoxLua_EngineCall(lua_State* L)
+{
+    LuaEngineState* state = MoxLua_EngineStateOf(L);
+    MoxLua_EnterEngineCall(state);
+    const int results = function(L);
+    MoxLua_LeaveEngineCall(state);
+    return results;
+}
+
+} // namespace Mox
