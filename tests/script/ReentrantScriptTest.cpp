@@ -255,7 +255,7 @@ function callEveryRow(action)
         local objects = fresh()
         local ok, message = pcall(method, objects[table][1], unpack(resolve(arguments, objects)))
         assert(ok, name .. ' failed unarmed: ' .. tostring(message))
-        for index = 1, #fresh()[table] do
+        for index = 1, #objects[table] do
           local objects = fresh()
           callArmed(action, name, method, objects[table][index], resolve(arguments, objects))
           calls = calls + 1
