@@ -60,7 +60,8 @@ lua_State* MoxLua_NewEngineState()
     ReplaceCatcher(L, LUA_GLOBALSINDEX, "xpcall", &LuaEngineState::xpcall,
                    Catch<&LuaEngineState::xpcall>);
     lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
-    ReplaceCatcher(L, lua_gettop(L), "resume", &LuaEngineState::resume, Catch<&LuaEngineState::resume>);
+    ReplaceCatcher(L, lua_gettop(L), "resume", &LuaEngineState::resume,
+                   Catch<&LuaEngineState::resume>);
     lua_pop(L, 1);
     return L;
 }
