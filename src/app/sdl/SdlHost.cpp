@@ -35,8 +35,9 @@ constexpr int64_t kMouseFinger = INT64_MIN;
 class WindowRun
 {
 public:
-    WindowRun(SdlSurface& surface, SocialClient& social, GLView& view, MoxAppDelegate& app)
-        : surface_(surface), social_(social), view_(view), app_(app)
+    WindowRun(SdlSurface& surface, SocialClient& social, GLView& view, MoxAppDelegate& app,
+              X11WindowWatch& watch)
+        : surface_(surface), social_(social), view_(view), app_(app), watch_(watch)
     {}
 
     // False once the player asked to end the game.
@@ -89,6 +90,9 @@ public:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
             Finger(event.tfinger);
+            return true;
+        case SDL_SYSWMEVENT:
+            watch_.NoteSystemEvent(*event.syswm.msg);
             return true;
         default:
             return true;
@@ -208,11 +212,38 @@ private:
     SocialClient& social_;
     GLView& view_;
     MoxAppDelegate& app_;
+    X11WindowWatch& watch_;
     TouchTracker tracker_;
     TiltKeys tilt_;
     uint64_t ticks_ = 0;
     bool dashboardShown_ = false;
 };
+
+// What ends every run, closed or cut off from its display: the picture asked for, then the
+// game's release. Answers the process's exit status.
+int EndRun(const PlayerOptions& options, SdlSurface& surface, MoxAppDelegate& app)
+{
+    int status = 0;
+    if (!options.screenshotPath.empty())
+    {
+        if (surface.DisplayLost())
+        {
+            std::fprintf(stderr, "window: no screenshot: the display is gone\n");
+            status = 1;
+        }
+        else
+        {
+            std::vector<uint8_t> picture;
+            int width = 0;
+            int height = 0;
+            surface.ReadPicture(picture, width, height);
+            if (!WritePng(options.screenshotPath, picture, width, height))
+                status = 1;
+        }
+    }
+    app.WillTerminate();
+    return status;
+}
 
 int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowWatch& watch)
 {
@@ -229,9 +260,15 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
     if (!view.CreateEngine())
         return 1;
     MoxAppDelegate app(view, social);
+    // Wherever the loop stood when the X server went, the game ends as on a close, its
+    // release saving what it keeps; the surface stops asking SDL for anything first.
+    watch.OnDisplayLost([&] {
+        surface->LoseDisplay();
+        return EndRun(options, *surface, app);
+    });
     app.DidFinishLaunching();
 
-    WindowRun run(*surface, social, view, app);
+    WindowRun run(*surface, social, view, app, watch);
     double nextTick = clock.Now() + kTick;
     bool playing = true;
     // A window destroyed from outside ends the run as a close does.
@@ -262,17 +299,10 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
         if (options.frames && run.Ticks() >= *options.frames)
             playing = false;
     }
-    int status = 0;
-    if (!options.screenshotPath.empty())
-    {
-        std::vector<uint8_t> picture;
-        int width = 0;
-        int height = 0;
-        surface->ReadPicture(picture, width, height);
-        if (!WritePng(options.screenshotPath, picture, width, height))
-            status = 1;
-    }
-    app.WillTerminate();
+    const int status = EndRun(options, *surface, app);
+    // The last words named what goes now; a connection that breaks while the window is
+    // taken down ends a game that has ended already.
+    watch.OnDisplayLost([status] { return status; });
     return status;
 }
 

@@ -58,6 +58,8 @@ SdlSurface::~SdlSurface()
 
 bool SdlSurface::MakeCurrent()
 {
+    if (displayLost_)
+        return false;
     if (SDL_GL_MakeCurrent(window_, engineContext_) == 0)
         return true;
     std::fprintf(stderr, "window: cannot make the GL context current: %s\n", SDL_GetError());
@@ -227,6 +229,11 @@ SdlSurface::Placement SdlSurface::Place(float spaceWidth, float spaceHeight) con
 
 void SdlSurface::Show()
 {
+    // An X server gone since the events were last read would be met first by the present
+    // context and the swap, and Mesa's software path then sends the picture into the broken
+    // connection in a loop that lasts many seconds. Reading the connection first hands its
+    // loss at once to Xlib's I/O error handler.
+    SDL_PumpEvents();
     // The frame must be complete before the other context samples it.
     glFlush();
     SDL_GL_MakeCurrent(window_, presentContext_);

@@ -48,6 +48,12 @@ public:
     void WindowSize(int& width, int& height) const;
     SDL_Window* Window() const { return window_; }
 
+    // The X server is gone: from now on MakeCurrent answers false without asking SDL, whose
+    // calls would reach the broken connection. Whatever context is current stays so: the
+    // engine's GL names, textures and buffers, are the same in both.
+    void LoseDisplay() { displayLost_ = true; }
+    bool DisplayLost() const { return displayLost_; }
+
 private:
     // Where the picture lands in a space of the given size: left, top, width, height.
     struct Placement
@@ -82,6 +88,7 @@ private:
     int pictureHeight_ = 0;
     int pictureTextureWidth_ = 0;
     int pictureTextureHeight_ = 0;
+    bool displayLost_ = false;
 };
 
 } // namespace Mox

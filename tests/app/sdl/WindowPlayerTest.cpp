@@ -1,8 +1,7 @@
-#include "app/sdl/SdlHost.h"
 #include "support/ReadWholeFile.h"
 #include "support/TempFolder.h"
+#include "support/TestPng.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,70 +24,205 @@ bool HasProgram(const char* name)
     return std::system(command.c_str()) == 0;
 }
 
-// The click that focuses the window reaches the game as its first touch.
+// What comes before the player on a shell's command line. The window's system libraries
+// (D-Bus, xcb) keep allocations until the process ends, which LeakSanitizer would report as
+// the player's.
+constexpr char kPlayerEnvironment[] = "env -u WAYLAND_DISPLAY ALSOFT_DRIVERS=null "
+                                      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
+
+// A shell command that finds the player's window, from a shell the player's script started.
+constexpr char kFindWindow[] = "xdotool search --pid $PPID --name mox";
+// Takes the keyboard focus from every window, giving it to the screen's root (which has no
+// name; "^" matches that too).
+constexpr char kFocusRoot[] = "xdotool search --maxdepth 0 --name ^ windowfocus --sync";
+
+// What a run of the player left behind.
+struct PlayerRun
+{
+    int status = -1; // -1 when it did not exit
+    std::string output;
+};
+
+// Runs `command`, the player's output going to the folder's "output.txt".
+PlayerRun RunCommand(const TempFolder& folder, const std::string& command)
+{
+    const std::string outputPath = folder.File("output.txt");
+    const int result = std::system((command + " > '" + outputPath + "' 2>&1").c_str());
+    PlayerRun run;
+    run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    run.output = ReadWholeFile(outputPath);
+    return run;
+}
+
+// A fresh game folder "game" holding `script` as its main script; answers its path.
+std::string WriteGame(const TempFolder& folder, const std::string& script)
+{
+    const std::string game = folder.File("game");
+    std::filesystem::remove_all(game);
+    std::filesystem::create_directories(game);
+    std::ofstream(game + "/game.lua") << script;
+    return game;
+}
+
+// The number after `label` in `output`, or -1.
+long NumberAfter(const std::string& output, const std::string& label)
+{
+    const size_t at = output.find(label);
+    return at == std::string::npos ? -1
+                                   : std::strtol(output.c_str() + at + label.size(), nullptr, 10);
+}
+
+// A click that focuses the window still reaches the game as its first touch, though SDL
+// drops a click that comes within milliseconds of the focus unless told to keep it. The
+// game holds a button over the whole screen and, in its third frame, takes the focus away
+// and gives it back with a click; the player is busy in that frame, so SDL reads the focus
+// and the click together.
 TEST(WindowHost, TheFocusingClickIsNotDropped)
 {
-    SDL_ResetHints();
-    SetWindowHints();
-    const char* clickThrough = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
-    ASSERT_NE(clickThrough, nullptr);
-    EXPECT_STREQ(clickThrough, "1");
+    if (!HasProgram("xvfb-run") || !HasProgram("xdotool"))
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = WriteGame(
+        folder, std::string("frames = 0\n"
+                            "function init()\n"
+                            "    Mox:AddImageResource('button.png')\n"
+                            "    view = Mox:AddGuiView()\n"
+                            "    button = Mox:CreateGuiButton('button.png', 'button.png')\n"
+                            "    view:AddItem(button) view:AddChild(button)\n"
+                            "    button:SetOnTouchDown('pressed')\n"
+                            "end\n"
+                            "function pressed(b) print('pressed after ' .. frames) end\n"
+                            "function update()\n"
+                            "    frames = frames + 1\n"
+                            "    if frames == 3 then os.execute(\"") +
+                    kFocusRoot + "; " + kFindWindow +
+                    " windowfocus mousemove --window %1 240 160 click 1\") end\n"
+                    "end\n"
+                    "function release() end\n");
+    ASSERT_TRUE(MoxTest::WriteSolidPng(game + "/button.png", 512, 512, 0xFFFFFFFFu));
+    const PlayerRun run =
+        RunCommand(folder, std::string(kPlayerEnvironment) +
+                               "timeout 60 xvfb-run -a '" MOX_PLAYER "' --frames 30 --documents '" +
+                               folder.File("docs") + "' '" + game + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(NumberAfter(run.output, "pressed after "), 3) << run.output;
 }
 
 // A window destroyed by another X client, while the game plays or while it is paused
-// under the dashboard, ends the run as a close does: release runs and saves, status 0.
-// The game destroys its own window through xdotool, so nothing here waits on a clock; the
-// paused case only ends through the window's loss, so a stuck player is stopped by timeout.
+// under the dashboard or by losing the focus, ends the run as a close does: release runs
+// and saves, status 0. The game destroys its own window through xdotool, so nothing here
+// waits on a clock; a paused game only ends through the window's loss, so a stuck player
+// is stopped by timeout. Whether the window goes before or after the pause is a race, run
+// a few times over, stopping at the first failure.
 TEST(WindowHost, AWindowDestroyedFromOutsideEndsTheRunAsACloseDoes)
 {
     if (!HasProgram("xvfb-run") || !HasProgram("xdotool"))
         GTEST_SKIP() << "needs xvfb-run and xdotool";
     TempFolder folder("window");
     ASSERT_FALSE(folder.Path().empty());
-    const std::string closeWindow = "xdotool search --pid $PPID --name mox windowclose";
+    const std::string closeWindow = std::string(kFindWindow) + " windowclose";
     struct Case
     {
         const char* what;
         std::string atFrameThree;
+        int runs;
     };
     const Case cases[] = {
-        {"while playing", "os.execute('" + closeWindow + "')"},
+        {"while playing", "os.execute('" + closeWindow + "')", 1},
         {"while paused",
-         "Scorely:Init('k', 's', 'P') os.execute('" + closeWindow + " &') Scorely:ShowDashboard()"},
+         "Scorely:Init('k', 's', 'P') os.execute('" + closeWindow + " &') Scorely:ShowDashboard()",
+         1},
+        {"while paused by losing the focus",
+         std::string("os.execute(\"") + kFindWindow + " windowfocus --sync; " + kFocusRoot + "; " +
+             closeWindow + " &\")",
+         5},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.what);
-        const std::string game = folder.File("game");
-        const std::string documents = folder.File("docs");
-        std::filesystem::remove_all(documents);
-        std::filesystem::create_directories(game);
-        std::ofstream(game + "/game.lua") << "frames = 0\n"
-                                             "function init() end\n"
-                                             "function update()\n"
-                                             "    frames = frames + 1\n"
-                                             "    if frames == 3 then "
-                                          << c.atFrameThree
-                                          << " end\n"
-                                             "end\n"
-                                             "function release()\n"
-                                             "    Mox:SaveToFile('record', {frames})\n"
-                                             "    print('released after ' .. frames)\n"
-                                             "end\n";
-        const std::string outputPath = folder.File("output.txt");
-        // The window's system libraries (D-Bus, xcb) keep allocations until the process
-        // ends, which LeakSanitizer would report as the player's.
-        const std::string command = "env -u WAYLAND_DISPLAY ALSOFT_DRIVERS=null "
-                                    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-                                    "timeout 60 xvfb-run -a '" MOX_PLAYER "' --documents '" +
-                                    documents + "' '" + game + "' > '" + outputPath + "' 2>&1";
-        const int result = std::system(command.c_str());
-        const std::string output = ReadWholeFile(outputPath);
-        ASSERT_TRUE(WIFEXITED(result)) << output;
-        EXPECT_EQ(WEXITSTATUS(result), 0) << output;
-        EXPECT_NE(output.find("released after 3"), std::string::npos) << output;
-        EXPECT_TRUE(std::filesystem::exists(documents + "/record")) << output;
+        for (int runNumber = 1; runNumber <= c.runs && !HasFailure(); ++runNumber)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", run " << runNumber);
+            const std::string game =
+                WriteGame(folder, "frames = 0\n"
+                                  "function init() end\n"
+                                  "function update()\n"
+                                  "    frames = frames + 1\n"
+                                  "    if frames == 3 then " +
+                                      c.atFrameThree +
+                                      " end\n"
+                                      "end\n"
+                                      "function release()\n"
+                                      "    Mox:SaveToFile('record', {frames})\n"
+                                      "    print('released after ' .. frames)\n"
+                                      "end\n");
+            const std::string documents = folder.File("docs");
+            std::filesystem::remove_all(documents);
+            const PlayerRun run =
+                RunCommand(folder, std::string(kPlayerEnvironment) +
+                                       "timeout 60 xvfb-run -a '" MOX_PLAYER "' --documents '" +
+                                       documents + "' '" + game + "'");
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(NumberAfter(run.output, "released after "), 3) << run.output;
+            EXPECT_TRUE(std::filesystem::exists(documents + "/record")) << run.output;
+        }
     }
+}
+
+// An X server that goes away while the game plays ends the run as a close does: release
+// runs and saves what it keeps, status 0. The player plays on a server of its own, which
+// the game kills in its third frame, going on once the server is gone: the server holds
+// the only writing end of a pipe, which ends with it. The value saved is read back by a
+// headless run.
+TEST(WindowHost, AnXServerThatGoesAwayEndsTheRunAsACloseDoes)
+{
+    if (!HasProgram("Xvfb"))
+        GTEST_SKIP() << "needs Xvfb";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string documents = folder.File("docs");
+    const std::string game = WriteGame(
+        folder, "frames = 0\n"
+                "function init() end\n"
+                "function update()\n"
+                "    frames = frames + 1\n"
+                "    if frames == 3 then\n"
+                "        os.execute('exec 5< \"$XVFB_LIFE\"; kill -KILL $XVFB_PID; cat <&5')\n"
+                "    end\n"
+                "end\n"
+                "function release()\n"
+                "    Mox:SaveToFile('record', {frames = frames})\n"
+                "    print('released after ' .. frames)\n"
+                "end\n");
+    // The server says its display number on one pipe once it takes clients and holds the
+    // other open for writing (read and write, so that opening it waits for nobody). The
+    // player's status is the command's; the server is stopped afterwards in case it lives.
+    const std::string display = folder.File("display");
+    const std::string life = folder.File("life");
+    const std::string command =
+        "mkfifo '" + display + "' '" + life + "' && { Xvfb -displayfd 3 -nolisten tcp 3>'" +
+        display + "' 4<>'" + life + "' 2>/dev/null & XVFB_PID=$!; read number < '" + display +
+        "'; DISPLAY=:$number XVFB_PID=$XVFB_PID XVFB_LIFE='" + life + "' " + kPlayerEnvironment +
+        "timeout 60 '" MOX_PLAYER "' --documents '" + documents + "' '" + game +
+        "'; status=$?; kill $XVFB_PID 2>/dev/null; wait; exit $status; }";
+    const PlayerRun run = RunCommand(folder, command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const long frames = NumberAfter(run.output, "released after ");
+    EXPECT_EQ(frames, 3) << run.output;
+
+    const std::string reader = folder.File("reader");
+    std::filesystem::create_directories(reader);
+    std::ofstream(reader + "/game.lua") << "function init()\n"
+                                           "    local kept = Mox:LoadFromFile('record')\n"
+                                           "    print('kept ' .. tostring(kept and kept.frames))\n"
+                                           "end\n"
+                                           "function update() end\n"
+                                           "function release() end\n";
+    const PlayerRun kept = RunCommand(folder, "ALSOFT_DRIVERS=null '" MOX_PLAYER
+                                              "' --headless --frames 1 --documents '" +
+                                                  documents + "' '" + reader + "'");
+    EXPECT_EQ(kept.status, 0) << kept.output;
+    EXPECT_EQ(NumberAfter(kept.output, "kept "), frames) << kept.output;
 }
 
 // Runs `command` through the shell with SIGINT at its default, as a terminal starts its
