@@ -12,6 +12,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -467,26 +468,40 @@ TEST_F(MoxGuiTablesTest, CaughtCallbackErrorsLeaveEveryLaterWalkWorking)
 using MoxGuiTablesDeathTest = MoxGuiTablesTest;
 
 // From the host, where nothing catches it, a callback's error ends the game with its
-// message once the touch walk is done, as before; a name that is no function says which.
+// message once the walk that ran it is done, as before: the touch walk, or the hide the
+// script's update asked for while the button was held; a name that is no function says
+// which.
 TEST_F(MoxGuiTablesDeathTest, AnUncaughtCallbackErrorEndsTheGameWithItsMessage)
 {
+    const auto tap = [this] { Tap(50, 25); };
+    const auto hideWhileHeld = [this] {
+        const float point[2] = {50, 25};
+        manager->OnTouchDown(point, 2);
+        manager->GetMoxLua()->Update();
+    };
     struct Case
     {
-        const char* callback;
+        const char* callbacks;
+        std::function<void()> play;
         const char* message;
     };
     const Case cases[] = {
-        {"function pressed(b) error('press failed') end", "press failed"},
-        {"pressed = 7", "GuiButton OnTouchDown callback \"pressed\" is not a global function "
-                        "\\(got number\\)"},
+        {"function pressed(b) error('press failed') end", tap, "press failed"},
+        {"pressed = 7", tap,
+         "GuiButton OnTouchDown callback \"pressed\" is not a global function \\(got number\\)"},
+        {"function pressed(b) end function lifted(b) error('lift failed') end", hideWhileHeld,
+         "lift failed"},
     };
-    ASSERT_EQ(Run("view:AddItem(button) view:AddChild(button) button:SetOnTouchDown('pressed')"),
+    ASSERT_EQ(Run("view:AddItem(button) view:AddChild(button)\n"
+                  "button:SetOnTouchDown('pressed') button:SetOnTouchUp('lifted')\n"
+                  "function lifted(b) end\n"
+                  "function update() view:Hide() end\n"),
               "");
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.callback);
-        ASSERT_EQ(Run(c.callback), "");
-        TestSupport::ExpectPanicEnd([&] { Tap(50, 25); }, c.message);
+        SCOPED_TRACE(c.callbacks);
+        ASSERT_EQ(Run(c.callbacks), "");
+        TestSupport::ExpectPanicEnd(c.play, c.message);
     }
 }
 
