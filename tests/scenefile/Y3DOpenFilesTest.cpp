@@ -211,7 +211,9 @@ TEST_F(Y3DOpenFilesTest, ForgottenFilesCloseWithTheirLastReader)
 // A record header read from a kept file gives what the header's own read gives from a
 // file stream: a name inside the window, one running across the window's edge (so into
 // bytes not read yet), one reaching the end of the file without its terminator, and fixed
-// fields cut short by the end.
+// fields cut short by the end. The window that holds the unterminated name ends with the
+// file, and the byte after it in the window's buffer is a NUL left from the first window:
+// a search that looked one byte too far would end the name there.
 TEST_F(Y3DOpenFilesTest, HeadersReadAsTheHeaderReadsThem)
 {
     const auto header = [](uint16_t kind, uint32_t size, uint32_t compressedSize,
@@ -229,6 +231,10 @@ TEST_F(Y3DOpenFilesTest, HeadersReadAsTheHeaderReadsThem)
     bytes += header(0x8000, 0x01020304, 0x0A0B0C0D, "a name across the window's edge") + '\0';
     const size_t unterminated = bytes.size();
     bytes += header(0x19, 1, 2, "no terminator");
+    // The last window starts at the first one's end, where the straddling name's read goes
+    // on; the byte after it in the buffer is the first window's, in its padding.
+    ASSERT_LT(bytes.size() - window, straddling);
+    bytes[bytes.size() - window] = '\0';
     Write(0, bytes);
 
     const Y3DOpenFiles::Scope scope(files_);
