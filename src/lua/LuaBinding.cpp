@@ -10,30 +10,42 @@ namespace Mox {
 
 namespace {
 
-// Its address is the registry key of the state's HandleTables.
-const char kHandleTablesKey = 0;
+// Its address is the registry key of the state's bindings keeper.
+const char kBindingsKey = 0;
 
 // The metatable of every registered table, remembered once per state so that checking or
 // pushing a handle compares pointers where luaL_checkudata would hash the table's name on
 // every call. Bindings pass their table's name constant, so an entry is found by the
 // name's address alone; a name met at a new address is matched by its text once and then
-// remembered under that address too. Plain data in a userdata, so it stays readable while
-// other finalisers run as the state closes.
+// remembered under that address too.
+//
+// Scripts reach the registry (debug.getregistry) and may put anything in any of its slots,
+// so nothing the engine relies on lives there. The registry holds only a C closure, the
+// keeper, whose one upvalue is this block; the block's environment table holds the
+// metatables themselves (under their slot number, their name and the keys of values).
+// The debug library never reads or writes the upvalues of a C function, so no script
+// reaches the block, its environment or its metatable: the most a script can do is drop
+// the keeper, and then the block's finaliser, which it cannot take away either, forgets
+// the cached addresses before the metatables can go. A new, empty block then knows no
+// table: handles made from then on carry no metatable and checks by name refuse every
+// value, so nothing is misread. The block is plain data, so it stays readable while other
+// finalisers run as the state closes.
 struct HandleTables
 {
     struct Entry
     {
         const char* nameAddress; // null: a free slot
-        const char* name;        // the state's interned copy, anchored by the registry
+        const char* name;        // the state's interned copy, anchored by the environment
         const void* metatable;
-        int reference; // the metatable's reference in the registry, for pushing
+        int slot; // the metatable's index in the environment, for pushing
     };
     // Room for every table and a few name constants each; a state with more still works
     // and only looks the rest up by name.
     static constexpr size_t kSlots = 128;
     Entry slots[kSlots];
     size_t used;
-    // Set when the state closes: from then on the block is never cached again.
+    int metatables; // the environment's highest slot
+    // Set when the block is finalised: from then on no check caches its metatables.
     bool closing;
 
     static size_t Home(const char* nameAddress)
@@ -84,22 +96,12 @@ struct HandleTables
     }
 };
 
-// The HandleTables of the state last asked, found by the address of its registry, which
-// no two live states share: most calls then skip the registry lookup. The block's
-// finaliser, run only as its state closes, drops it, so a later state whose registry comes
-// to the same address never finds a freed block here.
-struct LastHandleTables
-{
-    const void* registry = nullptr;
-    HandleTables* tables = nullptr;
-};
-thread_local LastHandleTables lastHandleTables;
-
 // The metatable each table name (by address) was last checked against, in a live state.
-// While a state lives its remembered metatables cannot move or be freed, and objects never
-// cross states, so a handle whose metatable is the one found here for the name is that
-// table's handle without asking the state. Emptied whenever a state closes, so no address
-// of a freed metatable stays.
+// While a state's bindings live their metatables cannot move or be freed, and objects
+// never cross states, so a handle whose metatable is the one found here for the name is
+// that table's handle without asking the state. Emptied whenever bindings are finalised,
+// as their state closes or a script drops their keeper, so no address of a freed
+// metatable stays.
 struct CheckedMetatable
 {
     const char* table = nullptr;
@@ -115,73 +117,85 @@ CheckedMetatable& CheckedSlotOf(const char* table)
 
 int HandleTables_Gc(lua_State* L)
 {
-    auto* tables = static_cast<HandleTables*>(lua_touserdata(L, 1));
-    tables->closing = true;
-    if (lastHandleTables.tables == tables)
-        lastHandleTables = LastHandleTables();
+    static_cast<HandleTables*>(lua_touserdata(L, 1))->closing = true;
     for (CheckedMetatable& checked : checkedMetatables)
         checked = CheckedMetatable();
     return 0;
 }
 
-HandleTables* GetHandleTables(lua_State* L)
+// Does nothing when called: it only carries the bindings as its upvalue.
+int KeepBindings(lua_State*)
 {
-    const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
-    if (lastHandleTables.registry == registry)
-        return lastHandleTables.tables;
-    lua_pushlightuserdata(L, const_cast<char*>(&kHandleTablesKey));
+    return 0;
+}
+
+// Pushes the state's bindings block and answers it, making it when the registry holds no
+// keeper. The block stays on the stack while its entries are used: a finaliser run by an
+// allocation may drop the keeper.
+HandleTables* PushHandleTables(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kBindingsKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
-    auto* tables = static_cast<HandleTables*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (!tables)
+    if (lua_tocfunction(L, -1) == KeepBindings)
     {
-        lua_pushlightuserdata(L, const_cast<char*>(&kHandleTablesKey));
-        tables = static_cast<HandleTables*>(lua_newuserdata(L, sizeof(HandleTables)));
-        std::memset(tables, 0, sizeof(HandleTables));
-        lua_createtable(L, 0, 1);
-        lua_pushcfunction(L, HandleTables_Gc);
-        lua_setfield(L, -2, "__gc");
-        lua_setmetatable(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_getupvalue(L, -1, 1);
+        lua_remove(L, -2);
+        return static_cast<HandleTables*>(lua_touserdata(L, -1));
     }
-    // Finalisers of other objects may still check handles while the state closes; they
-    // find the block through the registry, which stands until the very end.
-    if (!tables->closing)
-        lastHandleTables = {registry, tables};
+    lua_pop(L, 1);
+    auto* tables = static_cast<HandleTables*>(lua_newuserdata(L, sizeof(HandleTables)));
+    std::memset(tables, 0, sizeof(HandleTables));
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, HandleTables_Gc);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_newtable(L);
+    lua_setfenv(L, -2);
+    lua_pushlightuserdata(L, const_cast<char*>(&kBindingsKey));
+    lua_pushvalue(L, -2);
+    lua_pushcclosure(L, KeepBindings, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     return tables;
 }
 
-// The remembered metatable of `table`, learning a new address of a known name, or a
-// table registered by other means, on first use. Null when there is no such table or no
-// room to remember it: the caller then goes by name, as Lua itself would.
-const HandleTables::Entry* FindHandleTable(lua_State* L, const char* table)
+// The bindings block, for reading its entries before anything else runs.
+HandleTables* GetHandleTables(lua_State* L)
 {
-    HandleTables* tables = GetHandleTables(L);
+    HandleTables* tables = PushHandleTables(L);
+    lua_pop(L, 1);
+    return tables;
+}
+
+// The remembered metatable of `table` in `tables`, learning a new address of a known name
+// on first use. Null when no table of that name is known or there is no room to remember
+// it: the caller then goes by name.
+const HandleTables::Entry* FindHandleTable(HandleTables* tables, const char* table)
+{
     if (const HandleTables::Entry* entry = tables->Find(table))
         return entry;
-    if (const HandleTables::Entry* known = tables->FindByText(table))
-    {
-        HandleTables::Entry alias = *known;
-        alias.nameAddress = table;
-        return tables->Add(alias) ? tables->Find(table) : known;
-    }
-    if (tables->Full())
+    const HandleTables::Entry* known = tables->FindByText(table);
+    if (!known)
         return nullptr;
-    lua_getfield(L, LUA_REGISTRYINDEX, table);
-    if (!lua_istable(L, -1))
+    HandleTables::Entry alias = *known;
+    alias.nameAddress = table;
+    return tables->Add(alias) ? tables->Find(table) : known;
+}
+
+// Pushes the metatable registered as `table`, or nil when no table of that name was
+// registered in this state.
+void PushRegisteredMetatable(lua_State* L, const char* table)
+{
+    HandleTables* tables = PushHandleTables(L);
+    lua_getfenv(L, -1);
+    if (const HandleTables::Entry* entry = FindHandleTable(tables, table))
+        lua_rawgeti(L, -1, entry->slot);
+    else
     {
-        lua_pop(L, 1);
-        return nullptr;
+        lua_pushstring(L, table);
+        lua_rawget(L, -2);
     }
-    HandleTables::Entry entry;
-    entry.nameAddress = table;
-    entry.metatable = lua_topointer(L, -1);
-    entry.reference = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushstring(L, table);
-    entry.name = lua_tostring(L, -1);
-    luaL_ref(L, LUA_REGISTRYINDEX);
-    tables->Add(entry);
-    return tables->Find(table);
+    lua_replace(L, -3);
+    lua_pop(L, 1);
 }
 
 uint32_t ColorChannel(double value)
@@ -261,12 +275,9 @@ struct CountedHandle
 // address is written after the object's.
 void* NewHandleBlock(lua_State* L, size_t size, const char* table)
 {
-    const HandleTables::Entry* entry = FindHandleTable(L, table);
+    PushRegisteredMetatable(L, table);
     void* block = lua_newuserdata(L, size);
-    if (entry)
-        lua_rawgeti(L, LUA_REGISTRYINDEX, entry->reference);
-    else
-        lua_getfield(L, LUA_REGISTRYINDEX, table);
+    lua_insert(L, -2);
     static_cast<PlainHandle*>(block)->metatable = lua_topointer(L, -1);
     lua_setmetatable(L, -2);
     return block;
@@ -291,15 +302,16 @@ void* ToHandleBlock(lua_State* L, int index, const char* table, size_t size)
     bool same = checked.table == table && checked.metatable == metatable;
     if (!same)
     {
-        if (const HandleTables::Entry* entry = FindHandleTable(L, table))
+        HandleTables* tables = GetHandleTables(L);
+        if (const HandleTables::Entry* entry = FindHandleTable(tables, table))
         {
             same = metatable == entry->metatable;
-            if (same && !GetHandleTables(L)->closing)
+            if (same && !tables->closing)
                 checked = {table, metatable};
         }
         else
         {
-            lua_getfield(L, LUA_REGISTRYINDEX, table);
+            PushRegisteredMetatable(L, table);
             same = lua_rawequal(L, -1, -2) != 0;
             lua_pop(L, 1);
         }
@@ -397,11 +409,8 @@ void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* metho
                           const luaL_Reg* metamethods, int upvalues)
 {
     luaL_openlib(L, table, methods, upvalues);
-    luaL_newmetatable(L, table);
+    MoxLua_PushTableMetatable(L, table);
     luaL_openlib(L, nullptr, metamethods, 0);
-    // Remembered now, before any script runs, so that later handle checks compare with
-    // this very table whatever becomes of the registry's entry under the name.
-    FindHandleTable(L, table);
     // Methods are reached through the handle, and __metatable keeps scripts from
     // replacing a handle's metatable.
     lua_pushlstring(L, "__index", 7);
@@ -413,17 +422,53 @@ void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* metho
     lua_pop(L, 2);
 }
 
+void MoxLua_PushTableMetatable(lua_State* L, const char* table)
+{
+    PushRegisteredMetatable(L, table);
+    if (!lua_isnil(L, -1))
+        return;
+    lua_pop(L, 1);
+    HandleTables* tables = PushHandleTables(L);
+    lua_getfenv(L, -1);
+    lua_newtable(L);
+    // Under its name, where the environment anchors the name's interned copy.
+    lua_pushstring(L, table);
+    const char* name = lua_tostring(L, -1);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    if (!tables->Full())
+    {
+        const int slot = ++tables->metatables;
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, -3, slot);
+        tables->Add({table, name, lua_topointer(L, -1), slot});
+    }
+    // Scripts and Lua's own luaL_checkudata find it under its name, as ever; the engine
+    // never reads that entry back.
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, table);
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+}
+
 void MoxLua_RememberMetatable(lua_State* L, const void* key)
 {
+    PushHandleTables(L);
+    lua_getfenv(L, -1);
     lua_pushlightuserdata(L, const_cast<void*>(key));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushvalue(L, -4);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
 }
 
 void MoxLua_PushMetatable(lua_State* L, const void* key)
 {
+    PushHandleTables(L);
+    lua_getfenv(L, -1);
     lua_pushlightuserdata(L, const_cast<void*>(key));
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_rawget(L, -2);
+    lua_replace(L, -3);
+    lua_pop(L, 1);
 }
 
 namespace {

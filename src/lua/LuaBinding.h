@@ -26,7 +26,7 @@ uint32_t MoxLua_CheckColor(lua_State* L, int first);
 // nil counts as given.
 bool MoxLua_HasArgument(lua_State* L, int index);
 
-// A new handle on `object` with the registry metatable `table`, or nil for no object.
+// A new handle on `object` with the metatable of `table`, or nil for no object.
 // `table` names a constant that lives as long as the state: once its table is known, it
 // is found again by the address of the name, not by its text.
 void MoxLua_PushHandle(lua_State* L, void* object, const char* table);
@@ -64,22 +64,27 @@ void MoxLua_PushCountedHandle(lua_State* L, void* object, const char* table,
                               const unsigned int* releases);
 void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, const char* owner);
 
-// Registers the global methods table `table` and the registry metatable of the same
-// name holding `metamethods`, whose __index and __metatable are the methods table.
+// Registers the global methods table `table` and the metatable of the same name holding
+// `metamethods`, whose __index and __metatable are the methods table.
 // The `upvalues` values on top of the stack become upvalues of every method and are
 // popped; otherwise the stack is left as it was.
 void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,
                           const luaL_Reg* metamethods, int upvalues = 0);
+// Pushes the metatable of the table `table`, making it the first time. The state keeps its
+// metatables out of every script's reach; the registry entry of the same name is only a
+// copy for scripts, which the engine never reads back, since a script may put anything
+// there (debug.getregistry).
+void MoxLua_PushTableMetatable(lua_State* L, const char* table);
 
 // Values that hold their numbers inside the userdata (Vector, Matrix) have a metatable
-// remembered in the registry under the address `key` of a static in their table's file.
-// Their block holds `size` bytes of numbers and, after them, the address of the metatable
-// it was made with, which no script can write: a value is recognised by its block's size
-// and that address, as handles are, so one given a borrowed metatable is never read past
-// its end.
+// remembered, out of every script's reach as above, under the address `key` of a static in
+// their table's file. Their block holds `size` bytes of numbers and, after them, the
+// address of the metatable it was made with, which no script can write: a value is
+// recognised by its block's size and that address, as handles are, so one given a
+// borrowed metatable is never read past its end.
 // Remembers the metatable on top of the stack under `key`; leaves the stack as it was.
 void MoxLua_RememberMetatable(lua_State* L, const void* key);
-// Pushes the metatable remembered under `key`.
+// Pushes the metatable remembered under `key`, or nil when there is none.
 void MoxLua_PushMetatable(lua_State* L, const void* key);
 // Pushes a new value of `size` bytes of numbers, left unset, with the metatable remembered
 // under `key`, or with the one at `metatable`, usually an upvalue of the calling function.
@@ -89,7 +94,7 @@ void* MoxLua_NewValueWith(lua_State* L, size_t size, int metatable);
 // `key` with `size` bytes of numbers; null otherwise. Never raises.
 void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size);
 // The same against the metatable at `metatable`, usually an upvalue of the calling
-// function: the per-call path of the tables' own functions, which skips the registry.
+// function: the per-call path of the tables' own functions, which skips the lookup.
 void* MoxLua_ToValueWith(lua_State* L, int index, int metatable, size_t size);
 
 } // namespace Mox

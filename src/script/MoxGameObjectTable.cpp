@@ -30,7 +30,7 @@ namespace Mox {
 namespace {
 
 // The methods carry the Vector and Matrix metatables and then the handle metatable as
-// upvalues, so that the per-frame calls check and make values without a registry lookup.
+// upvalues, so that the per-frame calls check and make values without a lookup.
 constexpr int kHandleUpvalue = 3;
 
 static_assert(std::is_trivially_destructible_v<GameObject>,
@@ -553,7 +553,7 @@ GameObject* MoxLua_CheckGameObject(lua_State* L, int index)
 int luaopen_MoxGameObject(lua_State* L)
 {
     MoxLua_PushValueMetatables(L);
-    luaL_newmetatable(L, kGameObjectTable);
+    MoxLua_PushTableMetatable(L, kGameObjectTable);
     MoxLua_RegisterTable(L, kGameObjectTable, MoxLua_EngineCallRows<kMethods>, kMetamethods,
                          kHandleUpvalue);
     return 0;

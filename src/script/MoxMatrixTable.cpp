@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kMatrixBytes = 16 * sizeof(float);
 
-// Its address is the registry key of the Matrix metatable.
+// Its address is the key the Matrix metatable is remembered under.
 const char kMatrixMetatableKey = 0;
 
 float* PushMatrix(lua_State* L)

@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kVectorBytes = 3 * sizeof(float);
 
-// Its address is the registry key of the Vector metatable.
+// Its address is the key the Vector metatable is remembered under.
 const char kVectorMetatableKey = 0;
 
 // y first: the engine's dot products and squared lengths all sum in this order, and
@@ -277,8 +277,8 @@ float* MoxLua_NewVectorUpvalue(lua_State* L)
 
 void MoxLua_PushValueMetatables(lua_State* L)
 {
-    luaL_newmetatable(L, kVectorTable);
-    luaL_newmetatable(L, kMatrixTable);
+    MoxLua_PushTableMetatable(L, kVectorTable);
+    MoxLua_PushTableMetatable(L, kMatrixTable);
 }
 
 void MoxLua_RegisterValueTable(lua_State* L, const char* table, const luaL_Reg* functions,
@@ -286,7 +286,7 @@ void MoxLua_RegisterValueTable(lua_State* L, const char* table, const luaL_Reg* 
 {
     MoxLua_PushValueMetatables(L);
     luaL_openlib(L, table, functions, 2);
-    luaL_newmetatable(L, table);
+    MoxLua_PushTableMetatable(L, table);
     MoxLua_PushValueMetatables(L);
     luaL_openlib(L, nullptr, metamethods, 2);
     MoxLua_RememberMetatable(L, key);

@@ -25,7 +25,7 @@ float* MoxLua_NewVector(lua_State* L);
 // Pushes a new Vector holding x, y, z.
 void MoxLua_PushVector(lua_State* L, float x, float y, float z);
 
-// Functions called per frame check and make values without a registry lookup when they
+// Functions called per frame check and make values without a lookup when they
 // are registered with the Vector and Matrix metatables as their upvalues 1 and 2, pushed
 // by MoxLua_PushValueMetatables; the Vector and Matrix functions themselves are. Such
 // functions use the forms below, which check exactly what the forms above check.

@@ -1,4 +1,5 @@
 #include "script/MoxLua.h"
+#include "EveryHandleFixture.h"
 #include "ScriptFolder.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaEngineState.h"
@@ -400,6 +401,63 @@ TEST_F(MoxLuaFrameTest, ASceneReleasedInUpdateEndsTheFrameSafely)
     EXPECT_EQ(gl->PixelAt(160, 240), (std::array<uint8_t, 4>{0, 0, 0, 255}));
     DrawFrame();
     EXPECT_EQ(manager.calls, (std::vector<std::string>{"ReleaseScene", "ReleaseScene"}));
+}
+
+// The registry is the script's too (debug.getregistry): whatever a script puts in any of
+// its slots, the rows that make and take values and handles work or raise a Lua error.
+using MoxLuaRegistryTest = TestSupport::EveryHandleFixture;
+
+TEST_F(MoxLuaRegistryTest, ReplacedRegistrySlotsNeverCrashTheRows)
+{
+    // Each function of each table is called with its value of `every` first (the engine
+    // object for MoxEngine) and then each list of arguments, under pcall. The rows that
+    // load or release scenes, run scripts or open addresses are left out: they take away
+    // what the other calls use. Missing resources are printed about, which is no concern.
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Run("local skipped = {LoadScene = true, StartLoadScene = true,\n"
+                  "  ContinueLoadScene = true, ReleaseScene = true, ImportScript = true,\n"
+                  "  OpenURL = true}\n"
+                  "local v, m = Vector.New(1, 2, 3), Matrix.New()\n"
+                  "local argumentLists = {{}, {'car', 'floor', 'touched'}, {'font', 200},\n"
+                  "  {'100x50.png', '100x50.png'}, {'tone'}, {'white material'}, {'car.txt'},\n"
+                  "  {v, v, v, v, 1, 2}, {m, m, 1}, {1, 2, 3}}\n"
+                  "function callEveryRow()\n"
+                  "  local worked = 0\n"
+                  "  for table, first in pairs(every) do\n"
+                  "    for name, row in pairs(_G[table]) do\n"
+                  "      if type(row) == 'function' and not skipped[name] then\n"
+                  "        for _, arguments in ipairs(argumentLists) do\n"
+                  "          if pcall(row, first, unpack(arguments)) then\n"
+                  "            worked = worked + 1\n"
+                  "          end\n"
+                  "        end\n"
+                  "      end\n"
+                  "    end\n"
+                  "  end\n"
+                  "  return worked\n"
+                  "end\n"
+                  "untouched = callEveryRow()"),
+              "");
+    const std::string failure =
+        Run("local registry = debug.getregistry()\n"
+            "local slots = {}\n"
+            "for key in pairs(registry) do slots[#slots + 1] = key end\n"
+            "local replacements = {42, 'text', function() end, newproxy(true), {}}\n"
+            "for _, key in ipairs(slots) do\n"
+            "  local original = registry[key]\n"
+            "  for _, replacement in ipairs(replacements) do\n"
+            "    registry[key] = replacement\n"
+            "    callEveryRow()\n"
+            "    collectgarbage()\n"
+            "    registry[key] = original\n"
+            "  end\n"
+            "end");
+    // With the registry as it was, everything works as before.
+    const std::string again = Run("assert(callEveryRow() == untouched)");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(again, "");
+    EXPECT_GT(TestSupport::LuaNumber(L, "untouched"), 100);
 }
 
 } // namespace
