@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -118,6 +119,50 @@ void BM_SceneGraphCull(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * tree.NodeCount());
 }
 BENCHMARK(BM_SceneGraphCull);
+
+// Seconds to empty a group of `count` leaves from the front with SetParent, each leaf going
+// to another group, as a step load takes the children of an earlier scene, or to none.
+double SecondsToEmptyFromTheFront(unsigned count, bool toAnotherGroup)
+{
+    Group source;
+    Group target;
+    std::vector<Group> leaves(count);
+    for (Group& leaf : leaves)
+        source.AddChild(&leaf);
+    const auto start = std::chrono::steady_clock::now();
+    for (Group& leaf : leaves)
+        leaf.SetParent(toAnotherGroup ? &target : nullptr);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Emptying 30,000 children against 10,000, per child: 1 when it grows linearly. `range(0)`
+// is 1 when the children move to another group, 0 when they are only detached.
+void BM_GroupEmptied30000Vs10000Children(benchmark::State& state)
+{
+    constexpr unsigned kSmall = 10000;
+    constexpr unsigned kLarge = 30000;
+    const bool toAnotherGroup = state.range(0) != 0;
+    double smallSeconds = 0;
+    double largeSeconds = 0;
+    for (auto _ : state)
+    {
+        smallSeconds += SecondsToEmptyFromTheFront(kSmall, toAnotherGroup);
+        const double largeRun = SecondsToEmptyFromTheFront(kLarge, toAnotherGroup);
+        largeSeconds += largeRun;
+        state.SetIterationTime(largeRun);
+    }
+    const double smallPerChild = smallSeconds / double(state.iterations()) / kSmall;
+    const double largePerChild = largeSeconds / double(state.iterations()) / kLarge;
+    state.counters["ns_per_child_10000"] = smallPerChild * 1e9;
+    state.counters["ns_per_child_30000"] = largePerChild * 1e9;
+    state.counters["ratio"] = smallPerChild > 0 ? largePerChild / smallPerChild : 0;
+}
+BENCHMARK(BM_GroupEmptied30000Vs10000Children)
+    ->ArgName("to_another_group")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Mox

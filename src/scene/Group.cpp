@@ -4,6 +4,8 @@
 
 namespace Mox {
 
+uint64_t Group::childrenReadForHeights_ = 0;
+
 Group::Group()
 {
     SMatrixSetIdentity(local.m);
@@ -38,11 +40,9 @@ void Group::AddChild(Group* child)
         child->parent->RemoveChild(child);
     child->parent = this;
     children.Add(child);
-    // Each ancestor one level higher than the last; stops where it already is.
-    uint32_t needed = child->height_ + 1;
-    for (Group* ancestor = this; ancestor && ancestor->height_ < needed;
-         ancestor = ancestor->parent, ++needed)
-        ancestor->height_ = needed;
+    const uint32_t oldHeight = height_;
+    CountChildIn(child->height_);
+    PassHeightUp(oldHeight);
 }
 
 void Group::RemoveChild(Group* child)
@@ -50,23 +50,52 @@ void Group::RemoveChild(Group* child)
     child->parent = nullptr;
     const uint32_t childCount = children.length;
     children.Remove(child);
-    if (children.length != childCount && child->height_ + 1 == height_)
-        RecomputeHeights();
+    if (children.length == childCount)
+        return;
+    const uint32_t oldHeight = height_;
+    CountChildOut(child->height_);
+    PassHeightUp(oldHeight);
 }
 
-void Group::RecomputeHeights()
+void Group::CountChildIn(uint32_t childHeight)
 {
-    for (Group* node = this; node; node = node->parent)
+    if (childHeight + 1 > height_)
     {
-        uint32_t height = 1;
-        for (uint32_t index = 0; index < node->children.length; ++index)
-        {
-            if (node->children.data[index]->height_ + 1 > height)
-                height = node->children.data[index]->height_ + 1;
-        }
-        if (height == node->height_)
-            return;
-        node->height_ = height;
+        height_ = childHeight + 1;
+        tallestChildren_ = 1;
+    }
+    else if (childHeight + 1 == height_)
+    {
+        ++tallestChildren_;
+    }
+}
+
+void Group::CountChildOut(uint32_t childHeight)
+{
+    if (childHeight + 1 == height_ && --tallestChildren_ == 0)
+        RecountChildren();
+}
+
+void Group::RecountChildren()
+{
+    height_ = 1;
+    tallestChildren_ = 0;
+    childrenReadForHeights_ += children.length;
+    for (uint32_t index = 0; index < children.length; ++index)
+        CountChildIn(children.data[index]->height_);
+}
+
+void Group::PassHeightUp(uint32_t oldHeight)
+{
+    for (Group* node = this; node->parent && node->height_ != oldHeight; node = node->parent)
+    {
+        Group* above = node->parent;
+        const uint32_t aboveHeight = above->height_;
+        // In before out: a child that grows past the others becomes the only tallest
+        // without a recount of them.
+        above->CountChildIn(node->height_);
+        above->CountChildOut(oldHeight);
+        oldHeight = aboveHeight;
     }
 }
 
@@ -161,6 +190,11 @@ SVector3 Group::GetWorldPosition() const
 unsigned int Group::GetType() const
 {
     return kNodeTypeGroup;
+}
+
+uint64_t Group::ChildrenReadForHeights()
+{
+    return childrenReadForHeights_;
 }
 
 bool Group::CanAdopt(const Group* child) const

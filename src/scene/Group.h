@@ -65,6 +65,11 @@ public:
     // 18 for a plain node; subclasses answer their own.
     virtual unsigned int GetType() const;
 
+    // Children read to recompute heights, by every node since the start: the one part of
+    // keeping heights whose cost can grow with a group's size, counted so that tests and
+    // benchmarks can see it stay in proportion to the changes.
+    static uint64_t ChildrenReadForHeights();
+
     CString name;
     bool visible = true;
     SMatrix local;
@@ -83,12 +88,25 @@ private:
     // make it deeper than kMaxDepth. Walks up from this node only: the depth
     // bound keeps that walk short.
     bool CanAdopt(const Group* child) const;
-    // Recomputes `height_` from the children, up the ancestors while it changes.
-    void RecomputeHeights();
+    // Counts a child of `childHeight` levels into, or out of, `height_` and
+    // `tallestChildren_`. Only taking out the last of the tallest reads the
+    // other children, and then the height drops: emptying a group reads its
+    // children again at most once per level it loses, not once per child.
+    void CountChildIn(uint32_t childHeight);
+    void CountChildOut(uint32_t childHeight);
+    // Counts the children afresh.
+    void RecountChildren();
+    // This node's height has changed from `oldHeight`: each ancestor counts it
+    // again, up while their heights change.
+    void PassHeightUp(uint32_t oldHeight);
 
     // Levels in this node's subtree, itself counting as one; kept by AddChild
     // and RemoveChild so a subtree's height is known without walking it.
     uint32_t height_ = 1;
+    // Children `height_` - 1 levels high, the ones that give this node its height.
+    uint32_t tallestChildren_ = 0;
+
+    static uint64_t childrenReadForHeights_;
 };
 
 } // namespace Mox

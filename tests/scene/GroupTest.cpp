@@ -347,6 +347,108 @@ TEST(Group, DepthBoundCountsBothSidesAndFollowsRemovals)
     EXPECT_EQ(bottom[half].GetParent(), &deepestTop);
 }
 
+// Whether the depth bound lets the parentless `node` hang below a chain of `levelsAbove`
+// nodes, which it does exactly while its height is at most kMaxDepth - levelsAbove. The
+// node is detached again.
+bool FitsBelow(Group& node, uint32_t levelsAbove)
+{
+    std::vector<Group> chain(levelsAbove);
+    for (uint32_t index = 1; index < levelsAbove; ++index)
+        chain[index - 1].AddChild(&chain[index]);
+    testing::internal::CaptureStdout();
+    chain.back().AddChild(&node);
+    testing::internal::GetCapturedStdout();
+    const bool taken = node.GetParent() == &chain.back();
+    node.Unparent();
+    return taken;
+}
+
+// The levels of the parentless `node`'s subtree as the depth bound counts them.
+void ExpectHeight(Group& node, uint32_t height)
+{
+    EXPECT_TRUE(FitsBelow(node, Group::kMaxDepth - height)) << "higher than " << height;
+    EXPECT_FALSE(FitsBelow(node, Group::kMaxDepth - height + 1)) << "lower than " << height;
+}
+
+// root ─ a ─ a1 ─ a2
+//      ├ b ─ b1 ─ b2
+//      └ c    c1 (alone)
+TEST(Group, HeightFollowsTheTallestChildThroughEveryChange)
+{
+    Group root, a, a1, a2, b, b1, b2, c, c1;
+    a1.AddChild(&a2);
+    a.AddChild(&a1);
+    b1.AddChild(&b2);
+    b.AddChild(&b1);
+    for (Group* child : {&a, &b, &c})
+        root.AddChild(child);
+    ExpectHeight(root, 4);
+
+    a.RemoveChild(&a1); // b is as tall as a was
+    ExpectHeight(root, 4);
+    b2.SetParent(nullptr); // the last of the tallest: root drops to b's height
+    ExpectHeight(root, 3);
+    c.AddChild(&c1); // as tall as b now
+    ExpectHeight(root, 3);
+    ExpectHeight(a1, 2);
+    c1.AddChild(&a1); // a grandchild grows: c, then root, follow
+    ExpectHeight(root, 5);
+    b1.AddChild(&a1); // moved across: c shrinks, b grows to the same height
+    ExpectHeight(root, 5);
+    a1.RemoveChild(&a2); // two levels below, the tallest branch shrinks
+    ExpectHeight(root, 4);
+    b.Unparent();
+    ExpectHeight(root, 3);
+    for (Group* child : {&a, &c})
+        root.RemoveChild(child);
+    ExpectHeight(root, 1);
+}
+
+// Emptying a group of children of mixed heights, from either end, detaching them or moving
+// them to another group as a step load does: the remaining children are read again only
+// when the last of the tallest leaves, so a few reads in all however many children there
+// are, and the heights stay right.
+TEST(Group, EmptyingAGroupReadsTheRemainingChildrenOnlyAFewTimes)
+{
+    constexpr uint32_t kChildCount = 3000;
+    struct Case
+    {
+        bool fromTheFront;
+        bool toAnotherGroup;
+    };
+    const Case cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.fromTheFront ? "from the front" : "from the back")
+                                        << (c.toAnotherGroup ? ", moved" : ", detached"));
+        Group source, target;
+        // Child i stands on a chain of i % 3 nodes: heights 1, 2 and 3 in turn.
+        std::vector<Group> children(kChildCount), below(2 * kChildCount);
+        for (uint32_t index = 0; index < kChildCount; ++index)
+        {
+            Group* bottom = &children[index];
+            for (uint32_t level = 0; level < index % 3; ++level)
+            {
+                bottom->AddChild(&below[2 * index + level]);
+                bottom = &below[2 * index + level];
+            }
+            source.AddChild(&children[index]);
+        }
+        ExpectHeight(source, 4);
+
+        const uint64_t readBefore = Group::ChildrenReadForHeights();
+        for (uint32_t step = 0; step < kChildCount; ++step)
+        {
+            Group& child = children[c.fromTheFront ? step : kChildCount - 1 - step];
+            child.SetParent(c.toAnotherGroup ? &target : nullptr);
+        }
+        EXPECT_LE(Group::ChildrenReadForHeights() - readBefore, kChildCount);
+        EXPECT_EQ(source.children.length, 0u);
+        ExpectHeight(source, 1);
+        ExpectHeight(target, c.toAnotherGroup ? 4 : 1);
+    }
+}
+
 TEST(Group, TypesAndDescriptions)
 {
     Group group;
