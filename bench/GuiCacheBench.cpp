@@ -1,6 +1,9 @@
 #include "gui/GuiCache.h"
 #include "gui/GuiCacheImage.h"
 #include "gui/GuiCacheLabel.h"
+#include "gui/GuiImage.h"
+#include "gui/GuiLabel.h"
+#include "gui/GuiView.h"
 #include "gui/SRTFontInfo.h"
 #include "gui/SRTImageInfo.h"
 #include "support/RecordKeepingRenderManager.h"
@@ -24,19 +27,51 @@ template <typename Item> struct CachedItems
     std::vector<Item*> items;
 };
 
+// A packed 16 x 16 tile named "tile".
+SRTImageInfo* TileInfo()
+{
+    auto* info = new SRTImageInfo;
+    info->name = "tile";
+    info->width = 16;
+    info->height = 16;
+    info->uv[kCornerTopRight] = {4095, 0};
+    info->uv[kCornerBottomRight] = {4095, 4095};
+    info->uv[kCornerBottomLeft] = {0, 4095};
+    return info;
+}
+
+// A packed font of the ten digits named "digits", on page 0.
+SRTFontInfo* DigitsFont()
+{
+    auto* font = new SRTFontInfo;
+    font->name = "digits";
+    font->lineHeight = 12;
+    font->count = 10;
+    for (uint16_t digit = 0; digit < 10; ++digit)
+    {
+        font->pages.push_back(0);
+        font->codes.push_back(uint16_t('0' + digit));
+        font->widths.push_back(7);
+        font->heights.push_back(10);
+        font->advances.push_back(8);
+        font->xOffsets.push_back(0);
+        font->yOffsets.push_back(0);
+        SRTFontInfo::GlyphCorners corners{};
+        corners.c[kCornerTopRight] = {uint16_t(digit * 400 + 280), 0};
+        corners.c[kCornerBottomRight] = {uint16_t(digit * 400 + 280), 400};
+        corners.c[kCornerBottomLeft] = {uint16_t(digit * 400), 400};
+        corners.c[kCornerTopLeft] = {uint16_t(digit * 400), 0};
+        font->uvs.push_back(corners);
+    }
+    return font;
+}
+
 // 500 image items over one packed 16 x 16 tile, laid out in rows, emitted once.
 struct GuiScreen : CachedItems<GuiCacheImage>
 {
     GuiScreen()
     {
-        auto* info = new SRTImageInfo;
-        info->name = "tile";
-        info->width = 16;
-        info->height = 16;
-        info->uv[kCornerTopRight] = {4095, 0};
-        info->uv[kCornerBottomRight] = {4095, 4095};
-        info->uv[kCornerBottomLeft] = {0, 4095};
-        cache.imageInfos.Add(info);
+        cache.imageInfos.Add(TileInfo());
         cache.initialized = true;
         for (unsigned index = 0; index < kItemCount; ++index)
             items.push_back(cache.AddImage("tile", float(index % 25) * 18, float(index / 25) * 18));
@@ -126,27 +161,7 @@ struct LabelScreen : CachedItems<GuiCacheLabel>
 {
     LabelScreen()
     {
-        auto* font = new SRTFontInfo;
-        font->name = "digits";
-        font->lineHeight = 12;
-        font->count = 10;
-        for (uint16_t digit = 0; digit < 10; ++digit)
-        {
-            font->pages.push_back(0);
-            font->codes.push_back(uint16_t('0' + digit));
-            font->widths.push_back(7);
-            font->heights.push_back(10);
-            font->advances.push_back(8);
-            font->xOffsets.push_back(0);
-            font->yOffsets.push_back(0);
-            SRTFontInfo::GlyphCorners corners{};
-            corners.c[kCornerTopRight] = {uint16_t(digit * 400 + 280), 0};
-            corners.c[kCornerBottomRight] = {uint16_t(digit * 400 + 280), 400};
-            corners.c[kCornerBottomLeft] = {uint16_t(digit * 400), 400};
-            corners.c[kCornerTopLeft] = {uint16_t(digit * 400), 0};
-            font->uvs.push_back(corners);
-        }
-        cache.fontInfos.Add(font);
+        cache.fontInfos.Add(DigitsFont());
         cache.initialized = true;
         for (unsigned index = 0; index < kItemCount; ++index)
             items.push_back(cache.AddLabel("digits", std::to_string(100000 + index).c_str(),
@@ -184,6 +199,67 @@ void BM_GuiCache500LabelsChangedVsUnchanged(benchmark::State& state)
     state.counters["ratio"] = unchangedSeconds > 0 ? changedSeconds / unchangedSeconds : 0;
 }
 BENCHMARK(BM_GuiCache500LabelsChangedVsUnchanged);
+
+// Seconds to make `count` labels (or images) through the render manager's factory, each
+// added to one view and showing a number, and to emit them all in the frame after. The
+// manager and its packed resources are made before the clock starts, and freed after.
+double SecondsToMakeGuiItems(unsigned count, bool images)
+{
+    TestSupport::RecordKeepingRenderManager manager;
+    manager.guiCache->fontInfos.Add(DigitsFont());
+    manager.guiCache->imageInfos.Add(TileInfo());
+    manager.guiCache->initialized = true;
+    std::vector<std::string> texts;
+    for (unsigned index = 0; index < count; ++index)
+        texts.push_back(std::to_string(index));
+    const auto start = std::chrono::steady_clock::now();
+    GuiView* view = manager.AddGuiView();
+    for (unsigned index = 0; index < count; ++index)
+    {
+        IGuiItem* item;
+        if (images)
+            item = manager.CreateImage("tile");
+        else
+        {
+            GuiLabel* label = manager.CreateLabel("digits");
+            label->SetText(texts[index].c_str());
+            item = label;
+        }
+        view->AddItem(item);
+    }
+    manager.guiCache->Update();
+    benchmark::DoNotOptimize(manager.guiCache->vertices.data);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Making 30,000 GUI items against 10,000, per item: 1 when it grows linearly. `range(0)` is
+// 0 for labels, 1 for images.
+void BM_GuiItemsMade30000Vs10000(benchmark::State& state)
+{
+    constexpr unsigned kSmall = 10000;
+    constexpr unsigned kLarge = 30000;
+    const bool images = state.range(0) != 0;
+    double smallSeconds = 0;
+    double largeSeconds = 0;
+    for (auto _ : state)
+    {
+        smallSeconds += SecondsToMakeGuiItems(kSmall, images);
+        const double largeRun = SecondsToMakeGuiItems(kLarge, images);
+        largeSeconds += largeRun;
+        state.SetIterationTime(largeRun);
+    }
+    const double smallPerItem = smallSeconds / double(state.iterations()) / kSmall;
+    const double largePerItem = largeSeconds / double(state.iterations()) / kLarge;
+    state.counters["us_per_item_10000"] = smallPerItem * 1e6;
+    state.counters["us_per_item_30000"] = largePerItem * 1e6;
+    state.counters["ratio"] = smallPerItem > 0 ? largePerItem / smallPerItem : 0;
+}
+BENCHMARK(BM_GuiItemsMade30000Vs10000)
+    ->ArgName("images")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Mox

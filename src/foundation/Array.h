@@ -44,10 +44,10 @@ public:
 
     // An array growing by one takes out the first element equal to `value` only
     // (later copies stay) and shrinks its block to exactly the remaining elements,
-    // possibly to none. A doubling array, whose lists never hold an element twice,
-    // takes out the match nearest either end and closes the gap from the nearer
-    // side in place, its block unchanged: emptying a large list from the front or
-    // from the back then costs time in proportion to its length, not its square.
+    // possibly to none. A doubling array takes out the match nearest either end (of
+    // several copies, the others stay) and closes the gap from the nearer side in
+    // place, its block unchanged: emptying a large list from the front or from the
+    // back then costs time in proportion to its length, not its square.
     void Remove(const T& value)
     {
         if constexpr (grow)

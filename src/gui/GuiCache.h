@@ -91,7 +91,9 @@ public:
     Array<SFontResource*, false, true> fonts;     // owned until packed
     Array<SRTImageInfo*, false, true> imageInfos; // owned
     Array<SRTFontInfo*, false, true> fontInfos;   // owned
-    Array<IGuiCacheItem*, false, true> items;     // owned, in drawing order
+    // Owned, in drawing order. Doubling, as the vertices: a screen may hold thousands of
+    // items, which growth by one element would copy in square time.
+    Array<IGuiCacheItem*, true, true> items;
 
 private:
     void AdoptItem(IGuiCacheItem* item);

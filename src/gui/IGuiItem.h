@@ -80,9 +80,14 @@ public:
     virtual bool OnTouchUp(const float* points, unsigned count);
     virtual bool OnTouchMove(const float* points, unsigned count);
 
-    Array<IGuiItem*, false, true> children;   // not owned
-    Array<IGuiItem*, false, true> dependents; // not owned; one entry per anchored edge
-    IGuiItem* leftRef = nullptr;              // not owned
+    // Not owned. Both doubling: a view may hold thousands of items, which growth by one
+    // element would copy in square time.
+    Array<IGuiItem*, true, true> children;
+    // Not owned; one entry per anchored edge, so an item anchored to this one by two edges
+    // stands here twice. Moving one of those edges takes out either entry: layout places
+    // each item once, after the items it follows, whichever entry stays.
+    Array<IGuiItem*, true, true> dependents;
+    IGuiItem* leftRef = nullptr; // not owned
     IGuiItem* topRef = nullptr;
     IGuiItem* rightRef = nullptr;
     IGuiItem* bottomRef = nullptr;

@@ -21,7 +21,8 @@ static_assert(sizeof(SGuiVtx) == 16, "GL reads GUI vertices with a 16-byte strid
 // The overlay's vertex list doubles its room; it keeps it when cut back, so a frame that
 // re-emits items allocates nothing.
 using GuiVertexArray = Array<SGuiVtx, true, true>;
-// Pairs of words: the page of a batch and the index of its first vertex.
-using GuiBatchArray = Array<uint32_t, false, true>;
+// Pairs of words: the page of a batch and the index of its first vertex. Doubling, as the
+// vertices: items that change pages one after another add a batch each.
+using GuiBatchArray = Array<uint32_t, true, true>;
 
 } // namespace Mox

@@ -384,15 +384,18 @@ protected:
 
 TEST_F(GuiCacheUpdateTest, BatchesFollowPageChangesInItemOrder)
 {
+    // The list's room doubles, so a frame of many page changes copies it a few times, not
+    // once for each batch.
     struct Case
     {
         std::vector<const char*> images;
         std::vector<uint32_t> batches;
+        uint32_t room;
     };
     const Case cases[] = {
-        {{"a.png", "b.png", "c.png"}, {0, 0, 1, 6, 0, 12}},
-        {{"a.png", "c.png", "b.png"}, {0, 0, 1, 12}},
-        {{"b.png"}, {1, 0}},
+        {{"a.png", "b.png", "c.png"}, {0, 0, 1, 6, 0, 12}, 8},
+        {{"a.png", "c.png", "b.png"}, {0, 0, 1, 12}, 4},
+        {{"b.png"}, {1, 0}, 2},
     };
     for (const Case& c : cases)
     {
@@ -407,6 +410,7 @@ TEST_F(GuiCacheUpdateTest, BatchesFollowPageChangesInItemOrder)
         EXPECT_EQ(
             std::vector<uint32_t>(fresh.batches.data, fresh.batches.data + fresh.batches.length),
             c.batches);
+        EXPECT_EQ(fresh.batches.size, c.room);
         EXPECT_EQ(fresh.vertices.length, 6 * c.images.size());
     }
 }

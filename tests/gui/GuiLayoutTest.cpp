@@ -9,8 +9,46 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
+
+namespace {
+
+// Bytes handed out by operator new while counting is on.
+std::atomic<size_t> bytesMade{0};
+std::atomic<bool> countingBytes{false};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    void* block = std::malloc(size != 0 ? size : 1);
+    if (!block)
+        throw std::bad_alloc();
+    if (countingBytes)
+        bytesMade += size;
+    return block;
+}
+
+// This replacement operator new hands out malloc's blocks, so free is their match; GCC
+// cannot see that the two replacements belong together.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wunknown-warning-option"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+#pragma GCC diagnostic pop
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    operator delete(block);
+}
 
 namespace Mox {
 namespace {
@@ -337,6 +375,48 @@ TEST_F(GuiLayoutTest, MovingOneEdgeAwayKeepsTheOtherEdgesLayout)
     image->SetRightAnchor(view, kAnchorRight);
     image->SetRightAnchor(view, kAnchorRight);
     EXPECT_EQ(view->dependents.length, 1u);
+}
+
+// Bytes allocated to make `count` more items with the factories, labels and images in
+// turn, each added to `view` and made its child, as a script builds a screen.
+size_t BytesToMakeItems(MoxTest::GuiRecordingRenderManager& manager, GuiView* view, unsigned count)
+{
+    bytesMade = 0;
+    countingBytes = true;
+    for (unsigned index = 0; index < count; ++index)
+    {
+        IGuiItem* item;
+        if (index % 2 == 0)
+        {
+            GuiLabel* label = manager.CreateLabel("font");
+            label->SetText("ab");
+            item = label;
+        }
+        else
+        {
+            item = manager.CreateImage("30x10.png");
+        }
+        view->AddItem(item);
+        view->AddChild(item);
+    }
+    countingBytes = false;
+    return bytesMade;
+}
+
+// Each new item costs the bytes of the item itself, not of a copy of every list that
+// holds the items before it: a list copied whole for each new one would cost each of the
+// later items ten times the bytes of the first ones.
+TEST_F(GuiLayoutTest, ItemsCostTheSameBytesEachHoweverManyCameBefore)
+{
+    GuiView* view = View(480, 320);
+    constexpr unsigned kFirst = 200;
+    constexpr unsigned kLater = 2000;
+    const double firstEach = double(BytesToMakeItems(manager, view, kFirst)) / kFirst;
+    const double laterEach = double(BytesToMakeItems(manager, view, kLater)) / kLater;
+    EXPECT_LT(laterEach, 2 * firstEach) << firstEach << " bytes each for the first items";
+    EXPECT_EQ(manager.guiCache->items.length, kFirst + kLater);
+    EXPECT_EQ(view->children.length, kFirst + kLater);
+    EXPECT_EQ(view->dependents.length, 2 * (kFirst + kLater));
 }
 
 } // namespace
