@@ -21,20 +21,45 @@ namespace {
 std::atomic<size_t> bytesMade{0};
 std::atomic<bool> countingBytes{false};
 
-} // namespace
-
-void* operator new(std::size_t size)
+void* CountedBlock(std::size_t size) noexcept
 {
     void* block = std::malloc(size != 0 ? size : 1);
-    if (!block)
-        throw std::bad_alloc();
-    if (countingBytes)
+    if (block && countingBytes)
         bytesMade += size;
     return block;
 }
 
-// This replacement operator new hands out malloc's blocks, so free is their match; GCC
-// cannot see that the two replacements belong together.
+} // namespace
+
+// Every plain form that the engine and the standard library call is replaced, not only the
+// first: the sanitizer build has its own of each, and reports a block that one of its forms
+// made and free below released as a mismatch.
+void* operator new(std::size_t size)
+{
+    if (void* block = CountedBlock(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    if (void* block = CountedBlock(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return CountedBlock(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return CountedBlock(size);
+}
+
+// These replacements hand out malloc's blocks, so free is their match; GCC cannot see that
+// the replacements belong together.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpragmas"
 #pragma GCC diagnostic ignored "-Wunknown-warning-option"
@@ -43,12 +68,22 @@ void operator delete(void* block) noexcept
 {
     std::free(block);
 }
-#pragma GCC diagnostic pop
+
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
 
 void operator delete(void* block, std::size_t) noexcept
 {
-    operator delete(block);
+    std::free(block);
 }
+
+void operator delete[](void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+#pragma GCC diagnostic pop
 
 namespace Mox {
 namespace {
