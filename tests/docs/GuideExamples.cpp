@@ -56,12 +56,13 @@ std::vector<FencedBlock> FencedBlocks(const std::string& text)
     return blocks;
 }
 
-// Reads "frames=N", "runs=N" and "screenshot=NAME.png"; false on anything else.
+// Reads "frames=N", "runs=N", "screenshot=NAME.png" and "game=NAME"; false on anything else.
 bool ReadSetting(const std::string& word, Example& example)
 {
     static const std::regex frames("frames=([0-9]{1,6})");
     static const std::regex runs("runs=([1-9])");
     static const std::regex screenshot("screenshot=([A-Za-z0-9_-]+\\.png)");
+    static const std::regex game("game=([a-z]+)");
     std::smatch match;
     if (std::regex_match(word, match, frames))
     {
@@ -77,6 +78,11 @@ bool ReadSetting(const std::string& word, Example& example)
     if (std::regex_match(word, match, screenshot))
     {
         example.screenshot = match[1].str();
+        return true;
+    }
+    if (std::regex_match(word, match, game))
+    {
+        example.game = match[1].str();
         return true;
     }
     return false;

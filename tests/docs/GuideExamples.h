@@ -2,7 +2,7 @@
 // The examples of the game authors' guide that state a result, read from its markdown.
 // The convention, for authors of docs/:
 //
-//   ```lua example [frames=N] [screenshot=NAME.png] [runs=N]
+//   ```lua example [frames=N] [screenshot=NAME.png] [runs=N] [game=NAME]
 //   ...a Lua example...
 //   ```
 //   ```input                        (optional: the run's --input file)
@@ -30,8 +30,9 @@ struct Example
     std::string output;
     bool hasFrames = false;
     unsigned frames = 0;
-    std::string screenshot; // a file name; empty: no --screenshot
-    unsigned runs = 1;      // played this many times in a row, with one documents folder
+    std::string screenshot;       // a file name; empty: no --screenshot
+    unsigned runs = 1;            // played this many times in a row, with one documents folder
+    std::string game = "starter"; // played on the level of games/GAME/GAME.txt
 };
 
 // The examples of one markdown text. A misplaced or unreadable block (an example without

@@ -4,8 +4,9 @@
 // block of the lines it prints, with an optional "input" block between.
 //
 // Each example is played by the real player, headless, in a game folder of its own: the
-// starter level (games/starter/starter.txt) with the font and button images of
-// guide-game.txt and its main script made from the example (GuideExamples::MainScript).
+// starter level (games/starter/starter.txt), or with game=NAME the level of games/NAME/,
+// with the font and button images of guide-game.txt and its main script made from the
+// example (GuideExamples::MainScript).
 // The run is `mox --headless --frames N` (0 unless the example sets frames=N), or with
 // --input when the example has an input block; its standard output and error together must
 // be the output block, line for line; with runs=N, the example is played N times with one
@@ -78,13 +79,13 @@ const Guide& ReadGuide()
 }
 
 // The game folder an example plays in, without its main script.
-void WriteGameFolder(const std::string& folder)
+void WriteGameFolder(const std::string& folder, const std::string& game)
 {
     Y3DFolderSpec plan;
     std::string error;
-    for (const char* description : {STARTER_LEVEL, GUIDE_GAME})
+    const std::string level = std::string(GAMES_FOLDER) + "/" + game + "/" + game + ".txt";
+    for (const std::string& path : {level, std::string(GUIDE_GAME)})
     {
-        const std::string path = description;
         ASSERT_TRUE(Y3DParseDescription(
             ReadWholeFile(path), std::filesystem::path(path).parent_path().string(), plan, error))
             << error;
@@ -137,7 +138,7 @@ TEST_P(GuideExample, PrintsWhatTheGuideSays)
     TempFolder run("guide");
     ASSERT_FALSE(run.Path().empty());
     const std::string game = run.File("starter");
-    WriteGameFolder(game);
+    WriteGameFolder(game, example.game);
     if (HasFatalFailure())
         return;
     std::ofstream(game + "/game.lua") << GuideExamples::MainScript(example.lua);
@@ -170,7 +171,7 @@ TEST(GuideExamples, EveryBlockOfTheConventionIsInPlace)
 TEST(GuideExamples, ReadsExamplesWithTheirInputAndOutput)
 {
     const std::string page = "text\n"
-                             "```lua example frames=3 runs=2\n"
+                             "```lua example frames=3 runs=2 game=gate\n"
                              "print(1)\n"
                              "```\n"
                              "```sh\n"
@@ -199,6 +200,8 @@ TEST(GuideExamples, ReadsExamplesWithTheirInputAndOutput)
     EXPECT_EQ(examples[0].frames, 3u);
     EXPECT_EQ(examples[0].runs, 2u);
     EXPECT_EQ(examples[1].runs, 1u);
+    EXPECT_EQ(examples[0].game, "gate");
+    EXPECT_EQ(examples[1].game, "starter");
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "page.md:14: an output block without an example above it",
                             "page.md:17: unknown example setting \"colour=red\"",
