@@ -95,6 +95,9 @@ void* MoxLua_NewValueWith(lua_State* L, size_t size, int metatable);
 void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size);
 // The same against the metatable at `metatable`, usually an upvalue of the calling
 // function: the per-call path of the tables' own functions, which skips the lookup.
+// Both go by what the value was made as, like MoxLua_ToHandleWith: a value the debug
+// library dressed in another metatable still counts, since its block is a value's all
+// the same, and reading its current metatable would add a push and a pop to every check.
 void* MoxLua_ToValueWith(lua_State* L, int index, int metatable, size_t size);
 
 } // namespace Mox

@@ -1,10 +1,13 @@
 #include "script/MoxVectorTable.h"
+#include "EveryHandleFixture.h"
 #include "ScriptStateFixture.h"
 #include "foundation/FMath.h"
+#include "lua/LuaBinding.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstring>
 #include <string>
 
 namespace Mox {
@@ -230,6 +233,105 @@ TEST_F(MoxVectorTableTest, ReadersForOtherTables)
         SCOPED_TRACE(c.expression);
         ExpectResult(Evaluate(c.expression), c.expected);
     }
+}
+
+// Every other value the engine makes, and values shaped like a Vector or a Matrix, where
+// one is expected: each is refused with an argument error naming the expected table, by
+// the table's own functions (which check against their upvalues) and by other tables'
+// (which look the metatable up), as it is and dressed in the expected metatable.
+class ValueRecognitionTest : public TestSupport::EveryHandleFixture
+{
+protected:
+    void SetUp() override
+    {
+        EveryHandleFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Blocks of the same size as a value's, made by C code other than the value
+        // tables: all zeros, and a value of another kind with as many floats.
+        lua_pushcfunction(L, [](lua_State* state) {
+            const size_t size = lua_objlen(state, 1);
+            std::memset(lua_newuserdata(state, size), 0, size);
+            return 1;
+        });
+        lua_setglobal(L, "sameSizeBlock");
+        lua_pushcfunction(L, [](lua_State* state) {
+            const size_t floats = size_t(luaL_checkinteger(state, 1));
+            lua_newtable(state);
+            std::memset(MoxLua_NewValueWith(state, floats * sizeof(float), -1), 0,
+                        floats * sizeof(float));
+            return 1;
+        });
+        lua_setglobal(L, "otherValue");
+        ASSERT_EQ(Run("function valuesOtherThan(kind, floats, fields)\n"
+                      "  local values = {}\n"
+                      "  for table, value in pairs(every) do\n"
+                      "    if table ~= kind then values[table] = value end\n"
+                      "  end\n"
+                      "  values.proxy = newproxy()\n"
+                      "  values.proxyWithMetatable = newproxy(true)\n"
+                      "  values.fields = fields\n"
+                      "  values.sameSizeBlock = sameSizeBlock(every[kind])\n"
+                      "  values.otherValue = otherValue(floats)\n"
+                      "  return values\n"
+                      "end\n"
+                      // Each call of `calls` ({receiver, function}) with each value, as it
+                      // is and in the metatable of `kind`'s values; a call is not made with
+                      // its own receiver dressed. Answers what was not refused as it should.
+                      "function notRefused(kind, calls, values)\n"
+                      "  local wrong = {}\n"
+                      "  local meta = debug.getmetatable(every[kind])\n"
+                      "  for name, value in pairs(values) do\n"
+                      "    local own = debug.getmetatable(value)\n"
+                      "    for _, dress in ipairs({false, true}) do\n"
+                      "      if dress then debug.setmetatable(value, meta) end\n"
+                      "      for index, call in ipairs(calls) do\n"
+                      "        if not (dress and rawequal(call[1], value)) then\n"
+                      "          local ok, message = pcall(call[2], value)\n"
+                      "          if ok or not message:find('bad argument #%d')\n"
+                      "              or not message:find(kind .. ' expected') then\n"
+                      "            wrong[#wrong + 1] = name .. (dress and ' dressed' or '')\n"
+                      "              .. ' in call ' .. index .. ': ' .. tostring(message)\n"
+                      "          end\n"
+                      "        end\n"
+                      "      end\n"
+                      "      debug.setmetatable(value, own)\n"
+                      "    end\n"
+                      "  end\n"
+                      "  table.sort(wrong)\n"
+                      "  return table.concat(wrong, '\\n')\n"
+                      "end\n"
+                      "v, m = Vector.New(1, 2, 3), Matrix.New()\n"
+                      "body = Mox:GetGameObject('car')\n"),
+                  "");
+    }
+};
+
+TEST_F(ValueRecognitionTest, EveryOtherValueIsRefusedWhereAVectorIsExpected)
+{
+    EXPECT_EQ(Evaluate("notRefused('Vector', {\n"
+                       "  {Vector, function(x) return Vector.Dot(x, v) end},\n"
+                       "  {Vector, function(x) return Vector.Cross(v, x) end},\n"
+                       "  {Vector, function(x) return Vector.Length(x) end},\n"
+                       "  {Vector, function(x) return v + x end},\n"
+                       "  {Matrix, function(x) return Matrix.Transform(m, x) end},\n"
+                       "  {body, function(x) return body:SetLinearVelocity(x) end},\n"
+                       "  {Mox, function(x) return Mox:SetPhysicsGravity(x) end},\n"
+                       "}, valuesOtherThan('Vector', 3, {x = 1, y = 2, z = 3}))"),
+              "");
+}
+
+TEST_F(ValueRecognitionTest, EveryOtherValueIsRefusedWhereAMatrixIsExpected)
+{
+    EXPECT_EQ(Evaluate("notRefused('Matrix', {\n"
+                       "  {Matrix, function(x) return Matrix.Mul(x, m) end},\n"
+                       "  {Matrix, function(x) return Matrix.Inverse(x) end},\n"
+                       "  {Matrix, function(x) return m * x end},\n"
+                       "  {body, function(x) return body:SetLocal(x) end},\n"
+                       "  {every.LuaMaterial, function(x)\n"
+                       "    return every.LuaMaterial:SetTextureMatrix(x) end},\n"
+                       "}, valuesOtherThan('Matrix', 16, {m00 = 1, m11 = 1, m22 = 1, m33 = 1}))"),
+              "");
 }
 
 } // namespace
