@@ -245,6 +245,14 @@ int EndRun(const PlayerOptions& options, SdlSurface& surface, MoxAppDelegate& ap
     return status;
 }
 
+// The last words name the run's objects, which go now; a connection that breaks while they
+// are taken down ends a run that has ended already, with its status.
+int EndedRun(X11WindowWatch& watch, int status)
+{
+    watch.OnDisplayLost([status] { return status; });
+    return status;
+}
+
 int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowWatch& watch)
 {
     std::unique_ptr<SdlSurface> surface =
@@ -257,15 +265,16 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
     DeviceSettings engineSettings = settings;
     engineSettings.openUrl = OpenUrlWithXdgOpen;
     GLView view(*surface, clock, social, engineSettings);
-    if (!view.CreateEngine())
-        return 1;
     MoxAppDelegate app(view, social);
-    // Wherever the loop stood when the X server went, the game ends as on a close, its
-    // release saving what it keeps; the surface stops asking SDL for anything first.
+    // Wherever the run stood when the X server went, from the start-up frame on, the game
+    // ends as on a close, its release saving what it keeps; the surface stops asking SDL
+    // for anything first.
     watch.OnDisplayLost([&] {
         surface->LoseDisplay();
         return EndRun(options, *surface, app);
     });
+    if (!view.CreateEngine())
+        return EndedRun(watch, 1);
     app.DidFinishLaunching();
 
     WindowRun run(*surface, social, view, app, watch);
@@ -299,11 +308,7 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
         if (options.frames && run.Ticks() >= *options.frames)
             playing = false;
     }
-    const int status = EndRun(options, *surface, app);
-    // The last words named what goes now; a connection that breaks while the window is
-    // taken down ends a game that has ended already.
-    watch.OnDisplayLost([status] { return status; });
-    return status;
+    return EndedRun(watch, EndRun(options, *surface, app));
 }
 
 } // namespace

@@ -169,47 +169,17 @@ TEST(WindowHost, AWindowDestroyedFromOutsideEndsTheRunAsACloseDoes)
     }
 }
 
-// An X server that goes away while the game plays ends the run as a close does: release
-// runs and saves what it keeps, status 0. The player plays on a server of its own, which
-// the game kills in its third frame, going on once the server is gone: the server holds
-// the only writing end of a pipe, which ends with it. The value saved is read back by a
-// headless run.
+// An X server that goes away, in the game's start-up frame or while it plays, ends the run
+// as a close does: release runs and saves what it keeps, status 0. The player plays on a
+// server of its own, which the game kills, going on once the server is gone: the server
+// holds the only writing end of a pipe, which ends with it. The value saved is read back
+// by a headless run.
 TEST(WindowHost, AnXServerThatGoesAwayEndsTheRunAsACloseDoes)
 {
     if (!HasProgram("Xvfb"))
         GTEST_SKIP() << "needs Xvfb";
     TempFolder folder("window");
     ASSERT_FALSE(folder.Path().empty());
-    const std::string documents = folder.File("docs");
-    const std::string game = WriteGame(
-        folder, "frames = 0\n"
-                "function init() end\n"
-                "function update()\n"
-                "    frames = frames + 1\n"
-                "    if frames == 3 then\n"
-                "        os.execute('exec 5< \"$XVFB_LIFE\"; kill -KILL $XVFB_PID; cat <&5')\n"
-                "    end\n"
-                "end\n"
-                "function release()\n"
-                "    Mox:SaveToFile('record', {frames = frames})\n"
-                "    print('released after ' .. frames)\n"
-                "end\n");
-    // The server says its display number on one pipe once it takes clients and holds the
-    // other open for writing (read and write, so that opening it waits for nobody). The
-    // player's status is the command's; the server is stopped afterwards in case it lives.
-    const std::string display = folder.File("display");
-    const std::string life = folder.File("life");
-    const std::string command =
-        "mkfifo '" + display + "' '" + life + "' && { Xvfb -displayfd 3 -nolisten tcp 3>'" +
-        display + "' 4<>'" + life + "' 2>/dev/null & XVFB_PID=$!; read number < '" + display +
-        "'; DISPLAY=:$number XVFB_PID=$XVFB_PID XVFB_LIFE='" + life + "' " + kPlayerEnvironment +
-        "timeout 60 '" MOX_PLAYER "' --documents '" + documents + "' '" + game +
-        "'; status=$?; kill $XVFB_PID 2>/dev/null; wait; exit $status; }";
-    const PlayerRun run = RunCommand(folder, command);
-    EXPECT_EQ(run.status, 0) << run.output;
-    const long frames = NumberAfter(run.output, "released after ");
-    EXPECT_EQ(frames, 3) << run.output;
-
     const std::string reader = folder.File("reader");
     std::filesystem::create_directories(reader);
     std::ofstream(reader + "/game.lua") << "function init()\n"
@@ -218,11 +188,63 @@ TEST(WindowHost, AnXServerThatGoesAwayEndsTheRunAsACloseDoes)
                                            "end\n"
                                            "function update() end\n"
                                            "function release() end\n";
-    const PlayerRun kept = RunCommand(folder, "ALSOFT_DRIVERS=null '" MOX_PLAYER
-                                              "' --headless --frames 1 --documents '" +
-                                                  documents + "' '" + reader + "'");
-    EXPECT_EQ(kept.status, 0) << kept.output;
-    EXPECT_EQ(NumberAfter(kept.output, "kept "), frames) << kept.output;
+    struct Case
+    {
+        const char* what;
+        const char* inInit;
+        const char* inUpdate;
+        long frames; // updates before release: the start-up frame has one
+    };
+    const Case cases[] = {
+        {"in the start-up frame", "KillServer()", "", 1},
+        {"while the game plays", "", "if frames == 3 then KillServer() end", 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string documents = folder.File("docs");
+        std::filesystem::remove_all(documents);
+        const std::string game = WriteGame(
+            folder,
+            std::string("frames = 0\n"
+                        "function KillServer()\n"
+                        "    os.execute('exec 5< \"$XVFB_LIFE\"; kill -KILL $XVFB_PID; cat <&5')\n"
+                        "end\n"
+                        "function init() ") +
+                c.inInit +
+                " end\n"
+                "function update()\n"
+                "    frames = frames + 1\n    " +
+                c.inUpdate +
+                "\nend\n"
+                "function release()\n"
+                "    Mox:SaveToFile('record', {frames = frames})\n"
+                "    print('released after ' .. frames)\n"
+                "end\n");
+        // The server says its display number on one pipe once it takes clients and holds
+        // the other open for writing (read and write, so that opening it waits for nobody).
+        // The player's status is the command's; the server is stopped afterwards in case
+        // it lives.
+        const std::string display = folder.File("display");
+        const std::string life = folder.File("life");
+        std::filesystem::remove(display);
+        std::filesystem::remove(life);
+        const std::string command =
+            "mkfifo '" + display + "' '" + life + "' && { Xvfb -displayfd 3 -nolisten tcp 3>'" +
+            display + "' 4<>'" + life + "' 2>/dev/null & XVFB_PID=$!; read number < '" + display +
+            "'; DISPLAY=:$number XVFB_PID=$XVFB_PID XVFB_LIFE='" + life + "' " +
+            kPlayerEnvironment + "timeout 60 '" MOX_PLAYER "' --documents '" + documents + "' '" +
+            game + "'; status=$?; kill $XVFB_PID 2>/dev/null; wait; exit $status; }";
+        const PlayerRun run = RunCommand(folder, command);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(NumberAfter(run.output, "released after "), c.frames) << run.output;
+
+        const PlayerRun kept = RunCommand(folder, "ALSOFT_DRIVERS=null '" MOX_PLAYER
+                                                  "' --headless --frames 1 --documents '" +
+                                                      documents + "' '" + reader + "'");
+        EXPECT_EQ(kept.status, 0) << kept.output;
+        EXPECT_EQ(NumberAfter(kept.output, "kept "), c.frames) << kept.output;
+    }
 }
 
 // Runs `command` through the shell with SIGINT at its default, as a terminal starts its
