@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace Mox {
@@ -76,8 +77,10 @@ public:
                      bool* headerRead = nullptr);
 
     // Begins loading the scene `name`: true when it can be continued, or is loaded
-    // already (the next ContinueLoadScene then answers 100). False for a scene that is
-    // not in the index, which leaves a load in progress running, or that cannot be read.
+    // already (the next ContinueLoadScene then answers 100). A scene whose load was
+    // abandoned is not loaded: it is read again from its first node into its group,
+    // reusing the nodes read so far. False for a scene that is not in the index, which
+    // leaves a load in progress running, or that cannot be read.
     bool StartLoadScene(const CString& name);
     // Adds one top-level node of the scene being loaded and answers the progress in
     // percent; the call that adds the last one also reads the physics node list and
@@ -154,8 +157,12 @@ public:
 
 private:
     void ClearIndex();
-    // Frees the streams of a scene load in progress; loadedScene stays.
+    // Frees the streams of a scene load in progress; loadedScene stays. A load ended
+    // before its physics nodes were read leaves its scene unfinished.
     void EndSceneLoad();
+    // Ends the load that has run to its end, or stopped at a read that would fail again:
+    // its scene counts as loaded from then on.
+    void FinishSceneLoad();
     // Reads the record of `node`, found at `at`, into it: the part of ResolveGroupRef
     // after the node is made and cached.
     bool ReadNode(Group& node, const CString& name, uint16_t madeKind, const Y3DRecordRef& at);
@@ -187,6 +194,9 @@ private:
     Y3DCacheIndex<ITexture> texturesByName_;
     Y3DCacheIndex<Mesh> meshesByName_;
     Y3DCacheIndex<IMaterial> materialsByName_;
+
+    // Scene groups whose load was started and has not finished, abandoned or in progress.
+    std::unordered_set<const Group*> unfinishedScenes_;
 
     // Scene files open during a call, so the records of a load share one open per file.
     // Every public call that reads records holds a Scope on it; payloads read from kept

@@ -15,12 +15,13 @@ namespace Mox {
 bool Y3DFile::StartLoadScene(const CString& name)
 {
     const Y3DOpenFiles::Scope keepFiles(openFiles_);
-    if (Group* loaded = scenesByName_.Find(name))
+    Group* cached = scenesByName_.Find(name);
+    if (cached && unfinishedScenes_.count(cached) == 0)
     {
         // Reused as it now is: nothing is read again.
         EndSceneLoad();
-        loadedScene = loaded;
-        childTotal = childDone = loaded->GetChildren()->length;
+        loadedScene = cached;
+        childTotal = childDone = cached->GetChildren()->length;
         return true;
     }
     Y3DRecordRef at;
@@ -38,16 +39,24 @@ bool Y3DFile::StartLoadScene(const CString& name)
     }
     sceneStream = sceneRecord->stream;
 
-    Group* scene = new Group;
-    scene->name = name;
-    scenes.Add(scene);
-    scenesByName_.Enter(name, scene);
+    // A scene whose load was abandoned half way is read again into its own group: the
+    // nodes it has are found in the cache and added again in the record's order, so none
+    // is there twice, and its physics nodes, never read, are made at the end.
+    Group* scene = cached;
+    if (!scene)
+    {
+        scene = new Group;
+        scene->name = name;
+        scenes.Add(scene);
+        scenesByName_.Enter(name, scene);
+        unfinishedScenes_.insert(scene);
+    }
     loadedScene = scene;
 
     uint16_t childCount;
     if (!sceneRecord->payload.ReadU16(childCount))
     {
-        EndSceneLoad();
+        FinishSceneLoad();
         return false;
     }
     childTotal = childCount;
@@ -65,7 +74,7 @@ unsigned int Y3DFile::ContinueLoadScene()
         CString childName;
         if (!sceneRecord->payload.ReadString(childName))
         {
-            EndSceneLoad();
+            FinishSceneLoad();
             return 100;
         }
         if (Group* child = ResolveGroupRef(childName))
@@ -92,7 +101,7 @@ unsigned int Y3DFile::ContinueLoadScene()
                 std::printf("\tERROR finding physicsNode: %s\n", physicsName.Data());
         }
     }
-    EndSceneLoad();
+    FinishSceneLoad();
     return 100;
 }
 
@@ -125,6 +134,7 @@ void Y3DFile::ReleaseScene()
     texturesByName_.Clear();
     meshesByName_.Clear();
     materialsByName_.Clear();
+    unfinishedScenes_.clear();
     EndSceneLoad();
     loadedScene = nullptr;
 }
@@ -133,6 +143,12 @@ void Y3DFile::EndSceneLoad()
 {
     sceneStream = nullptr;
     sceneRecord.reset();
+}
+
+void Y3DFile::FinishSceneLoad()
+{
+    unfinishedScenes_.erase(loadedScene);
+    EndSceneLoad();
 }
 
 } // namespace Mox

@@ -1,8 +1,11 @@
 #include "scenefile/Y3DRecordKinds.h"
 #include "support/MediaFolderFixture.h"
+#include "support/PhysicsLevel.h"
 #include "support/RecordKeepingRenderManager.h"
 #include "support/UnblockedFifo.h"
 
+#include "physics/PhysicsMotionState.h"
+#include "physics/PhysicsWorld.h"
 #include "render/SkyBox.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
@@ -477,6 +480,92 @@ TEST_F(Y3DSceneLoaderTest, EachLoadReadsTheSceneFilesAsTheyAreThen)
     EXPECT_EQ(loader.LoadScene("level"), nullptr);
     EXPECT_EQ(loader.ResolveGroupRef("a"), nullptr);
     EXPECT_EQ(openFiles(), openBefore);
+}
+
+// A step-by-step load left after its first node, by another scene or by the same one
+// started anew, is no loaded scene: starting it again, either way, finishes it with every
+// top-level node and every body of its record, none of them there twice.
+TEST_F(Y3DSceneLoaderTest, AnAbandonedLoadIsFinishedWhenItsSceneStartsAgain)
+{
+    std::string error;
+    ASSERT_TRUE(Mox::TestSupport::WritePhysicsDescription(
+        std::string(Mox::TestSupport::kPhysicsLevel) + "scene level\n"
+                                                       "  child floor crate ball lamp\n"
+                                                       "  physics floor crate ball\n"
+                                                       "group lamp\n"
+                                                       "scene other\n"
+                                                       "  child sign\n"
+                                                       "group sign\n",
+        Dir(), error))
+        << error;
+    Mox::Y3DFile& loader = Loader();
+    const auto continueToTheEnd = [&] {
+        for (int step = 0; step < 10 && manager_.ContinueLoadScene() != 100; ++step)
+        {}
+    };
+
+    enum class Abandon
+    {
+        ByAnotherScene,
+        ByTheSameRestarted,
+        ByLoadSceneOfTheSame,
+    };
+    for (const Abandon abandon :
+         {Abandon::ByAnotherScene, Abandon::ByTheSameRestarted, Abandon::ByLoadSceneOfTheSame})
+    {
+        for (const bool stepByStep : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "abandoned " << int(abandon) << ", finished "
+                                            << (stepByStep ? "step by step" : "in one call"));
+            ASSERT_TRUE(manager_.StartLoadScene("level"));
+            ASSERT_EQ(manager_.ContinueLoadScene(), 25);
+            switch (abandon)
+            {
+            case Abandon::ByAnotherScene:
+                ASSERT_TRUE(manager_.StartLoadScene("other"));
+                continueToTheEnd();
+                break;
+            case Abandon::ByTheSameRestarted:
+                ASSERT_TRUE(manager_.StartLoadScene("level"));
+                EXPECT_EQ(manager_.ContinueLoadScene(), 25) << "read again from its first node";
+                break;
+            case Abandon::ByLoadSceneOfTheSame:
+                ASSERT_TRUE(manager_.LoadScene("level"));
+                break;
+            }
+            if (stepByStep)
+            {
+                ASSERT_TRUE(manager_.StartLoadScene("level"));
+                continueToTheEnd();
+            }
+            else
+            {
+                ASSERT_TRUE(manager_.LoadScene("level"));
+            }
+
+            Group* root = manager_.GetRoot();
+            ASSERT_NE(root, nullptr);
+            EXPECT_STREQ(root->name.Data(), "level");
+            EXPECT_EQ(ChildNames(root),
+                      (std::vector<std::string>{"floor", "crate", "ball", "lamp"}));
+            EXPECT_EQ(loader.scenes.length, abandon == Abandon::ByAnotherScene ? 2u : 1u);
+            std::vector<std::string> nodeNames;
+            for (uint32_t index = 0; index < loader.nodes.length; ++index)
+                nodeNames.emplace_back(loader.nodes.data[index]->name.Data());
+            std::sort(nodeNames.begin(), nodeNames.end());
+            EXPECT_EQ(std::adjacent_find(nodeNames.begin(), nodeNames.end()), nodeNames.end())
+                << "no node read twice";
+            Mox::PhysicsWorld* world = manager_.GetPhysicsWorld();
+            EXPECT_EQ(world->GetRigidBodyCount(), 3) << "every body, each added once";
+            for (const char* body : {"floor", "crate", "ball"})
+            {
+                Mox::PhysicsMotionState* made = world->GetMotionState(CString(body));
+                ASSERT_NE(made, nullptr) << body;
+                EXPECT_EQ(made->getVisibleNode(), manager_.GetGroup(CString(body))) << body;
+            }
+            manager_.ReleaseScene();
+        }
+    }
 }
 
 } // namespace
