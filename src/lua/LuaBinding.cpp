@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace Mox {
 
@@ -403,6 +404,32 @@ void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, cons
     if (handle->releases && *handle->releases != handle->count)
         luaL_error(L, "%s was released with its %s", table, owner);
     return handle->object;
+}
+
+std::shared_ptr<void>& MoxLua_NewSharedHandle(lua_State* L, const char* table)
+{
+    using Share = std::shared_ptr<void>;
+    return *new (MoxLua_NewInlineHandle(L, sizeof(Share), table)) Share();
+}
+
+void* MoxLua_CheckSharedHandle(lua_State* L, int index, const char* table)
+{
+    const auto* share = static_cast<std::shared_ptr<void>*>(
+        MoxLua_ToHandle(L, index, table, sizeof(std::shared_ptr<void>)));
+    if (share && *share)
+        return share->get();
+    luaL_typerror(L, index, table);
+    return nullptr;
+}
+
+void MoxLua_ReleaseSharedHandle(lua_State* L, int index, const char* table)
+{
+    using Share = std::shared_ptr<void>;
+    auto* share = static_cast<Share*>(MoxLua_ToHandle(L, index, table, sizeof(Share)));
+    if (!share)
+        return;
+    MoxLua_ClearHandle(L, index, table, sizeof(Share));
+    share->reset();
 }
 
 void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,

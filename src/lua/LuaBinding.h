@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct lua_State;
 struct luaL_Reg;
@@ -31,7 +32,8 @@ bool MoxLua_HasArgument(lua_State* L, int index);
 // is found again by the address of the name, not by its text.
 void MoxLua_PushHandle(lua_State* L, void* object, const char* table);
 // A new handle of `table` whose object, of `objectSize` bytes, lives inside the handle's
-// own block; the caller constructs it there, and it must need no destructor. A record a
+// own block; the caller constructs it there, and it must need no destructor (a shared
+// handle's share, below, is given up by its finaliser instead). A record a
 // handle owns belongs there: a finaliser is no safe owner, since a script can take it
 // away with the handle's metatable (debug.setmetatable), and a raise between a `new` and
 // the push of its handle would lose the record.
@@ -63,6 +65,22 @@ void MoxLua_ClearHandle(lua_State* L, int index, const char* table, size_t objec
 void MoxLua_PushCountedHandle(lua_State* L, void* object, const char* table,
                               const unsigned int* releases);
 void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, const char* owner);
+
+// Handles that share the ownership of their object with the engine (collision triggers,
+// which a scene's release lets go of while scripts may still hold them): the object lives
+// while the engine or any such handle holds it. Each handle's block holds its share, and
+// the table's __gc gives it up with MoxLua_ReleaseSharedHandle; a script that strips that
+// metatable only keeps the object alive.
+// Pushes a new handle of `table` and answers its share, empty: assign the object's shared
+// pointer to it at once, with no Lua call in between. Hold no share of your own across this
+// call: its allocation may raise, and a share on a skipped C++ frame is never given up.
+std::shared_ptr<void>& MoxLua_NewSharedHandle(lua_State* L, const char* table);
+// The object of the shared handle of `table` at `index`; raises the argument error of
+// MoxLua_CheckHandle for anything else, and for a handle that has given up its share.
+void* MoxLua_CheckSharedHandle(lua_State* L, int index, const char* table);
+// Gives up the share of the shared handle of `table` at `index`, when it is one, so a later
+// use (a finaliser can be called by hand) is refused.
+void MoxLua_ReleaseSharedHandle(lua_State* L, int index, const char* table);
 
 // Registers the global methods table `table` and the metatable of the same name holding
 // `metamethods`, whose __index and __metatable are the methods table.

@@ -7,20 +7,36 @@ namespace Mox {
 
 namespace {
 
-// The argument of the trigger's function: a handle that goes stale with the trigger's scene.
+// The argument of the trigger's function: a handle that keeps the trigger, whatever the
+// script does to the scene meanwhile.
 void PushTriggerHandle(lua_State* L, void* object)
 {
-    auto* trigger = static_cast<OneOnOneCollisionTrigger*>(object);
-    MoxLua_PushCountedHandle(L, static_cast<ICollisionTrigger*>(trigger), kCollisionTriggerTable,
-                             trigger->sceneReleases);
+    static_cast<OneOnOneCollisionTrigger*>(object)->PushHandle(L);
 }
 
 } // namespace
+
+std::shared_ptr<OneOnOneCollisionTrigger>
+OneOnOneCollisionTrigger::Create(PhysicsMotionState* a, PhysicsMotionState* b,
+                                 const CString& functionName, lua_State* L)
+{
+    // Not make_shared: the constructor is private, so that every trigger is shared and its
+    // callback can hand out shares of it.
+    return std::shared_ptr<OneOnOneCollisionTrigger>(
+        new OneOnOneCollisionTrigger(a, b, functionName, L));
+}
 
 OneOnOneCollisionTrigger::OneOnOneCollisionTrigger(PhysicsMotionState* a, PhysicsMotionState* b,
                                                    const CString& callbackName, lua_State* L)
     : motionStateA(a), motionStateB(b), luaState(L), functionName(callbackName)
 {}
+
+void OneOnOneCollisionTrigger::PushHandle(lua_State* L)
+{
+    // The share is taken once the block is made: making it may raise.
+    MoxLua_NewSharedHandle(L, kCollisionTriggerTable) =
+        std::static_pointer_cast<ICollisionTrigger>(shared_from_this());
+}
 
 void OneOnOneCollisionTrigger::PreProcess()
 {

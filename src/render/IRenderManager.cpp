@@ -161,7 +161,9 @@ void IRenderManager::ReleaseScene()
     }
     physicsWorld.reset();
     // Made for this scene's bodies: a level loaded over and over must not keep them all.
-    // The triggers go before the sources that some of them play.
+    // A trigger a script still holds a handle on stays with the handle, out of every world,
+    // answering from its own fields. The triggers go before the sources that some of
+    // them play.
     collisionTriggers.clear();
     for (ISoundSource* source : sceneSounds_)
         soundManager->DeleteSound(source);
@@ -201,7 +203,7 @@ PhysicsCar* IRenderManager::LoadPhysicsCarFromSettings(const CString& name)
     return sceneLoader->LoadPhysicsCarFromSettings(name);
 }
 
-void IRenderManager::AdoptCollisionTrigger(std::unique_ptr<ICollisionTrigger> trigger)
+void IRenderManager::AdoptCollisionTrigger(std::shared_ptr<ICollisionTrigger> trigger)
 {
     collisionTriggers.push_back(std::move(trigger));
 }

@@ -105,9 +105,9 @@ public:
     // Builds a car from the media folder's vehicle settings file `name` and keeps it;
     // null, with a printed line, when it cannot be built.
     virtual PhysicsCar* LoadPhysicsCarFromSettings(const CString& name);
-    // Keeps a trigger that a script made on the scene's bodies until the scene's release,
-    // which frees it with the world it watches; script handles made before then tell.
-    void AdoptCollisionTrigger(std::unique_ptr<ICollisionTrigger> trigger);
+    // Holds a trigger that a script made on the scene's bodies until the scene's release,
+    // which takes it out with the world it watches; a script handle on it holds it on.
+    void AdoptCollisionTrigger(std::shared_ptr<ICollisionTrigger> trigger);
     // A source that goes with the scene: its release deletes it. Null without a sound
     // manager.
     ISoundSource* CreateSceneSound(const CString& name);
@@ -192,7 +192,8 @@ public:
     std::unique_ptr<Y3DFile> sceneLoader;
     std::unique_ptr<PhysicsWorld> physicsWorld;
     Array<PhysicsCar*, false, true> physicsCars; // owned until the scene's release
-    std::vector<std::unique_ptr<ICollisionTrigger>> collisionTriggers;
+    // The scene's share of the triggers made on its bodies; script handles hold the others.
+    std::vector<std::shared_ptr<ICollisionTrigger>> collisionTriggers;
     Group* root = nullptr;                    // not owned: the scene loader owns every node
     Array<IRenderPass*, false, false> passes; // filled and owned by the GL backend
     Camera* camera = nullptr;                 // not owned
@@ -226,7 +227,7 @@ private:
 
     std::unique_ptr<PhysicsWorld> retiredPhysicsWorld_;
     // The triggers of a world set aside with it: one of them is still running.
-    std::vector<std::unique_ptr<ICollisionTrigger>> retiredCollisionTriggers_;
+    std::vector<std::shared_ptr<ICollisionTrigger>> retiredCollisionTriggers_;
     std::vector<ISoundSource*> sceneSounds_; // the sound manager's, freed at the release
     // Packs the GUI atlas before the first cached draw item is asked for.
     void PackGuiOnce();

@@ -10,10 +10,18 @@ namespace Mox {
 
 namespace {
 
+// A handle shares its trigger, so the trigger is there even after its scene's release,
+// answering from its own fields: it reads nothing of the world it watched.
 ICollisionTrigger* CheckTrigger(lua_State* L)
 {
-    return static_cast<ICollisionTrigger*>(
-        MoxLua_CheckCountedHandle(L, 1, kCollisionTriggerTable, "scene"));
+    return static_cast<ICollisionTrigger*>(MoxLua_CheckSharedHandle(L, 1, kCollisionTriggerTable));
+}
+
+// The trigger goes once the scene has let it go and no handle holds it.
+int CollisionTrigger_gc(lua_State* L)
+{
+    MoxLua_ReleaseSharedHandle(L, 1, kCollisionTriggerTable);
+    return 0;
 }
 
 int CollisionTrigger_IsActive(lua_State* L)
@@ -43,6 +51,7 @@ constexpr luaL_Reg kMethods[] = {
 };
 
 constexpr luaL_Reg kMetamethods[] = {
+    {"__gc", CollisionTrigger_gc},
     {nullptr, nullptr},
 };
 

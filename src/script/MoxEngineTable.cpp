@@ -227,13 +227,14 @@ int MoxEngine_AddCollisionTrigger(lua_State* L)
         return luaL_error(L, "MoxEngine");
     // The callback runs later, from the frame: on the main thread, which outlives any
     // coroutine that made the trigger.
-    auto trigger = std::make_unique<OneOnOneCollisionTrigger>(a, b, CString(functionName),
-                                                              MoxLua_MainState(L));
-    trigger->sceneReleases = &manager->sceneReleases;
-    ICollisionTrigger* made = trigger.get();
+    auto trigger =
+        OneOnOneCollisionTrigger::Create(a, b, CString(functionName), MoxLua_MainState(L));
+    OneOnOneCollisionTrigger* made = trigger.get();
+    // Moved to the render manager before the push, which may raise: no share stays on
+    // this frame.
     manager->AdoptCollisionTrigger(std::move(trigger));
     world->AddCollisionTrigger(made);
-    MoxLua_PushCountedHandle(L, made, kCollisionTriggerTable, &manager->sceneReleases);
+    made->PushHandle(L);
     return 1;
 }
 
@@ -253,7 +254,7 @@ int MoxEngine_AddSoundCollisionTrigger(lua_State* L)
         return luaL_error(L, "MoxEngine");
     sound->SetReferenceDistance(SoundCollisionTrigger::kReferenceDistance);
     sound->SetRollOffFactor(SoundCollisionTrigger::kRollOffFactor);
-    auto trigger = std::make_unique<SoundCollisionTrigger>(body, sound);
+    auto trigger = std::make_shared<SoundCollisionTrigger>(body, sound);
     ICollisionTrigger* made = trigger.get();
     manager->AdoptCollisionTrigger(std::move(trigger));
     world->AddCollisionTrigger(made);

@@ -66,12 +66,12 @@ protected:
 
 TEST_F(OneOnOneCollisionTriggerTest, EitherOrderOfThePairCountsAndOthersDoNot)
 {
-    OneOnOneCollisionTrigger trigger(&a, &b, CString("hit"), L);
-    Update(trigger, {{&a, &other}, {&other, &b}, {nullptr, &a}});
-    EXPECT_FALSE(trigger.HasContact());
+    auto trigger = OneOnOneCollisionTrigger::Create(&a, &b, CString("hit"), L);
+    Update(*trigger, {{&a, &other}, {&other, &b}, {nullptr, &a}});
+    EXPECT_FALSE(trigger->HasContact());
     EXPECT_EQ(Calls(), 0);
-    Update(trigger, {{&b, &a}});
-    EXPECT_TRUE(trigger.HasContact()) << "a manifold of (B, A) counts as (A, B)";
+    Update(*trigger, {{&b, &a}});
+    EXPECT_TRUE(trigger->HasContact()) << "a manifold of (B, A) counts as (A, B)";
     EXPECT_EQ(Calls(), 1);
     ASSERT_EQ(luaL_dostring(L, "active = last:IsActive(); touching = last:HasContact()"), 0);
     lua_getglobal(L, "touching");
@@ -100,14 +100,14 @@ TEST_F(OneOnOneCollisionTriggerTest, CallsOncePerRunOfTouchingUpdates)
     {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(luaL_dostring(L, "calls = 0"), 0);
-        OneOnOneCollisionTrigger trigger(&a, &b, CString("hit"), L);
+        auto trigger = OneOnOneCollisionTrigger::Create(&a, &b, CString("hit"), L);
         for (const char* update = c.updates; *update; ++update)
         {
             if (*update == 'T')
-                Update(trigger, {{&a, &b}});
+                Update(*trigger, {{&a, &b}});
             else
-                Update(trigger, {}, *update == '-');
-            EXPECT_EQ(trigger.HasContact(), *update == 'T');
+                Update(*trigger, {}, *update == '-');
+            EXPECT_EQ(trigger->HasContact(), *update == 'T');
         }
         EXPECT_EQ(Calls(), c.calls);
     }
@@ -115,19 +115,19 @@ TEST_F(OneOnOneCollisionTriggerTest, CallsOncePerRunOfTouchingUpdates)
 
 TEST_F(OneOnOneCollisionTriggerTest, InactiveOrNamelessTriggersCallNothing)
 {
-    OneOnOneCollisionTrigger polled(&a, &b, CString(""), L);
-    Update(polled, {{&a, &b}});
-    EXPECT_TRUE(polled.HasContact());
+    auto polled = OneOnOneCollisionTrigger::Create(&a, &b, CString(""), L);
+    Update(*polled, {{&a, &b}});
+    EXPECT_TRUE(polled->HasContact());
     EXPECT_EQ(Calls(), 0) << "an empty name calls no function";
 
-    OneOnOneCollisionTrigger trigger(&a, &b, CString("hit"), L);
-    Update(trigger, {{&a, &b}});
+    auto trigger = OneOnOneCollisionTrigger::Create(&a, &b, CString("hit"), L);
+    Update(*trigger, {{&a, &b}});
     EXPECT_EQ(Calls(), 1);
-    trigger.SetActive(false);
-    Update(trigger, {});
-    EXPECT_TRUE(trigger.HasContact()) << "an inactive trigger keeps its last answer";
-    trigger.SetActive(true);
-    Update(trigger, {{&a, &b}});
+    trigger->SetActive(false);
+    Update(*trigger, {});
+    EXPECT_TRUE(trigger->HasContact()) << "an inactive trigger keeps its last answer";
+    trigger->SetActive(true);
+    Update(*trigger, {{&a, &b}});
     EXPECT_EQ(Calls(), 1) << "the contact was reported before the pause";
 }
 

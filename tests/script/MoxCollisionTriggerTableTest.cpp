@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,55 @@ TEST_F(CollisionTriggerTableTest, CallbackRunsOnTheMainStateWhenMadeInACoroutine
               "");
     world->Update(1.0f / 60.0f);
     EXPECT_EQ(Global("calls"), "1");
+}
+
+// A scene's release takes its triggers out of the world, but a handle the script keeps,
+// the one AddCollisionTrigger gave or one a callback got, answers from its trigger's own
+// fields for as long as it is kept. The trigger goes with its last handle, so a level
+// reloaded over and over with a trigger each keeps only what the collector has not yet
+// reached and what the script still holds.
+TEST_F(CollisionTriggerTableTest, HandlesOutliveTheirSceneAndTheirTriggerGoesWithTheLast)
+{
+    // Each load makes a Bullet world, which the sanitizer build pays dearly for.
+    constexpr int kLoads = 1000;
+    ASSERT_EQ(Run("function touched(t) got = t end"), "");
+    std::vector<std::weak_ptr<ICollisionTrigger>> made;
+    const auto alive = [&] {
+        return size_t(
+            std::count_if(made.begin(), made.end(), [](auto& m) { return !m.expired(); }));
+    };
+    size_t mostAlive = 0;
+    for (int load = 0; load < kLoads; ++load)
+    {
+        if (load > 0)
+        {
+            world = manager.GetPhysicsWorld();
+            AddBox("ground", 0, 0);
+            AddBox("crate", 1, 0.9f);
+        }
+        ASSERT_EQ(Run("made = Mox:AddCollisionTrigger('crate', 'ground', 'touched')"), "");
+        ASSERT_EQ(manager.collisionTriggers.size(), 1u);
+        made.push_back(manager.collisionTriggers.back());
+        world->Update(1.0f / 60.0f);
+        manager.ReleaseScene();
+        ASSERT_TRUE(manager.collisionTriggers.empty());
+        mostAlive = std::max(mostAlive, alive());
+    }
+    // A few collections' worth of loads, however many there are.
+    EXPECT_LT(mostAlive, 200u) << "the collector lets old triggers go as it runs";
+
+    ASSERT_EQ(Run("contact = got:HasContact(); active = made:IsActive()\n"
+                  "made:SetActive(0); off = got:IsActive()"),
+              "");
+    EXPECT_EQ(Global("contact"), "true") << "the last update's answer";
+    EXPECT_EQ(Global("active"), "true");
+    EXPECT_EQ(Global("off"), "false") << "both handles hold one trigger";
+    EXPECT_EQ(manager.GetPhysicsWorld()->triggers.length, 0u) << "the new world has none";
+
+    ASSERT_EQ(Run("collectgarbage('collect')"), "");
+    EXPECT_EQ(alive(), 1u) << "only the trigger of the handles still held";
+    ASSERT_EQ(Run("made = nil; got = nil; collectgarbage('collect')"), "");
+    EXPECT_EQ(alive(), 0u);
 }
 
 TEST_F(CollisionTriggerTableTest, FixedStepMustBeAPositiveNumber)

@@ -353,6 +353,37 @@ TEST_F(EnginePhysicsFrameTest, TriggerThatReleasesTheSceneMidStep)
         DrawFrame();
 }
 
+// The callback's name is looked up through an __index on the globals that releases the
+// scene: the handle made for the callback then outlives the trigger's scene, and holds its
+// trigger, which it answers for during the callback and after the frame.
+TEST_F(EnginePhysicsFrameTest, ACallbackHandleKeepsItsTriggerWhenTheLookupReleasesTheScene)
+{
+    Start("function init()\n"
+          "  Mox:LoadScene('drop')\n"
+          "  Mox:AddCollisionTrigger('crate', 'floor', 'landed')\n"
+          "  setmetatable(_G, {__index = function(globals, name)\n"
+          "    if name ~= 'landed' then return nil end\n"
+          "    Mox:ReleaseScene()\n"
+          "    return function(t)\n"
+          "      held = t; during = t:IsActive() and t:HasContact(); t:SetActive(0)\n"
+          "    end\n"
+          "  end})\n"
+          "end\n"
+          "function update() end\n");
+    for (int frame = 0; frame < 90 && manager->GetRoot(); ++frame)
+        DrawFrame();
+    EXPECT_EQ(manager->GetRoot(), nullptr) << "the lookup released the scene";
+    DrawFrame();
+    EXPECT_EQ(Global("during"), "true");
+    ASSERT_EQ(luaL_dostring(manager->GetMoxLua()->GetLuaState(),
+                            "off = held:IsActive(); contact = held:HasContact()\n"
+                            "held:SetActive(1); on = held:IsActive()"),
+              0);
+    EXPECT_EQ(Global("off"), "false");
+    EXPECT_EQ(Global("contact"), "true");
+    EXPECT_EQ(Global("on"), "true");
+}
+
 using EnginePhysicsFrameDeathTest = EnginePhysicsFrameTest;
 
 // A trigger's callback runs protected inside the physics step; its error, or a callback

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -504,11 +505,13 @@ TEST_F(AddSoundCollisionTriggerTest, MakesASourceThatFadesAndATriggerOnTheBody)
 
 // A level that makes its triggers and collision sounds each time it is loaded, loaded and
 // released over and over: what it made goes with it, so nothing piles up, while a sound
-// the script made for itself stays, and a stale trigger handle raises.
+// the script made for itself stays, and a trigger handle the script still holds answers
+// from its trigger until the handle goes too.
 TEST_F(AddSoundCollisionTriggerTest, AReleasedLevelTakesItsTriggersAndCollisionSoundsAlong)
 {
     ASSERT_TRUE(sound->LoadSound("clash"));
     ASSERT_EQ(Run("knock = Mox:CreateSound('clash')"), "");
+    std::weak_ptr<ICollisionTrigger> landing;
     for (int load = 0; load < 300; ++load)
     {
         SCOPED_TRACE(load);
@@ -519,14 +522,20 @@ TEST_F(AddSoundCollisionTriggerTest, AReleasedLevelTakesItsTriggersAndCollisionS
                       "Mox:AddSoundCollisionTrigger('crate', 'clash')"),
                   "");
         ASSERT_EQ(sound->sources.length, 2u);
+        ASSERT_EQ(renderManager.collisionTriggers.size(), 2u);
+        landing = renderManager.collisionTriggers.front();
+        const std::weak_ptr<ICollisionTrigger> clash = renderManager.collisionTriggers.back();
         world->Update(1.0f / 60.0f);
         renderManager.ReleaseScene();
         ASSERT_TRUE(renderManager.collisionTriggers.empty());
+        ASSERT_TRUE(clash.expired()) << "no handle holds a collision sound's trigger";
         ASSERT_EQ(sound->sources.length, 1u);
     }
-    const std::string error = Run("landing:HasContact()");
-    EXPECT_NE(error.find("CollisionTrigger was released with its scene"), std::string::npos)
-        << error;
+    ASSERT_EQ(Run("touching = landing:HasContact(); active = landing:IsActive()"), "");
+    EXPECT_EQ(TestSupport::LuaGlobalText(L, "touching"), "true");
+    EXPECT_EQ(TestSupport::LuaGlobalText(L, "active"), "true");
+    ASSERT_EQ(Run("landing = nil; collectgarbage('collect')"), "");
+    EXPECT_TRUE(landing.expired()) << "the trigger goes with its last handle";
     EXPECT_EQ(Run("knock:Play()"), "");
     EXPECT_TRUE(sound->sources.data[0]->IsPlaying()) << "the script's own sound is the one left";
 }
