@@ -194,13 +194,13 @@ rowArguments = {
 
 // Calls every row of every table, from the tables themselves, on each receiver that fresh()
 // makes: once unarmed, where the first receiver's call must succeed, then with the action
-// `action` armed. Handles a release made stale are checked: their use must be refused.
+// `action` armed. Handles a release made stale are checked: their use must be refused;
+// a collision trigger's handle keeps its trigger, and must still answer.
 // Iterators that rows answer are called armed too.
 constexpr char kCallEveryRow[] = R"(
 local staleProbes = {
   GameObject = function(h) return h:GetName() end,
   LuaMaterial = function(h) return h:SetTextureMatrix(Matrix.New()) end,
-  CollisionTrigger = function(h) return h:IsActive() end,
   PhysicsCar = function(h) return h:GetSpeed() end,
 }
 
@@ -214,6 +214,10 @@ end
 
 -- A value answered by an armed call: a handle of a released scene must be stale.
 local function checkAnswer(value, row)
+  if type(value) == 'userdata' and getmetatable(value) == CollisionTrigger then
+    local ok, message = pcall(value.IsActive, value)
+    assert(ok, row .. ' answered a dead CollisionTrigger: ' .. tostring(message))
+  end
   for table, probe in pairs(staleProbes) do
     if releases and type(value) == 'userdata' and getmetatable(value) == _G[table] then
       local ok, message = pcall(probe, value)
@@ -286,7 +290,8 @@ protected:
 
 // A finaliser that releases the scene, or loads it, at every allocation of every row that
 // takes or gives a scene object: nothing freed is read (the sanitizer build watches), and
-// every handle a release has overtaken is refused.
+// every handle a release has overtaken is refused, but a collision trigger's, which
+// answers.
 TEST_F(ReentrantScriptTest, AFinaliserThatChangesTheSceneInsideEveryRow)
 {
     struct Case
