@@ -409,7 +409,13 @@ void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, cons
 std::shared_ptr<void>& MoxLua_NewSharedHandle(lua_State* L, const char* table)
 {
     using Share = std::shared_ptr<void>;
-    return *new (MoxLua_NewInlineHandle(L, sizeof(Share), table)) Share();
+    Share& share = *new (MoxLua_NewInlineHandle(L, sizeof(Share), table)) Share();
+    // Only the table's finaliser gives a share up: a handle made without its metatable (a
+    // script took the state's tables away) would keep its object for ever, so it gets none.
+    if (!lua_getmetatable(L, -1))
+        luaL_error(L, "%s cannot be made without its metatable", table);
+    lua_pop(L, 1);
+    return share;
 }
 
 void* MoxLua_CheckSharedHandle(lua_State* L, int index, const char* table)
@@ -422,13 +428,13 @@ void* MoxLua_CheckSharedHandle(lua_State* L, int index, const char* table)
     return nullptr;
 }
 
-void MoxLua_ReleaseSharedHandle(lua_State* L, int index, const char* table)
+void MoxLua_ReleaseSharedHandleWith(lua_State* L, int index, int metatable)
 {
     using Share = std::shared_ptr<void>;
-    auto* share = static_cast<Share*>(MoxLua_ToHandle(L, index, table, sizeof(Share)));
+    auto* share = static_cast<Share*>(MoxLua_ToHandleWith(L, index, metatable, sizeof(Share)));
     if (!share)
         return;
-    MoxLua_ClearHandle(L, index, table, sizeof(Share));
+    static_cast<PlainHandle*>(lua_touserdata(L, index))->object = nullptr;
     share->reset();
 }
 

@@ -69,7 +69,7 @@ void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, cons
 // Handles that share the ownership of their object with the engine (collision triggers,
 // which a scene's release lets go of while scripts may still hold them): the object lives
 // while the engine or any such handle holds it. Each handle's block holds its share, and
-// the table's __gc gives it up with MoxLua_ReleaseSharedHandle; a script that strips that
+// the table's __gc gives it up with MoxLua_ReleaseSharedHandleWith; a script that strips that
 // metatable only keeps the object alive.
 // Pushes a new handle of `table` and answers its share, empty: assign the object's shared
 // pointer to it at once, with no Lua call in between. Hold no share of your own across this
@@ -78,9 +78,11 @@ std::shared_ptr<void>& MoxLua_NewSharedHandle(lua_State* L, const char* table);
 // The object of the shared handle of `table` at `index`; raises the argument error of
 // MoxLua_CheckHandle for anything else, and for a handle that has given up its share.
 void* MoxLua_CheckSharedHandle(lua_State* L, int index, const char* table);
-// Gives up the share of the shared handle of `table` at `index`, when it is one, so a later
-// use (a finaliser can be called by hand) is refused.
-void MoxLua_ReleaseSharedHandle(lua_State* L, int index, const char* table);
+// Gives up the share of the shared handle at `index` made with the metatable at
+// `metatable`, the finaliser's own upvalue: at the state's close the state's tables may be
+// gone before the handles' finalisers run. A later use (a finaliser can be called by hand)
+// is refused.
+void MoxLua_ReleaseSharedHandleWith(lua_State* L, int index, int metatable);
 
 // Registers the global methods table `table` and the metatable of the same name holding
 // `metamethods`, whose __index and __metatable are the methods table.

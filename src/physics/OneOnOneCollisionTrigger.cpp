@@ -33,9 +33,10 @@ OneOnOneCollisionTrigger::OneOnOneCollisionTrigger(PhysicsMotionState* a, Physic
 
 void OneOnOneCollisionTrigger::PushHandle(lua_State* L)
 {
-    // The share is taken once the block is made: making it may raise.
-    MoxLua_NewSharedHandle(L, kCollisionTriggerTable) =
-        std::static_pointer_cast<ICollisionTrigger>(shared_from_this());
+    // The share is taken once the block is made: making it may raise. Two statements, as
+    // the right side of an assignment is evaluated first.
+    std::shared_ptr<void>& share = MoxLua_NewSharedHandle(L, kCollisionTriggerTable);
+    share = std::static_pointer_cast<ICollisionTrigger>(shared_from_this());
 }
 
 void OneOnOneCollisionTrigger::PreProcess()

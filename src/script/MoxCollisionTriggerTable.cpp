@@ -17,10 +17,11 @@ ICollisionTrigger* CheckTrigger(lua_State* L)
     return static_cast<ICollisionTrigger*>(MoxLua_CheckSharedHandle(L, 1, kCollisionTriggerTable));
 }
 
-// The trigger goes once the scene has let it go and no handle holds it.
+// The trigger goes once the scene has let it go and no handle holds it. Upvalue 1 is the
+// handles' metatable.
 int CollisionTrigger_gc(lua_State* L)
 {
-    MoxLua_ReleaseSharedHandle(L, 1, kCollisionTriggerTable);
+    MoxLua_ReleaseSharedHandleWith(L, 1, lua_upvalueindex(1));
     return 0;
 }
 
@@ -50,16 +51,21 @@ constexpr luaL_Reg kMethods[] = {
     {nullptr, nullptr},
 };
 
-constexpr luaL_Reg kMetamethods[] = {
-    {"__gc", CollisionTrigger_gc},
-    {nullptr, nullptr},
-};
+constexpr luaL_Reg kNoMetamethods[] = {{nullptr, nullptr}};
 
 } // namespace
 
 int luaopen_MoxCollisionTrigger(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kCollisionTriggerTable, MoxLua_EngineCallRows<kMethods>, kMetamethods);
+    MoxLua_RegisterTable(L, kCollisionTriggerTable, MoxLua_EngineCallRows<kMethods>,
+                         kNoMetamethods);
+    // The finaliser knows its handles by the metatable they were made with, which it keeps.
+    MoxLua_PushTableMetatable(L, kCollisionTriggerTable);
+    lua_pushlstring(L, "__gc", 4);
+    lua_pushvalue(L, -2);
+    lua_pushcclosure(L, CollisionTrigger_gc, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
     return 0;
 }
 
