@@ -216,6 +216,22 @@ float MoxLua_CheckFloat(lua_State* L, int index)
     return float(luaL_checknumber(L, index));
 }
 
+float MoxLua_CheckFiniteFloat(lua_State* L, int index)
+{
+    const float value = MoxLua_CheckFloat(L, index);
+    luaL_argcheck(L, std::isfinite(value), index, "finite number expected");
+    return value;
+}
+
+void MoxLua_CheckFinite(lua_State* L, int index, const float* values, int count)
+{
+    for (int at = 0; at < count; ++at)
+    {
+        if (!std::isfinite(values[at]))
+            luaL_argerror(L, index, "finite numbers expected");
+    }
+}
+
 int MoxLua_CheckInteger(lua_State* L, int index)
 {
     return int(luaL_checkinteger(L, index));

@@ -15,6 +15,12 @@ namespace Mox {
 
 // A number narrowed to a 32-bit float.
 float MoxLua_CheckFloat(lua_State* L, int index);
+// The same, refusing NaN and a value beyond a float's range ("finite number expected"):
+// for values that Bullet would carry into every later step.
+float MoxLua_CheckFiniteFloat(lua_State* L, int index);
+// Lua's argument error "finite numbers expected" at `index` unless every one of the
+// `count` values read from that argument (a Vector's) is finite.
+void MoxLua_CheckFinite(lua_State* L, int index, const float* values, int count);
 // A number truncated towards zero.
 int MoxLua_CheckInteger(lua_State* L, int index);
 // A boolean given as a number: 0 is false, any other number true; `true` itself is refused.

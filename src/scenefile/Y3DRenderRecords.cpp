@@ -76,6 +76,9 @@ SMesh* ReadSubmesh(Y3DPayload& payload, const CString& name, unsigned int submes
         SMeshRelease(&record);
         return nullptr;
     }
+    // GLES 1.1 draws 8- and 16-bit indices only: such a submesh loads and draws nothing.
+    if (IndexWidthCode(uint8_t(indexByte)) == kIndexWidth32)
+        Y3DRecordError(name, "submesh %u: 32-bit indices are not drawn", submesh);
     return record;
 }
 

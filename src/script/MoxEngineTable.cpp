@@ -196,6 +196,7 @@ int MoxEngine_SetPhysicsGravity(lua_State* L)
 {
     IRenderManager* manager = CheckEngine(L);
     const float* gravity = MoxLua_CheckVector(L, 2);
+    MoxLua_CheckFinite(L, 2, gravity, 3);
     manager->GetPhysicsWorld()->SetGravity(gravity[0], gravity[1], gravity[2]);
     return 0;
 }

@@ -359,6 +359,9 @@ template <void (btRigidBody::*set)(const btVector3&)> int GameObject_SetBodyVect
 {
     GameObject* record = CheckSelf(L, 1);
     const float* v = MoxLua_CheckVectorUpvalue(L, 2);
+    // A body that takes NaN or infinity stays so for the rest of the run, and passes it on
+    // along its contacts and constraints.
+    MoxLua_CheckFinite(L, 2, v, 3);
     if (record->body)
         (record->body->*set)(btVector3(v[0], v[1], v[2]));
     return 0;

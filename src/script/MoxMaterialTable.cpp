@@ -18,8 +18,11 @@ int Material_SetTextureMatrix(lua_State* L)
     auto* material =
         static_cast<IMaterial*>(MoxLua_CheckCountedHandle(L, 1, kMaterialTable, "scene"));
     const float* matrix = MoxLua_CheckMatrix(L, 2);
-    const unsigned int unit = lua_gettop(L) == 3 ? unsigned(luaL_checkinteger(L, 3)) : 0u;
-    material->SetTextureMatrix(matrix, unit);
+    // The material or-s unit + 1 into its unit bits: any unit but 0 and 1 would set both,
+    // or a unit cut to 32 bits another one.
+    const lua_Integer unit = lua_gettop(L) == 3 ? luaL_checkinteger(L, 3) : 0;
+    luaL_argcheck(L, unit == 0 || unit == 1, 3, "texture unit 0 or 1 expected");
+    material->SetTextureMatrix(matrix, unsigned(unit));
     return 0;
 }
 

@@ -39,7 +39,8 @@ int PhysicsCar_Stop(lua_State* L)
 int PhysicsCar_Steer(lua_State* L)
 {
     PhysicsCar* car = CheckCarUserdata(L);
-    car->Steer(MoxLua_CheckFloat(L, 2));
+    // The car's clamp lets NaN through, and a NaN wheel angle stays in the chassis.
+    car->Steer(MoxLua_CheckFiniteFloat(L, 2));
     return 0;
 }
 
@@ -53,8 +54,8 @@ int PhysicsCar_SetRollLimit(lua_State* L)
 int PhysicsCar_SetPower(lua_State* L)
 {
     PhysicsCar* car = CheckCar(L);
-    const float gas = MoxLua_CheckFloat(L, 2);
-    const float reverse = MoxLua_CheckFloat(L, 3);
+    const float gas = MoxLua_CheckFiniteFloat(L, 2);
+    const float reverse = MoxLua_CheckFiniteFloat(L, 3);
     car->SetPower(gas, reverse);
     return 0;
 }

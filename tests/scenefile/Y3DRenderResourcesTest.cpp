@@ -106,6 +106,33 @@ TEST_F(Y3DRenderResourcesTest, MeshSharesItsMaterialAndKeepsItsVertices)
     EXPECT_EQ(manager_.meshFlags.size(), 1u) << "a cached mesh is not built again";
 }
 
+// GLES 1.1 draws no 32-bit indices: such a submesh loads, and its mesh is named once.
+TEST_F(Y3DRenderResourcesTest, SubmeshWith32BitIndicesLoadsAndIsNamed)
+{
+    Mox::Y3DMeshSpec mesh;
+    mesh.submeshes = {Mox::Y3DQuadSubmesh("m", 0, 0, 1, 1, 0),
+                      Mox::Y3DQuadSubmesh("m", 1, 0, 2, 1, 0)};
+    mesh.submeshes[1].indexByte = Mox::MakeIndexKind(Mox::kPrimitiveTriangles, Mox::kIndexWidth32);
+    WriteScene({"a.y3d",
+                {RecordOf(Mox::kY3DMesh, "wide", Mox::Y3DEncodeMesh(mesh)),
+                 RecordOf(Mox::kY3DMesh, "narrow", QuadMesh("m")),
+                 RecordOf(Mox::kY3DMaterial, "m", Material("t")),
+                 RecordOf(Mox::kY3DTexture, "t", SolidTexture(1, 1, 0xFFFFFFFF))}});
+    Mox::Y3DFile& loader = Loader();
+
+    Mox::Mesh* wide = nullptr;
+    EXPECT_EQ(Printed([&] { wide = loader.ResolveMeshRef("wide"); }),
+              "ERROR | y3d: record \"wide\": submesh 1: 32-bit indices are not drawn\n");
+    ASSERT_NE(wide, nullptr);
+    ASSERT_EQ(wide->submeshes.length, 2u);
+    const Mox::SMesh& record =
+        *static_cast<Mox::TestSupport::RecordSubmesh*>(wide->submeshes.data[1])->record;
+    EXPECT_EQ(record.indxKind, 0x13);
+    EXPECT_EQ(record.indxCount, 6u);
+    EXPECT_EQ(Printed([&] { loader.ResolveMeshRef("wide"); }), "") << "cached: said once";
+    EXPECT_EQ(Printed([&] { loader.ResolveMeshRef("narrow"); }), "");
+}
+
 TEST_F(Y3DRenderResourcesTest, MaterialBlendKindAndPass)
 {
     struct Case

@@ -120,6 +120,11 @@ TEST_F(MoxEngineTableTest, WrongArgumentsRaiseAndCallNothing)
         {"Mox:Print({})", "(string expected, got table)"},
         {"Mox:ImportScript(nil)", "(string expected, got nil)"},
         {"setmetatable(Mox, {})", "(table expected, got userdata)"},
+        // A world whose gravity is not finite makes every body in it NaN.
+        {"Mox:SetPhysicsGravity(Vector.New(0, 0, 0/0))",
+         "bad argument #1 to 'SetPhysicsGravity' (finite numbers expected)"},
+        {"Mox:SetPhysicsGravity(Vector.New(-1/0, 0, 0))",
+         "bad argument #1 to 'SetPhysicsGravity' (finite numbers expected)"},
     };
     for (const Case& c : cases)
     {

@@ -700,6 +700,39 @@ TEST_F(MoxGameObjectBodyTest, VelocitiesFactorsAndActivation)
     EXPECT_EQ(Body("ball")->getActivationState(), DISABLE_DEACTIVATION);
 }
 
+// A body given NaN or infinity stays so for the rest of the run and passes it on along its
+// contacts: every Vector setter refuses such a value, and the body steps on as before.
+TEST_F(MoxGameObjectBodyTest, NonFiniteVectorsAreRefused)
+{
+    ASSERT_EQ(Run("ball:SetLinearVelocity(Vector.New(1, 2, 3))"), "");
+    const char* setters[] = {"SetLinearVelocity", "SetAngularVelocity", "SetLinearFactor",
+                             "SetAngularFactor"};
+    const char* vectors[] = {"Vector.New(0/0, 0, 0)", "Vector.New(0, 1/0, 0)",
+                             "Vector.New(0, 0, -1/0)", "Vector.New(0, 0, 1e39)"};
+    for (const char* setter : setters)
+    {
+        for (const char* vector : vectors)
+        {
+            const std::string snippet = std::string("ball:") + setter + "(" + vector + ")";
+            SCOPED_TRACE(snippet);
+            const std::string error = Run(snippet);
+            EXPECT_NE(error.find(std::string("bad argument #1 to '") + setter +
+                                 "' (finite numbers expected)"),
+                      std::string::npos)
+                << error;
+        }
+    }
+    btRigidBody* ball = Body("ball");
+    EXPECT_EQ(ball->getLinearVelocity(), btVector3(1, 2, 3));
+    EXPECT_EQ(ball->getAngularVelocity(), btVector3(0, 0, 0));
+    EXPECT_EQ(ball->getLinearFactor(), btVector3(1, 1, 1));
+    EXPECT_EQ(ball->getAngularFactor(), btVector3(1, 1, 1));
+    world->Update(1.5f / 60.0f); // one step
+    const btVector3 origin = ball->getCenterOfMassPosition();
+    EXPECT_TRUE(std::isfinite(origin.x() + origin.y() + origin.z()));
+    EXPECT_FLOAT_EQ(origin.x(), 4.0f + 1.0f / 60.0f);
+}
+
 TEST_F(MoxGameObjectBodyTest, SetKinematicActsOnlyOnBodies)
 {
     ASSERT_EQ(Run("ball:SetKinematic() lamp:SetKinematic()"), "");

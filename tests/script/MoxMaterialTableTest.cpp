@@ -86,6 +86,13 @@ TEST_F(MoxMaterialTableTest, UnknownNamesAndWrongArguments)
         {"material:SetTextureMatrix(Vector.New(1, 2, 3))", "(Matrix expected, got userdata)"},
         {"material:SetTextureMatrix(shift, 'unit')",
          "bad argument #2 to 'SetTextureMatrix' (number expected, got string)"},
+        // The material or-s unit + 1 into its bits: 2 would set both, 2^32 + 1 unit 1's.
+        {"material:SetTextureMatrix(shift, 2)",
+         "bad argument #2 to 'SetTextureMatrix' (texture unit 0 or 1 expected)"},
+        {"material:SetTextureMatrix(shift, -1)",
+         "bad argument #2 to 'SetTextureMatrix' (texture unit 0 or 1 expected)"},
+        {"material:SetTextureMatrix(shift, 2^32 + 1)",
+         "bad argument #2 to 'SetTextureMatrix' (texture unit 0 or 1 expected)"},
         {"material.SetTextureMatrix(shift, shift)", "(LuaMaterial expected, got userdata)"},
         {"Mox:GetMaterial()", "(string expected, got no value)"},
     };

@@ -186,6 +186,24 @@ TEST_F(PhysicsCarTableTest, WrongArgumentsAndStaleHandlesRaise)
     }
     EXPECT_EQ(manager->physicsCars.length, 1u);
 
+    // A NaN steering angle or power stays in the car: no later value brings it back.
+    ASSERT_EQ(Run("car:SetPower(100, 50) car:Steer(0.5)"), "");
+    const Case nonFinite[] = {
+        {"car:Steer(0/0)", "error: bad argument #1 to 'Steer' (finite number expected)"},
+        {"car:Steer(-1/0)", "error: bad argument #1 to 'Steer' (finite number expected)"},
+        {"car:SetPower(0/0, 1)", "error: bad argument #1 to 'SetPower' (finite number expected)"},
+        {"car:SetPower(1, 1/0)", "error: bad argument #2 to 'SetPower' (finite number expected)"},
+        {"car:SetPower(1e39, 1)", "error: bad argument #1 to 'SetPower' (finite number expected)"},
+    };
+    for (const Case& c : nonFinite)
+    {
+        SCOPED_TRACE(c.expression);
+        TestSupport::ExpectResult(Evaluate(c.expression), c.expected);
+    }
+    EXPECT_EQ(car->gasPower, 100);
+    EXPECT_EQ(car->reversePower, 50);
+    EXPECT_FLOAT_EQ(car->vehicle->getWheelInfo(0).m_steering, 0.5f * car->turnPower);
+
     // The car goes with the scene; its handle then raises instead of reaching it.
     ASSERT_EQ(Run("Mox:ReleaseScene()"), "");
     EXPECT_EQ(manager->physicsCars.length, 0u);

@@ -72,7 +72,8 @@ std::vector<GLTextureLevel> GLTextureLevelPlan(const STexture& record, bool skip
     std::vector<GLTextureLevel> levels;
     const uint8_t type = record.type;
     // Larger sides are refused when records are made; their sizes would not be measurable.
-    if ((type != kPixelRGB && type != kPixelRGBA && !IsPvrtcPixelType(type)) ||
+    if ((type != kPixelRGB && type != kPixelRGBA && type != kPixelRGB565 &&
+         !IsPvrtcPixelType(type)) ||
         record.width > MaxTextureSide || record.height > MaxTextureSide)
         return levels;
     const bool skipFirst =
@@ -135,7 +136,10 @@ void GLTexture::Upload(const STexture& record)
     const size_t blockSize = record.pixels ? FTexture(&measured).GetTextureDataSize() : 0;
     const bool pvrtc = IsPvrtcPixelType(record.type);
     const bool decode = pvrtc && !ContextOffersPvrtc();
-    const GLenum format = record.type == kPixelRGB ? GL_RGB : GL_RGBA;
+    const GLenum format = record.type == kPixelRGBA ? GL_RGBA : GL_RGB;
+    // GL takes 5-6-5 words in host order as they are stored.
+    const GLenum componentType =
+        record.type == kPixelRGB565 ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_BYTE;
 
     // Rows are tightly packed: an RGB row of an odd width is no multiple of GL's default 4.
     GLint oldAlignment = 4;
@@ -156,7 +160,7 @@ void GLTexture::Upload(const STexture& record)
         if (!pvrtc)
         {
             glTexImage2D(GL_TEXTURE_2D, GLint(level.glLevel), GLint(format), GLsizei(level.width),
-                         GLsizei(level.height), 0, format, GL_UNSIGNED_BYTE, data);
+                         GLsizei(level.height), 0, format, componentType, data);
         }
         else if (!decode)
         {

@@ -19,8 +19,8 @@ struct GLTextureLevel
     size_t dataSize; // bytes GL reads from there
 };
 
-// The levels of `record` that go to GL, in upload order: every stored level of an RGB, RGBA
-// or PVRTC record (none for other pixel types), each side halving with a floor of 1 as the
+// The levels of `record` that go to GL, in upload order: every stored level of an RGB, RGBA,
+// RGB565 or PVRTC record (none for other pixel types), each side halving with a floor of 1 as the
 // record stores them, PVRTC levels at least 32 bytes. With `skipFirstMipLevel` a PVRTC 4 bpp
 // record leaves out its largest level and the rest move up one GL level.
 std::vector<GLTextureLevel> GLTextureLevelPlan(const STexture& record, bool skipFirstMipLevel);

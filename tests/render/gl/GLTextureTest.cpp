@@ -151,7 +151,7 @@ TEST(GLTextureLevelPlan, LevelsLieWhereTheRecordStoresThem)
 
 TEST(GLTextureLevelPlan, OtherPixelTypesGiveNoLevels)
 {
-    for (uint8_t type : {0, 3, 4, 7, 8, 11, 255})
+    for (uint8_t type : {0, 4, 7, 8, 11, 255})
     {
         SCOPED_TRACE(testing::Message() << "type " << int(type));
         EXPECT_TRUE(GLTextureLevelPlan(Shape(type, 8, 8, true), false).empty());
@@ -159,6 +159,10 @@ TEST(GLTextureLevelPlan, OtherPixelTypesGiveNoLevels)
     const std::vector<GLTextureLevel> plan = GLTextureLevelPlan(Shape(2, 8, 4, false), false);
     ASSERT_EQ(plan.size(), 1u);
     EXPECT_EQ(plan[0].dataSize, 128u);
+    const std::vector<GLTextureLevel> rgb565 = GLTextureLevelPlan(Shape(3, 8, 4, true), false);
+    ASSERT_EQ(rgb565.size(), 4u);
+    EXPECT_EQ(rgb565[0].dataSize, 64u);
+    EXPECT_EQ(rgb565[3].offset, 64u + 16u + 4u);
 }
 
 // A texture record whose every level is one colour: `colours` from level 0 down, the last
@@ -230,10 +234,11 @@ protected:
     std::unique_ptr<GLSubmesh> pixelQuad; // covers the bottom-left pixel only
 };
 
-TEST_F(GLTextureDrawTest, QuadShowsTheTexelsOfRgbAndRgbaTextures)
+// An RGB565 texture draws as its RGB8 twin does, to within the five bits of red and blue.
+TEST_F(GLTextureDrawTest, QuadShowsTheTexelsOfRgbRgbaAndRgb565Textures)
 {
     const uint32_t colours[4] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xC8643280u};
-    for (uint8_t type : {1, 2})
+    for (uint8_t type : {1, 2, 3})
     {
         for (bool mipmaps : {false, true})
         {
@@ -257,9 +262,9 @@ TEST_F(GLTextureDrawTest, QuadShowsTheTexelsOfRgbAndRgbaTextures)
             {
                 SCOPED_TRACE(testing::Message() << "texel " << pixel);
                 Rgba expected = ToRgba(colours[pixel]);
-                if (type == 1)
+                if (type != 2)
                     expected[3] = 255;
-                ExpectRgbaNear(Texel(pixel & 1, pixel >> 1, 2, 2), expected, 2);
+                ExpectRgbaNear(Texel(pixel & 1, pixel >> 1, 2, 2), expected, type == 3 ? 5 : 2);
             }
         }
     }
@@ -433,7 +438,7 @@ TEST_F(GLTextureDrawTest, CreateTextureTakesTheRecordAndDeleteFreesTheName)
 
     // A type GL is not given still makes a texture object, without an image.
     FTexture editor;
-    editor.Create(4, 4, Mox::kPixelRGB565, false);
+    editor.Create(4, 4, char(4), false);
     record = editor.GetData();
     GLTexture imageless(&record);
     EXPECT_EQ(record, nullptr);
