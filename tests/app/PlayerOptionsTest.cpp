@@ -98,7 +98,8 @@ TEST(PlayerOptions, HelpListsEveryOption)
     // How a run ends and how often update runs, which authors misread without it.
     for (const char* statement :
          {"N ticks give N + 1 updates", "The run ends where\nthe file ends",
-          "Escape, closing the window, SIGTERM and Ctrl-C end the game: release\nruns"})
+          "Escape, closing the window, SIGTERM and Ctrl-C end the game: release\nruns",
+          "A headless run stops at a signal without release."})
         EXPECT_NE(usage.find(statement), std::string::npos) << statement;
 
     // The input file's grammar: each command as the help writes it, and a line of it that
