@@ -1,5 +1,6 @@
 #include "docs/GuideExamples.h"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -130,6 +131,36 @@ std::vector<Example> ReadExamples(const std::string& file, const std::string& te
     if (waiting)
         problem(examples.back().line, "an example without an output block");
     return examples;
+}
+
+std::string OutputDifference(const std::string& expected, const std::string& printed)
+{
+    // Lines keep their newline, so that a text that stops short of its last newline does
+    // not read as equal to one that ends the line.
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> split;
+        for (size_t start = 0; start < text.size();)
+        {
+            const size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+            split.push_back(text.substr(start, end - start));
+            start = end;
+        }
+        return split;
+    };
+    auto shown = [](const std::vector<std::string>& side, size_t at) {
+        if (at >= side.size())
+            return std::string("(nothing)");
+        const std::string& line = side[at];
+        return line.back() == '\n' ? "\"" + line.substr(0, line.size() - 1) + "\""
+                                   : "\"" + line + "\" without its newline";
+    };
+    const std::vector<std::string> said = lines(expected);
+    const std::vector<std::string> ran = lines(printed);
+    for (size_t at = 0; at < std::max(said.size(), ran.size()); ++at)
+        if (at >= said.size() || at >= ran.size() || said[at] != ran[at])
+            return "line " + std::to_string(at + 1) + ": the guide says " + shown(said, at) +
+                   " but the run printed " + shown(ran, at);
+    return "";
 }
 
 std::string MainScript(const std::string& lua)

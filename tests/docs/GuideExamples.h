@@ -41,6 +41,12 @@ struct Example
 std::vector<Example> ReadExamples(const std::string& file, const std::string& text,
                                   std::vector<std::string>& problems);
 
+// Where a run's `printed` text departs from an example's `expected` output block, line by
+// line: "" when the two are equal, else the first line that differs, numbered from 1, as
+// `line N: the guide says "..." but the run printed "..."` (a line one side lacks reads
+// (nothing), and a last line without its newline is a line of its own that differs).
+std::string OutputDifference(const std::string& expected, const std::string& printed);
+
 // The main script an example runs as: the example itself when it defines any of the
 // global functions init, update and release, the others added empty; else an init that
 // runs it.

@@ -145,9 +145,10 @@ TEST_P(GuideExample, PrintsWhatTheGuideSays)
     std::string output;
     for (unsigned played = 0; played < example.runs; ++played)
         output += Play(run, example);
-    EXPECT_EQ(output, example.output)
+    EXPECT_EQ(GuideExamples::OutputDifference(example.output, output), "")
         << "the example at docs/" << example.file << ":" << example.line
-        << " prints otherwise than its output block says";
+        << " prints otherwise than its output block says; it printed:\n"
+        << output;
 }
 
 std::string ExampleName(const testing::TestParamInfo<Example>& info)
@@ -207,6 +208,35 @@ TEST(GuideExamples, ReadsExamplesWithTheirInputAndOutput)
                             "page.md:17: unknown example setting \"colour=red\"",
                             "page.md:17: an example without an output block",
                         }));
+}
+
+// The comparison that holds each example to its output block: every line counts, the last
+// as much as the first.
+TEST(GuideExamples, ComparesEveryLineOfTheOutput)
+{
+    struct Case
+    {
+        const char* expected;
+        const char* printed;
+        const char* difference;
+    };
+    const Case cases[] = {
+        {"a\nb\nc\n", "a\nb\nc\n", ""},
+        {"", "", ""},
+        {"a\nb\nc\n", "x\nb\nc\n", "line 1: the guide says \"a\" but the run printed \"x\""},
+        {"a\nb\nc\n", "a\nb\nx\n", "line 3: the guide says \"c\" but the run printed \"x\""},
+        {"a\nb\n", "a\nb\nc\n", "line 3: the guide says (nothing) but the run printed \"c\""},
+        {"a\nb\nc\n", "a\nb\n", "line 3: the guide says \"c\" but the run printed (nothing)"},
+        {"a\nb\n", "a\nb",
+         "line 2: the guide says \"b\" but the run printed \"b\" without its newline"},
+        {"a\n", "", "line 1: the guide says \"a\" but the run printed (nothing)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(c.expected)) << " vs "
+                                        << testing::PrintToString(std::string(c.printed)));
+        EXPECT_EQ(GuideExamples::OutputDifference(c.expected, c.printed), c.difference);
+    }
 }
 
 TEST(GuideExamples, WrapsStatementsInInitAndCompletesAGame)
