@@ -3,6 +3,7 @@
 #include "gui/GuiCacheLabel.h"
 #include "gui/GuiImage.h"
 #include "gui/GuiLabel.h"
+#include "gui/GuiTextBox.h"
 #include "gui/GuiView.h"
 #include "gui/SRTFontInfo.h"
 #include "gui/SRTImageInfo.h"
@@ -260,6 +261,85 @@ void BM_GuiItemsMade30000Vs10000(benchmark::State& state)
 }
 BENCHMARK(BM_GuiItemsMade30000Vs10000)
     ->ArgName("images")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A text of `rows` rows for a text box: two digits a line, or, for a box of width 0, one
+// digit a row.
+std::string RowsText(unsigned rows, bool widthZero)
+{
+    std::string text;
+    for (unsigned row = 0; row < rows; ++row)
+        text += widthZero ? "7" : "12\n";
+    return text;
+}
+
+// Seconds for one SetText of `text` on a text box of its own; the manager and its font are
+// made before the clock starts.
+double SecondsToSetTextBox(const std::string& text, bool widthZero)
+{
+    TestSupport::RecordKeepingRenderManager manager;
+    manager.guiCache->fontInfos.Add(DigitsFont());
+    manager.guiCache->initialized = true;
+    GuiTextBox* box = manager.CreateTextBox("digits", widthZero ? 0.0f : 200.0f);
+    const auto start = std::chrono::steady_clock::now();
+    box->SetText(text.c_str());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(box->GetTextBox()->rows.data);
+    return seconds;
+}
+
+// The same rows cut out of the text with the bare standard library: a vector of strings.
+double SecondsToSplitBare(const std::string& text, bool widthZero)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> rows;
+    size_t begin = 0;
+    while (begin < text.size())
+    {
+        const size_t end = widthZero ? begin + 1 : text.find('\n', begin);
+        rows.push_back(text.substr(begin, end - begin));
+        begin = widthZero ? end : end + 1;
+    }
+    benchmark::DoNotOptimize(rows.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A text box given 30,000 rows against 10,000, per row: 1 when the wrap grows linearly.
+// `range(0)` is 0 for lines of two digits, 1 for a box of width 0 given single digits (a
+// row each). Beside it, the bare split of the 30,000 rows.
+void BM_GuiTextBoxRows30000Vs10000(benchmark::State& state)
+{
+    constexpr unsigned kSmall = 10000;
+    constexpr unsigned kLarge = 30000;
+    const bool widthZero = state.range(0) != 0;
+    const std::string small = RowsText(kSmall, widthZero);
+    const std::string large = RowsText(kLarge, widthZero);
+    SecondsToSetTextBox(large, widthZero); // once untimed, as for the items above
+    double smallSeconds = 0;
+    double largeSeconds = 0;
+    double bareSeconds = 0;
+    for (auto _ : state)
+    {
+        smallSeconds += SecondsToSetTextBox(small, widthZero);
+        const double largeRun = SecondsToSetTextBox(large, widthZero);
+        largeSeconds += largeRun;
+        bareSeconds += SecondsToSplitBare(large, widthZero);
+        state.SetIterationTime(largeRun);
+    }
+    const double iterations = double(state.iterations());
+    const double smallPerRow = smallSeconds / iterations / kSmall;
+    const double largePerRow = largeSeconds / iterations / kLarge;
+    state.counters["us_per_row_10000"] = smallPerRow * 1e6;
+    state.counters["us_per_row_30000"] = largePerRow * 1e6;
+    state.counters["ratio"] = smallPerRow > 0 ? largePerRow / smallPerRow : 0;
+    state.counters["ratioToBareSplit"] = bareSeconds > 0 ? largeSeconds / bareSeconds : 0;
+}
+BENCHMARK(BM_GuiTextBoxRows30000Vs10000)
+    ->ArgName("widthZero")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()

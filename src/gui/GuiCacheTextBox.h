@@ -38,7 +38,8 @@ public:
     void UpdateRows();
 
     CString text;
-    Array<CString, false, false> rows;
+    // Doubling: a text of many rows must not copy the list made so far for each new one.
+    Array<CString, true, false> rows;
     float x, y;
     float w;
     float h;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -452,6 +453,38 @@ TEST_F(GuiLayoutTest, ItemsCostTheSameBytesEachHoweverManyCameBefore)
     EXPECT_EQ(manager.guiCache->items.length, kFirst + kLater);
     EXPECT_EQ(view->children.length, kFirst + kLater);
     EXPECT_EQ(view->dependents.length, 2 * (kFirst + kLater));
+}
+
+// Bytes allocated to give a text box of `width` a text of `rows` rows: lines of two letters
+// apart, or, in a box of width 0, single letters that each take a row of their own.
+size_t BytesToSetRows(MoxTest::GuiRecordingRenderManager& manager, float width, unsigned rows)
+{
+    std::string text;
+    for (unsigned row = 0; row < rows; ++row)
+        text += width > 0 ? "ab\n" : "a";
+    GuiTextBox* box = manager.CreateTextBox("font", width);
+    bytesMade = 0;
+    countingBytes = true;
+    box->SetText(text.c_str());
+    countingBytes = false;
+    EXPECT_EQ(box->GetTextBox()->rows.length, rows);
+    return bytesMade;
+}
+
+// Each row of a text costs the bytes of the row, not of a copy of every row before it: a
+// row list copied whole for each new row would cost each row of the longer text ten times
+// the bytes of one of the shorter.
+TEST_F(GuiLayoutTest, TextRowsCostTheSameBytesEachHoweverManyCameBefore)
+{
+    constexpr unsigned kFew = 300;
+    constexpr unsigned kMany = 3000;
+    for (const float width : {50.0f, 0.0f})
+    {
+        SCOPED_TRACE(width);
+        const double fewEach = double(BytesToSetRows(manager, width, kFew)) / kFew;
+        const double manyEach = double(BytesToSetRows(manager, width, kMany)) / kMany;
+        EXPECT_LT(manyEach, 2 * fewEach) << fewEach << " bytes each for the shorter text";
+    }
 }
 
 } // namespace
