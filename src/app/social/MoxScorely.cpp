@@ -2,6 +2,8 @@
 #include "app/social/SocialClient.h"
 #include "lua/LuaBinding.h"
 
+#include <cmath>
+#include <cstring>
 #include <lua.hpp>
 
 namespace Mox {
@@ -17,6 +19,30 @@ MoxScorely* CheckScorely(lua_State* L)
     return static_cast<MoxScorely*>(MoxLua_CheckHandle(L, 1, kTable));
 }
 
+// An id that the client takes as a C string: a zero byte in it would cut it short and make
+// two different ids one.
+const char* CheckId(lua_State* L, int index, const char* what)
+{
+    size_t length = 0;
+    const char* id = luaL_checklstring(L, index, &length);
+    if (std::strlen(id) != length)
+        luaL_argerror(L, index, lua_pushfstring(L, "%s holds a zero byte", what));
+    return id;
+}
+
+// The score is a signed 32-bit value; a fraction is dropped (12.9 is 12), but a number
+// that does not fit is refused rather than wrapped into some other score.
+int32_t CheckScore(lua_State* L, int index)
+{
+    const lua_Number score = luaL_checknumber(L, index);
+    if (std::isnan(score))
+        luaL_argerror(L, index, "score is not a number (NaN)");
+    if (!(score > -2147483649.0 && score < 2147483648.0))
+        luaL_argerror(L, index,
+                      lua_pushfstring(L, "score %f is outside the signed 32-bit range", score));
+    return int32_t(score);
+}
+
 int Scy_Init(lua_State* L)
 {
     MoxScorely* scorely = CheckScorely(L);
@@ -30,8 +56,8 @@ int Scy_Init(lua_State* L)
 int Scy_SetHighscore(lua_State* L)
 {
     MoxScorely* scorely = CheckScorely(L);
-    const auto score = int32_t(luaL_checkinteger(L, 2));
-    const char* leaderboardId = luaL_checklstring(L, 3, nullptr);
+    const int32_t score = CheckScore(L, 2);
+    const char* leaderboardId = CheckId(L, 3, "leaderboard id");
     scorely->SetHighscore(score, leaderboardId);
     return 0;
 }
@@ -39,12 +65,11 @@ int Scy_SetHighscore(lua_State* L)
 int Scy_GetHighscore(lua_State* L)
 {
     MoxScorely* scorely = CheckScorely(L);
-    const char* leaderboardId = luaL_checklstring(L, 2, nullptr);
+    const char* leaderboardId = CheckId(L, 2, "leaderboard id");
     SocialClient& client = scorely->Client();
     const std::optional<int64_t> best =
         client.StoredHighScore(client.LocalPlayer(), leaderboardId, true);
-    // Scores go in as 32-bit values; a wider one stored by another client comes back as
-    // its low 32 bits.
+    // Scores go in and are stored as 32-bit values; the low 32 bits are all there is.
     const int32_t score = best ? int32_t(uint32_t(uint64_t(*best))) : 0;
     lua_pushnumber(L, lua_Number(score));
     return 1;
@@ -53,7 +78,7 @@ int Scy_GetHighscore(lua_State* L)
 int Scy_UnlockAchievement(lua_State* L)
 {
     MoxScorely* scorely = CheckScorely(L);
-    const char* achievementId = luaL_checklstring(L, 2, nullptr);
+    const char* achievementId = CheckId(L, 2, "achievement id");
     SocialClient& client = scorely->Client();
     if (client.HasPlayerApproved())
         client.UnlockAchievement(achievementId);

@@ -32,8 +32,11 @@ void SocialClient::SubmitScore(int64_t score, const std::string& leaderboardId,
     bool submitted = false;
     if (Accepts("score"))
     {
-        store_.AddScore(leaderboardId, score);
-        submitted = store_.Save();
+        if (store_.AddScore(leaderboardId, score))
+            submitted = store_.Save();
+        else
+            std::fprintf(stderr, "social: score %lld is not a signed 32-bit value; ignored\n",
+                         static_cast<long long>(score));
     }
     const std::function<void()>& handler = submitted ? onSuccess : onFailure;
     if (handler)

@@ -53,7 +53,8 @@ public:
 
     // Keeps the score when the service runs and the player approved it, then calls
     // onSuccess when the store was saved and onFailure otherwise, before returning.
-    // Either handler may be empty.
+    // Either handler may be empty. A score outside the signed 32-bit range, which no
+    // script can submit, is refused with a line.
     void SubmitScore(int64_t score, const std::string& leaderboardId,
                      const std::function<void()>& onSuccess,
                      const std::function<void()>& onFailure);

@@ -3,12 +3,19 @@
 #include "foundation/AtomicFileSave.h"
 #include "foundation/ReadTextFile.h"
 
+#include "foundation/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +24,51 @@ namespace Mox {
 namespace {
 
 constexpr const char* kHeader = "mox-social 1";
+// A save holds the lock for one read and one write; a player that holds it longer than
+// this is stuck, and waiting on would stop this game too.
+constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr auto kLockRetry = std::chrono::milliseconds(5);
+
+bool FitsScore(int64_t score)
+{
+    return score >= std::numeric_limits<int32_t>::min() &&
+           score <= std::numeric_limits<int32_t>::max();
+}
+
+// The documents folder locked against the saves of other players sharing it (flock on
+// the folder itself, so no file of ours is left in it). Without the lock, after a line,
+// the save goes on: a score kept unlocked is better than one dropped.
+class FolderLock
+{
+public:
+    explicit FolderLock(const std::string& folder)
+        : folder_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (!folder_.IsOpen())
+            return; // the save that follows fails and says why
+        const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+        for (;;)
+        {
+            if (flock(folder_.Get(), LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            if (std::chrono::steady_clock::now() >= giveUp)
+                break;
+            std::this_thread::sleep_for(kLockRetry);
+        }
+        std::fprintf(stderr, "social: cannot lock %s against other players: %s; saving without\n",
+                     folder.c_str(), errno == EWOULDBLOCK ? "held too long" : std::strerror(errno));
+        folder_.Reset();
+    }
+    // Closing the folder lets the lock go.
+    ~FolderLock() = default;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    FileDescriptor folder_;
+};
 
 std::string JoinPath(const std::string& folder, const char* name)
 {
@@ -84,7 +136,7 @@ bool ReadScore(const std::string& word, int64_t& value)
 {
     const char* end = word.data() + word.size();
     const std::from_chars_result result = std::from_chars(word.data(), end, value);
-    return !word.empty() && result.ec == std::errc() && result.ptr == end;
+    return !word.empty() && result.ec == std::errc() && result.ptr == end && FitsScore(value);
 }
 
 std::vector<std::string> SplitFields(const std::string& line)
@@ -119,71 +171,74 @@ bool WriteAll(int descriptor, const std::string& bytes)
 } // namespace
 
 SocialStore::SocialStore(const std::string& folder)
-    : storePath_(JoinPath(folder, kStoreFileName)), postsPath_(JoinPath(folder, kPostsFileName))
+    : folder_(folder.empty() ? std::string(".") : folder),
+      storePath_(JoinPath(folder, kStoreFileName)), postsPath_(JoinPath(folder, kPostsFileName))
 {}
 
 void SocialStore::Load()
 {
     scores_.clear();
     achievements_.clear();
-    keepFile_ = false;
+    Read(false);
+}
+
+bool SocialStore::Read(bool saving)
+{
     std::string text;
     int error = 0;
     const ReadTextResult result = ReadTextFile(storePath_, text, error);
+    const char* outcome = saving ? "" : "; starting with no scores";
     // Whatever is at the store's name and cannot be read stays there: the next Save
     // would replace it, and with it scores this run never saw.
     if (result == ReadTextResult::CannotOpen)
     {
         if (error == ENOENT)
-            return;
-        keepFile_ = true;
-        std::fprintf(stderr, "social: cannot open %s: %s; starting with no scores\n",
-                     storePath_.c_str(), std::strerror(error));
-        return;
+            return true;
+        std::fprintf(stderr, "social: cannot open %s: %s%s\n", storePath_.c_str(),
+                     std::strerror(error), outcome);
+        return false;
     }
     if (result == ReadTextResult::CannotRead)
     {
-        keepFile_ = true;
-        std::fprintf(stderr, "social: cannot read %s: %s; starting with no scores\n",
-                     storePath_.c_str(), std::strerror(error));
-        return;
+        std::fprintf(stderr, "social: cannot read %s: %s%s\n", storePath_.c_str(),
+                     std::strerror(error), outcome);
+        return false;
     }
     if (result == ReadTextResult::NotRegularFile)
     {
-        keepFile_ = true;
-        std::fprintf(stderr, "social: %s is not a regular file; starting with no scores\n",
-                     storePath_.c_str());
-        return;
+        std::fprintf(stderr, "social: %s is not a regular file%s\n", storePath_.c_str(), outcome);
+        return false;
     }
 
     unsigned badLine = 0;
     std::string reason;
-    if (!Parse(text, badLine, reason))
+    if (Parse(text, badLine, reason))
+        return true;
+    scores_.clear();
+    achievements_.clear();
+    // An empty file holds nothing to keep, and a damage kept aside once is not kept again
+    // when a save finds it still there.
+    if (text.empty() || (saving && text == keptDamagedText_))
     {
-        scores_.clear();
-        achievements_.clear();
-        // An empty file holds nothing to keep.
-        if (text.empty())
-        {
-            std::fprintf(stderr, "social: %s is damaged at line %u (%s); starting with no scores\n",
-                         storePath_.c_str(), badLine, reason.c_str());
-            return;
-        }
-        const std::string keptPath = KeepDamagedCopy(text);
-        if (keptPath.empty())
-        {
-            keepFile_ = true;
-            std::fprintf(stderr,
-                         "social: %s is damaged at line %u (%s) and no copy of it could be "
-                         "made; starting with no scores, and it will not be saved over\n",
-                         storePath_.c_str(), badLine, reason.c_str());
-            return;
-        }
-        std::fprintf(stderr,
-                     "social: %s is damaged at line %u (%s); kept as %s, starting with no "
-                     "scores\n",
-                     storePath_.c_str(), badLine, reason.c_str(), keptPath.c_str());
+        if (!saving)
+            std::fprintf(stderr, "social: %s is damaged at line %u (%s)%s\n", storePath_.c_str(),
+                         badLine, reason.c_str(), outcome);
+        return true;
     }
+    const std::string keptPath = KeepDamagedCopy(text);
+    if (keptPath.empty())
+    {
+        std::fprintf(stderr,
+                     "social: %s is damaged at line %u (%s) and no copy of it could be "
+                     "made%s, and it will not be saved over\n",
+                     storePath_.c_str(), badLine, reason.c_str(), outcome);
+        return false;
+    }
+    keptDamagedText_ = text;
+    std::fprintf(stderr, "social: %s is damaged at line %u (%s); kept as %s%s\n",
+                 storePath_.c_str(), badLine, reason.c_str(), keptPath.c_str(),
+                 saving ? ", and replaced" : ", starting with no scores");
+    return true;
 }
 
 std::string SocialStore::KeepDamagedCopy(const std::string& text) const
@@ -290,14 +345,29 @@ std::string SocialStore::Serialize() const
     return text;
 }
 
-bool SocialStore::Save() const
+bool SocialStore::Save()
 {
-    if (keepFile_)
+    // Read, add and write as one step under the lock: another player's save between the
+    // read and the rename would be lost.
+    const FolderLock lock(folder_);
+    const std::map<std::string, SocialBoardScores> heldScores = scores_;
+    const std::set<std::string> heldAchievements = achievements_;
+    scores_.clear();
+    achievements_.clear();
+    if (!Read(true))
     {
+        scores_ = heldScores;
+        achievements_ = heldAchievements;
         std::fprintf(stderr, "social: not saving over %s, which could not be read\n",
                      storePath_.c_str());
         return false;
     }
+    for (const auto& [id, board] : heldScores)
+    {
+        AddScore(id, board.highest);
+        AddScore(id, board.lowest);
+    }
+    achievements_.insert(heldAchievements.begin(), heldAchievements.end());
     const std::string text = Serialize();
     AtomicFileSave save(storePath_.c_str());
     const bool saved =
@@ -308,16 +378,19 @@ bool SocialStore::Save() const
     return saved;
 }
 
-void SocialStore::AddScore(const std::string& leaderboardId, int64_t score)
+bool SocialStore::AddScore(const std::string& leaderboardId, int64_t score)
 {
+    if (!FitsScore(score))
+        return false;
     const auto found = scores_.find(leaderboardId);
     if (found == scores_.end())
     {
         scores_[leaderboardId] = {score, score};
-        return;
+        return true;
     }
     found->second.highest = std::max(found->second.highest, score);
     found->second.lowest = std::min(found->second.lowest, score);
+    return true;
 }
 
 bool SocialStore::AddAchievement(const std::string& achievementId)
@@ -341,12 +414,35 @@ bool SocialStore::AppendPost(const std::string& text, const std::string* imageNa
         line += "\t" + Escape(*imageName, false);
     line += "\n";
     // One write to a file opened for appending, so a line is never split by another
-    // writer's.
-    const int descriptor =
-        open(postsPath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    bool posted = descriptor >= 0 && WriteAll(descriptor, line);
+    // writer's. Not blocking, so a FIFO without a reader fails at once, and not following
+    // a link, which could lead out of the folder.
+    FileDescriptor posts(open(postsPath_.c_str(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                              0644));
+    if (!posts.IsOpen())
+    {
+        const int openError = errno;
+        if (openError == ELOOP)
+            std::fprintf(stderr, "social: %s is a link; post not kept\n", postsPath_.c_str());
+        // A FIFO without a reader answers ENXIO; one with a reader opens and is refused below.
+        else if (openError == ENXIO || openError == EISDIR)
+            std::fprintf(stderr, "social: %s is not a regular file; post not kept\n",
+                         postsPath_.c_str());
+        else
+            std::fprintf(stderr, "social: cannot post to %s: %s\n", postsPath_.c_str(),
+                         std::strerror(openError));
+        return false;
+    }
+    struct stat info;
+    if (fstat(posts.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        std::fprintf(stderr, "social: %s is not a regular file; post not kept\n",
+                     postsPath_.c_str());
+        return false;
+    }
+    bool posted = WriteAll(posts.Get(), line);
     int postError = errno;
-    if (descriptor >= 0 && close(descriptor) != 0 && posted)
+    if (close(posts.Release()) != 0 && posted)
     {
         posted = false;
         postError = errno;

@@ -7,7 +7,8 @@
 
 namespace Mox {
 
-// The best scores a leaderboard has seen, one for each sort order.
+// The best scores a leaderboard has seen, one for each sort order: signed 32-bit values,
+// as scripts submit them.
 struct SocialBoardScores
 {
     int64_t highest;
@@ -25,6 +26,10 @@ struct SocialBoardScores
 // DEL and "%" are written as "%" and two upper-case hex digits. A post is one line of
 // the posts file: the text, then a tab and the image name when there is one, escaped
 // alike except that spaces stay.
+//
+// Players sharing one documents folder share the store: each save takes the folder's lock,
+// reads the file afresh and adds what this store holds before writing, so no player's
+// scores are lost to another's save.
 class SocialStore
 {
 public:
@@ -38,21 +43,26 @@ public:
     // leaves the store empty. A damaged one does too, after one line on standard error
     // naming the copy of it kept beside it ("social.txt.damaged", or "-2", "-3"...
     // after that name), and is replaced by the next Save. One that cannot be read at
-    // all, or of which no copy could be made, is never saved over in this run.
+    // all, or of which no copy could be made, is never saved over.
     void Load();
-    // Writes the whole store to a temporary file beside the store file, then renames
-    // it over, so a crash leaves the old file or the new one, never half of one.
-    // False after one line on standard error.
-    bool Save() const;
+    // Under the folder's lock: reads the store file again, adds to it what this store
+    // holds (the best scores of both, every achievement of either), and writes the whole
+    // to a temporary file beside the store file, then renames it over, so a crash leaves
+    // the old file or the new one, never half of one. The store then holds what was
+    // written. False after one line on standard error.
+    bool Save();
 
-    void AddScore(const std::string& leaderboardId, int64_t score);
+    // Scores outside the signed 32-bit range are refused: false, the store unchanged.
+    bool AddScore(const std::string& leaderboardId, int64_t score);
     // False when the achievement was unlocked already.
     bool AddAchievement(const std::string& achievementId);
     // The highest score when descending, else the lowest; none before the first.
     std::optional<int64_t> BestScore(const std::string& leaderboardId, bool descending) const;
 
-    // Appends one post to the posts file; imageName may be null. False after one line
-    // on standard error.
+    // Appends one post to the posts file; imageName may be null. Only a regular file of
+    // the folder is appended to: a FIFO, device or link at the name is refused, never
+    // opened blocking or followed out of the folder. False after one line on standard
+    // error.
     bool AppendPost(const std::string& text, const std::string* imageName) const;
 
     const std::map<std::string, SocialBoardScores>& Scores() const { return scores_; }
@@ -68,16 +78,21 @@ private:
     // Writes text to the first free damaged-copy name beside the store file; its path,
     // or empty when none could be written.
     std::string KeepDamagedCopy(const std::string& text) const;
+    // Load without the lines that say the store starts empty: a save merges into what it
+    // reads. False, with the line said, when the file is there but cannot be read or kept.
+    bool Read(bool saving);
 
     // Damaged-copy names tried before giving up.
     static constexpr unsigned kDamagedCopyNames = 100;
 
+    std::string folder_;
     std::string storePath_;
     std::string postsPath_;
     std::map<std::string, SocialBoardScores> scores_;
     std::set<std::string> achievements_;
-    // Set by Load when the file could not be read or kept: Save then refuses.
-    bool keepFile_ = false;
+    // The damaged text last kept aside, so that a save that finds it still there replaces
+    // it without keeping a second copy.
+    std::string keptDamagedText_;
 };
 
 } // namespace Mox

@@ -75,11 +75,11 @@ TEST_F(MoxScorelyTest, StartsTheClientWithTheScriptsValues)
     EXPECT_EQ(delegates.use_count(), 3);
 }
 
-TEST_F(MoxScorelyTest, ReadsTheLowThirtyTwoBitsOfTheBestScore)
+TEST_F(MoxScorelyTest, ReadsTheBestStoredScore)
 {
     WriteStore("mox-social 1\n"
-               "score wide 4294967301 4294967301\n"
-               "score half 2147483648 2147483648\n"
+               "score top 2147483647 2147483647\n"
+               "score bottom -2147483648 -2147483648\n"
                "score negative -7 -9\n");
     Bind(false);
     struct Case
@@ -88,12 +88,65 @@ TEST_F(MoxScorelyTest, ReadsTheLowThirtyTwoBitsOfTheBestScore)
         double expected;
     };
     // Read without approval and before Init, all the same.
-    const Case cases[] = {{"wide", 5}, {"half", -2147483648.0}, {"negative", -7}, {"none", 0}};
+    const Case cases[] = {
+        {"top", 2147483647.0}, {"bottom", -2147483648.0}, {"negative", -7}, {"none", 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.board);
         EXPECT_EQ(Number(std::string("Scorely:GetHighscore('") + c.board + "')"), c.expected);
     }
+}
+
+// A stored score wider than 32 bits would come back as its low bits, some other score that
+// no later submission replaces: the store is damaged, kept aside, and starts afresh.
+TEST_F(MoxScorelyTest, AStoredScoreWiderThanThirtyTwoBitsIsADamagedStore)
+{
+    WriteStore("mox-social 1\nscore fine 5 5\nscore wide 4294967295 4294967295\n");
+    testing::internal::CaptureStderr();
+    Bind(true);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("damaged at line 3 (bad score); kept as "), std::string::npos) << errors;
+    EXPECT_EQ(Number("Scorely:GetHighscore('wide')"), 0);
+    EXPECT_EQ(Run("Scorely:Init('k', 's', 'P') Scorely:SetHighscore(100, 'wide')"), "");
+    EXPECT_EQ(Number("Scorely:GetHighscore('wide')"), 100);
+}
+
+// The score is a signed 32-bit value and an id a C string: what does not fit is an argument
+// error naming what is wrong, never a wrapped score or an id cut at its zero byte.
+TEST_F(MoxScorelyTest, RefusesScoresAndIdsThatDoNotFit)
+{
+    Bind(true);
+    EXPECT_EQ(Run("Scorely:Init('k', 's', 'P')"), "");
+    const struct
+    {
+        const char* chunk;
+        const char* message;
+    } cases[] = {
+        {"Scorely:SetHighscore(3e9, 'b')", "score 3000000000 is outside the signed 32-bit range"},
+        {"Scorely:SetHighscore(2147483648, 'b')", "score 2147483648 is outside"},
+        {"Scorely:SetHighscore(-2147483649, 'b')", "score -2147483649 is outside"},
+        {"Scorely:SetHighscore(-1e15, 'b')", "score -1e+15 is outside"},
+        {"Scorely:SetHighscore(1/0, 'b')", "is outside the signed 32-bit range"},
+        {"Scorely:SetHighscore(0/0, 'b')", "score is not a number (NaN)"},
+        {"Scorely:SetHighscore(5, 'id\\0one')", "leaderboard id holds a zero byte"},
+        {"Scorely:GetHighscore('id\\0one')", "leaderboard id holds a zero byte"},
+        {"Scorely:UnlockAchievement('won\\0twice')", "achievement id holds a zero byte"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chunk);
+        const std::string error = Run(c.chunk);
+        EXPECT_NE(error.find("bad argument #"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    EXPECT_TRUE(client->GetStore().Scores().empty());
+    EXPECT_TRUE(client->GetStore().Achievements().empty());
+    // The ends of the range and fractions within it are scores.
+    EXPECT_EQ(
+        Run("Scorely:SetHighscore(2147483647.5, 'b') Scorely:SetHighscore(-2147483648.9, 'b')"),
+        "");
+    EXPECT_EQ(client->GetStore().BestScore("b", true), 2147483647);
+    EXPECT_EQ(client->GetStore().BestScore("b", false), -2147483648);
 }
 
 TEST_F(MoxScorelyTest, SubmitsTruncatedScoresOnlyWhenApproved)

@@ -64,6 +64,12 @@ TEST(SocialClient, KeepsScoresAchievementsAndPostsOnceStarted)
         EXPECT_EQ(Submit(client, 55, "laps"), "success");
         EXPECT_EQ(Submit(client, 45, "laps"), "success");
         client.SubmitScore(1, "laps", nullptr, nullptr); // empty handlers are fine
+        // Scores are signed 32-bit values: a wider one is refused, not stored.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Submit(client, 4294967301, "laps"), "failure");
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                      "score 4294967301 is not a signed 32-bit value"),
+                  std::string::npos);
         client.UnlockAchievement("first win");
         client.PostText("hello");
         client.PostTextWithImage("look", "shot.png");

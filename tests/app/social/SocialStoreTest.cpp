@@ -6,9 +6,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace Mox {
 namespace {
@@ -29,13 +35,13 @@ TEST(SocialStore, WritesTheDocumentedForm)
     store.AddScore("laps", 12);
     store.AddScore("laps", -3);
     store.AddScore("laps", 7);
-    store.AddScore("best time", 4294967301);
+    store.AddScore("best time", 2147483647);
     EXPECT_TRUE(store.AddAchievement("100%"));
     EXPECT_FALSE(store.AddAchievement("100%"));
     ASSERT_TRUE(store.Save());
     EXPECT_EQ(store.StorePath(), folder.File("social.txt"));
     EXPECT_EQ(ReadWholeFile(store.StorePath()), "mox-social 1\n"
-                                                "score best%20time 4294967301 4294967301\n"
+                                                "score best%20time 2147483647 2147483647\n"
                                                 "score laps 12 -3\n"
                                                 "achievement 100%25\n");
     EXPECT_EQ(store.BestScore("laps", true), 12);
@@ -53,8 +59,8 @@ TEST(SocialStore, AnyIdAndScoreComesBackAsItWent)
                                std::string("nul\0byte", 8),
                                "h\xc3\xa9llo",
                                "score 1 2"};
-    const int64_t scores[] = {0, -7, std::numeric_limits<int64_t>::min(),
-                              std::numeric_limits<int64_t>::max(), int64_t(1) << 31};
+    const int64_t scores[] = {0, -7, std::numeric_limits<int32_t>::min(),
+                              std::numeric_limits<int32_t>::max()};
     const TempFolder folder("app");
     ASSERT_FALSE(folder.Path().empty());
     {
@@ -76,8 +82,8 @@ TEST(SocialStore, AnyIdAndScoreComesBackAsItWent)
     for (const std::string& id : ids)
     {
         SCOPED_TRACE(id);
-        EXPECT_EQ(store.BestScore(id, true), std::numeric_limits<int64_t>::max());
-        EXPECT_EQ(store.BestScore(id, false), std::numeric_limits<int64_t>::min());
+        EXPECT_EQ(store.BestScore(id, true), std::numeric_limits<int32_t>::max());
+        EXPECT_EQ(store.BestScore(id, false), std::numeric_limits<int32_t>::min());
         EXPECT_EQ(store.Achievements().count(id), 1u);
     }
 }
@@ -87,14 +93,102 @@ TEST(SocialStore, ReadsScoresSetElsewhere)
     const TempFolder folder("app");
     ASSERT_FALSE(folder.Path().empty());
     WriteFile(folder.File("social.txt"),
-              "mox-social 1\nscore big 4294967301 -7\nscore big 2147483648 2147483648\n"
+              "mox-social 1\nscore big 2147483647 -7\nscore big 12 -2147483648\n"
               "achievement first");
     SocialStore store(folder.Path());
     store.Load();
     // A second line for a board merges with the first.
-    EXPECT_EQ(store.BestScore("big", true), 4294967301);
-    EXPECT_EQ(store.BestScore("big", false), -7);
+    EXPECT_EQ(store.BestScore("big", true), 2147483647);
+    EXPECT_EQ(store.BestScore("big", false), -2147483648);
     EXPECT_EQ(store.Achievements().count("first"), 1u);
+}
+
+TEST(SocialStore, RefusesScoresBeyondThirtyTwoBits)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    SocialStore store(folder.Path());
+    EXPECT_TRUE(store.AddScore("a", -2147483648LL));
+    EXPECT_TRUE(store.AddScore("a", 2147483647LL));
+    for (const int64_t score : {2147483648LL, -2147483649LL, 3000000000LL, -1000000000000000LL})
+    {
+        SCOPED_TRACE(score);
+        EXPECT_FALSE(store.AddScore("a", score));
+        EXPECT_FALSE(store.AddScore("new", score));
+    }
+    EXPECT_EQ(store.BestScore("a", true), 2147483647);
+    EXPECT_EQ(store.BestScore("a", false), -2147483648);
+    EXPECT_EQ(store.BestScore("new", true), std::nullopt);
+}
+
+// Two players on one documents folder, each with a store read at start: every save adds
+// to what the file holds then, so neither player's scores are lost to the other's save.
+TEST(SocialStore, PlayersSharingAFolderKeepEachOthersScores)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    SocialStore first(folder.Path());
+    SocialStore second(folder.Path());
+    first.Load();
+    second.Load();
+    first.AddScore("laps", 10);
+    ASSERT_TRUE(first.Save());
+    second.AddScore("time", 70);
+    second.AddAchievement("quick");
+    ASSERT_TRUE(second.Save());
+    first.AddScore("laps", 12);
+    first.AddAchievement("steady");
+    ASSERT_TRUE(first.Save());
+    second.AddScore("laps", 3);
+    ASSERT_TRUE(second.Save());
+    const std::string expected = "mox-social 1\n"
+                                 "score laps 12 3\n"
+                                 "score time 70 70\n"
+                                 "achievement quick\n"
+                                 "achievement steady\n";
+    EXPECT_EQ(ReadWholeFile(first.StorePath()), expected);
+    // After its save each holds what it wrote, the other's scores included.
+    EXPECT_EQ(second.BestScore("laps", true), 12);
+    EXPECT_EQ(first.BestScore("time", true), 70);
+}
+
+// Players that save at the same moment: each read, add and write is one step, so every
+// submission of both is in the file at the end.
+TEST(SocialStore, PlayersSavingAtOnceLoseNoSubmission)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    constexpr int kPlayers = 3;
+    constexpr int kSubmissions = 40;
+    std::vector<pid_t> players;
+    for (int player = 0; player < kPlayers; ++player)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            SocialStore store(folder.Path());
+            store.Load();
+            bool saved = true;
+            for (int submission = 0; submission < kSubmissions; ++submission)
+            {
+                store.AddScore("p" + std::to_string(player) + "-" + std::to_string(submission),
+                               submission);
+                saved = store.Save() && saved;
+            }
+            _exit(saved ? 0 : 1);
+        }
+        players.push_back(child);
+    }
+    for (const pid_t child : players)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    SocialStore store(folder.Path());
+    store.Load();
+    EXPECT_EQ(store.Scores().size(), size_t(kPlayers * kSubmissions));
 }
 
 TEST(SocialStore, AMissingFileIsAnEmptyStore)
@@ -126,6 +220,10 @@ TEST(SocialStore, ADamagedFileStartsEmptyAndIsReplaced)
         {"extra field", "mox-social 1\nscore a 1 1 1\n", 2},
         {"word for a score", "mox-social 1\nscore a one 1\n", 2},
         {"score too big", "mox-social 1\nscore a 9223372036854775808 1\n", 2},
+        // Scores are signed 32-bit values: a wider one would read back as some other score.
+        {"score past 32 bits", "mox-social 1\nscore a 4294967301 1\n", 2},
+        {"score just past 32 bits", "mox-social 1\nscore a 2147483648 1\n", 2},
+        {"lowest below 32 bits", "mox-social 1\nscore b 7 1\nscore a 1 -2147483649\n", 3},
         {"plus sign", "mox-social 1\nscore a +1 1\n", 2},
         {"highest below lowest", "mox-social 1\nscore a 1 2\n", 2},
         {"short escape", "mox-social 1\nachievement a%4\n", 2},
@@ -283,6 +381,59 @@ TEST(SocialStore, PostsAreAppendedOneLineEach)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(lost.AppendPost("x", nullptr));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot post to"), std::string::npos);
+}
+
+// The posts file is kept as the store and the saves are: a FIFO there would hold the game
+// in its open for good, and a link would carry the posts out of the documents folder.
+TEST(SocialStore, PostsGoOnlyToARegularFileInTheFolder)
+{
+    const TempFolder outside("app");
+    ASSERT_FALSE(outside.Path().empty());
+    const std::string outsideFile = outside.File("elsewhere.txt");
+    std::ofstream(outsideFile) << "theirs\n";
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        const char* message;
+    };
+    std::unique_ptr<UnblockedFifo> fifo;
+    const Case cases[] = {
+        {"FIFO with a reader",
+         [&](const std::string& path) {
+             fifo = std::make_unique<UnblockedFifo>(path, true);
+             return fifo->Made();
+         },
+         " is not a regular file; post not kept"},
+        {"link to a file outside",
+         [&](const std::string& path) { return symlink(outsideFile.c_str(), path.c_str()) == 0; },
+         " is a link; post not kept"},
+        {"link to nothing",
+         [&](const std::string& path) {
+             return symlink(outside.File("made.txt").c_str(), path.c_str()) == 0;
+         },
+         " is a link; post not kept"},
+        {"folder", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; },
+         " is not a regular file; post not kept"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder("app");
+        ASSERT_FALSE(folder.Path().empty());
+        SocialStore store(folder.Path());
+        ASSERT_TRUE(c.make(store.PostsPath()));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(store.AppendPost("hello", nullptr));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(store.PostsPath() + c.message), std::string::npos) << errors;
+        fifo.reset();
+        // The store goes on as before.
+        store.AddScore("laps", 3);
+        EXPECT_TRUE(store.Save());
+    }
+    EXPECT_EQ(ReadWholeFile(outsideFile), "theirs\n");
+    EXPECT_FALSE(std::filesystem::exists(outside.File("made.txt")));
 }
 
 } // namespace
