@@ -106,9 +106,24 @@ void GLView::DrawView()
     surface_.BindFramebuffer();
     glViewport(0, 0, backingWidth, backingHeight);
     ClearForFrame();
+    drawing_ = true;
     rm->Render(elapsedTime);
+    drawing_ = false;
     surface_.Present(rm->GetDeviceOrientation());
     WriteScriptOutput();
+}
+
+void GLView::RedrawView()
+{
+    auto* engine = dynamic_cast<GLRenderManager*>(rm.get());
+    if (terminated_ || engine == nullptr)
+        return;
+    surface_.MakeCurrent();
+    surface_.BindFramebuffer();
+    glViewport(0, 0, backingWidth, backingHeight);
+    ClearForFrame();
+    engine->Redraw();
+    surface_.Present(rm->GetDeviceOrientation());
 }
 
 void GLView::WriteScriptOutput()
@@ -235,6 +250,12 @@ void GLView::OnAccelerometer(double x, double y, double z)
 void GLView::DashboardWillAppear()
 {
     StopAnimation();
+    // Opened between frames (from a button's callback, or by the player), the picture on
+    // show is the frame drawn before whatever the callback changed, and no frame follows
+    // while the dashboard shows: draw the game as it stands. Opened during a frame (from
+    // update or a collision callback), that frame draws it.
+    if (!drawing_)
+        RedrawView();
 }
 
 void GLView::DashboardDidDisappear()

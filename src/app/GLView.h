@@ -49,6 +49,8 @@ public:
     bool CreateEngine();
     // One frame; then what the script printed this frame goes to standard output.
     void DrawView();
+    // The picture of the game as it stands, drawn without running a frame of it.
+    void RedrawView();
 
     // Starting while running restarts the timer rather than adding a second one; the
     // first frame after a start measures from the start, so a pause never enters a frame.
@@ -104,6 +106,7 @@ private:
     bool animating_ = false;
     double nextTick_ = 0;
     bool terminated_ = false;
+    bool drawing_ = false; // inside the engine's frame
     TouchInput touches_;
     DeviceMotion motion_; // the raw rotation `a` and `scyOrientation`
 };

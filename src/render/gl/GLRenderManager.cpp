@@ -79,13 +79,23 @@ void GLRenderManager::Render(float seconds)
         moxLua->Update();
         FinishWithoutScene(seconds);
     }
+    DrawGui();
+}
 
-    guiCache->Update();
-    if (fogEnabled)
-        glDisable(GL_FOG);
-    GLDrawGuiOverlay(*guiCache, deviceOrientation, deviceWidth, deviceHeight);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+void GLRenderManager::Redraw()
+{
+    if (root)
+        root->Update(false);
+    if (root && camera)
+    {
+        root->Cull(camera);
+        DrawPasses();
+    }
+    else
+    {
+        BlendForGui();
+    }
+    DrawGui();
 }
 
 void GLRenderManager::RenderScene(float seconds)
@@ -131,7 +141,11 @@ void GLRenderManager::CullAndDrawPasses(float seconds)
     root->Cull(camera);
     if (soundManager)
         soundManager->Update(camera->GetLocal(), seconds);
+    DrawPasses();
+}
 
+void GLRenderManager::DrawPasses()
+{
     stateCache_->BeginPasses();
     GLStateCache::MatrixMode(stateCache_.get(), GL_PROJECTION);
     glLoadMatrixf(camera->projection.m);
@@ -171,9 +185,24 @@ void GLRenderManager::FinishWithoutScene(float seconds)
         SMatrixSetIdentity(listener.m);
         soundManager->Update(listener.m, seconds);
     }
+    BlendForGui();
+}
+
+void GLRenderManager::BlendForGui()
+{
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+}
+
+void GLRenderManager::DrawGui()
+{
+    guiCache->Update();
+    if (fogEnabled)
+        glDisable(GL_FOG);
+    GLDrawGuiOverlay(*guiCache, deviceOrientation, deviceWidth, deviceHeight);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 Mesh* GLRenderManager::CreateMesh(SMesh** records, IMaterial** materials, unsigned int count,

@@ -26,6 +26,10 @@ public:
     ~GLRenderManager() override;
 
     void Render(float seconds) override;
+    // Draws the scene and the GUI as they stand, without a step of physics, script or
+    // sound: the picture of a game paused between two frames, after a callback changed it.
+    // The host binds and clears the framebuffer first, as for a frame.
+    void Redraw();
     // A record that would be drawn out of its bounds is left out with one printed line
     // giving its index; null when every record was left out.
     Mesh* CreateMesh(SMesh** records, IMaterial** materials, unsigned int count,
@@ -64,6 +68,10 @@ private:
     // The part of the frame that needs a root and a camera.
     void RenderScene(float seconds);
     void CullAndDrawPasses(float seconds);
+    void DrawPasses();
+    // The blend state the GUI overlay is drawn with when no scene was drawn.
+    void BlendForGui();
+    void DrawGui();
     // What a frame without a scene to draw does after the script's update.
     void FinishWithoutScene(float seconds);
 

@@ -125,5 +125,64 @@ function release() end
     EXPECT_EQ(PixelOf(game.File("pressed.png"), 200, 60), black);
 }
 
+// A dashboard opened between frames, after a button's callback changed the game, shows the
+// game as the callback left it: the pressed button and the new clear colour, dimmed.
+TEST(HeadlessGui, TheDashboardShowsWhatTheCallbackChanged)
+{
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    struct Case
+    {
+        const char* what;
+        const char* callbackOpens; // the script's `fromCallback`
+        const char* inputOpens;    // input lines after the touch
+    };
+    const Case cases[] = {
+        {"opened by the callback", "true", ""},
+        {"opened by the input file after the callback", "false", "dashboard open\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempFolder game("headless-gui");
+        TempFolder documents("headless-gui");
+        ASSERT_FALSE(game.Path().empty());
+        ASSERT_TRUE(MoxTest::WriteSolidPng(game.File("up.png"), 100, 60, 0x00FF00FFu));
+        ASSERT_TRUE(MoxTest::WriteSolidPng(game.File("down.png"), 100, 60, 0xFF0000FFu));
+        std::ofstream(game.File("game.lua")) << "fromCallback = " << c.callbackOpens << R"(
+function pressed(button)
+    Mox:SetClearColor(0, 0, 1, 1)
+    if fromCallback then Scorely:ShowDashboard() end
+end
+function released(button) end
+function init() end
+function update()
+    if Scorely and not started then Scorely:Init("key", "secret", "P") started = true end
+end
+function release() end
+)";
+        std::ofstream(game.File("input.txt"))
+            << "frames 2\n"
+               "touch down 60 410\n"
+            << c.inputOpens << "screenshot " << game.File("dashboard.png") << "\n";
+        PlayerOptions options;
+        options.headless = true;
+        options.inputPath = game.File("input.txt");
+        DeviceSettings settings;
+        settings.model = "Linux";
+        settings.mediaPath = game.Path() + "/";
+        settings.documentsPath = documents.Path();
+
+        testing::internal::CaptureStdout();
+        const int status =
+            RunHeadless(options, settings, [] { return std::make_unique<ButtonGame>(); });
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, 0) << printed;
+        // A quarter of the game shows through: the pressed button's red, and beside it (below
+        // the dashboard's lines) the blue the callback cleared to.
+        EXPECT_EQ(PixelOf(game.File("dashboard.png"), 70, 60), (Rgba{63, 0, 0, 255}));
+        EXPECT_EQ(PixelOf(game.File("dashboard.png"), 400, 300), (Rgba{0, 0, 63, 255}));
+    }
+}
+
 } // namespace
 } // namespace Mox
