@@ -391,6 +391,34 @@ TEST_F(MoxGameObjectTableTest, ScreenCoordinatesInTwoOrientations)
     }
 }
 
+// A projection with no extent puts every point at infinity or nowhere: no place on the
+// screen, as for a point behind the camera.
+TEST_F(MoxGameObjectTableTest, ScreenCoordinatesNeedAProjectionWithExtent)
+{
+    manager->deviceOrientation = kOrientationPortrait;
+    const Case cases[] = {
+        {"camera:SetProjection(90, 1, 100)", "true 160 240"},
+        {"camera:SetProjection(0, 1, 100)", "false 0 0"},
+        {"camera:SetProjection(90, 5, 5)", "false 0 0"},
+        {"camera:SetProjection(0/0, 1, 100)", "false 0 0"},
+        {"camera:SetProjection(90, 1, 0/0)", "false 0 0"},
+        // What a camera record of projection 0 0 0 gives.
+        {"camera:SetProjection(0, 0, 0)", "false 0 0"},
+        {"camera:SetOffAxisProjection(Vector.New(1, 1, -1), Vector.New(1, 1, -1),\n"
+         "    Vector.New(1, 1, -1), Vector.New(), 1, 100)",
+         "false 0 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expression);
+        ASSERT_EQ(Run(c.expression), "");
+        EXPECT_EQ(Evaluate("(function() local on, x, y = Mox:GetScreenCoords(stage)\n"
+                           "  return tostring(on) .. ' ' .. math.floor(x + 0.5) .. ' ' ..\n"
+                           "    math.floor(y + 0.5) end)()"),
+                  c.expected);
+    }
+}
+
 // The debug library can hang a handle's metatable on any userdata; only a block of one
 // pointer is taken for a handle, and collecting the others frees nothing.
 TEST_F(MoxGameObjectTableTest, BorrowedMetatablesMakeNoHandles)

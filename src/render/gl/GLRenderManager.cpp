@@ -19,6 +19,7 @@
 #include <GLES/gl.h>
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -296,6 +297,10 @@ bool GLRenderManager::GetScreenCoords(Group* node, float* out)
     const int viewport[4] = {0, 0, int(deviceWidth), int(deviceHeight)};
     if (!SMatrixProject(world[12], world[13], world[14], camera->view.m, camera->projection.m,
                         viewport, out))
+        return false;
+    // A projection without extent (a field of view of 0, near equal to far, an off-axis
+    // frame of one point) puts every point at infinity or nowhere.
+    if (!std::isfinite(out[0]) || !std::isfinite(out[1]) || !std::isfinite(out[2]))
         return false;
 
     // From window space (origin bottom-left of the portrait framebuffer) to
