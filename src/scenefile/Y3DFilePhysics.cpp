@@ -20,6 +20,9 @@ namespace {
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr float kLargestValue = 1000000.0f;
+// A hinge axis is a direction: shorter than this it has none, and Bullet's hinge then
+// turns its bodies into NaN, or drops them.
+constexpr double kShortestAxis = 1e-6;
 
 bool IsShapeKind(uint16_t kind)
 {
@@ -40,6 +43,23 @@ bool ReadFloats(Y3DPayload& payload, const CString& record, const char* what, fl
         {
             Y3DRecordError(record, "%s value %u is not a number from -%g to %g", what, index,
                            double(kLargestValue), double(kLargestValue));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sizes of a box, sphere or cone: Bullet builds a shape of a negative size that other
+// bodies fall through.
+bool ReadSizes(Y3DPayload& payload, const CString& record, float* out, unsigned int count)
+{
+    if (!ReadFloats(payload, record, "size", out, count))
+        return false;
+    for (unsigned int index = 0; index < count; ++index)
+    {
+        if (out[index] < 0.0f)
+        {
+            Y3DRecordError(record, "size value %u is below 0", index);
             return false;
         }
     }
@@ -143,6 +163,12 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
         !ReadFloats(payload, name, "body", values, 5) || !payload.ReadU8(shapeCount) ||
         !CountFits(payload, name, "shape names", shapeCount, 1))
         return false;
+    // Bullet takes a negative mass for a body that falls through what it lands on.
+    if (values[0] < 0.0f)
+    {
+        Y3DRecordError(name, "mass %g is below 0", double(values[0]));
+        return false;
+    }
 
     PhysicsWorld* world = renderManager->GetPhysicsWorld();
     // Asked before anything is built: a refused body makes no node, shape or constraint,
@@ -254,20 +280,21 @@ IPhysicsShape* Y3DFile::ResolvePhysicsShapeRef(const CString& name, float* matri
     switch (kind)
     {
     case kY3DBoxShape:
-        if (!ReadFloats(payload, name, "size", sizes, 3))
+        if (!ReadSizes(payload, name, sizes, 3))
             return nullptr;
         return new PhysicsBoxShape(sizes[0], sizes[1], sizes[2]);
     case kY3DSphereShape:
-        if (!ReadFloats(payload, name, "size", sizes, 1))
+        if (!ReadSizes(payload, name, sizes, 1))
             return nullptr;
         return new PhysicsSphereShape(sizes[0]);
     case kY3DCylinderShape:
-        // The file stores the first value negated.
+        // The file stores the first value negated, and Bullet takes the cylinder's sizes
+        // by their magnitudes, so either sign stands.
         if (!ReadFloats(payload, name, "size", sizes, 3))
             return nullptr;
         return new PhysicsCylinderShape(-sizes[0], sizes[1], sizes[2]);
     case kY3DConeShape:
-        if (!ReadFloats(payload, name, "size", sizes, 2))
+        if (!ReadSizes(payload, name, sizes, 2))
             return nullptr;
         return new PhysicsConeShape(sizes[0], sizes[1]);
     default:
@@ -317,7 +344,17 @@ bool Y3DFile::ResolvePhysicsConstraint(const CString& constraintName, const CStr
     float axis[3];
     if (!ReadFloats(payload, constraintName, "axis", axis, 3))
         return false;
-    const SVector3 axisVector(axis[0], axis[1], axis[2]);
+    // Bullet's hinge takes its axis as a unit vector: one far from length 1 holds nothing
+    // or flies apart, so only the direction is passed on.
+    const double length = std::sqrt(double(axis[0]) * axis[0] + double(axis[1]) * axis[1] +
+                                    double(axis[2]) * axis[2]);
+    if (length < kShortestAxis)
+    {
+        Y3DRecordError(constraintName, "axis has no direction");
+        return false;
+    }
+    const SVector3 axisVector(float(axis[0] / length), float(axis[1] / length),
+                              float(axis[2] / length));
     if (other.Length() > 0)
         world->AddHingeConstraint(other, nodeName, pivotVector, axisVector);
     else

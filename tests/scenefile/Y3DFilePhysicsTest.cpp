@@ -19,6 +19,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -249,6 +250,27 @@ TEST_F(Y3DFilePhysicsTest, BrokenRecordsAreRefusedWithALine)
          "ERROR | y3d: record \"m\": vertex value 0 is not a number from -1e+06 to 1e+06\n"
          "\tERROR resolving physicsShape: m\n",
          0},
+        // Bullet makes a body of negative mass, or on a shape of negative size, that falls
+        // through what it lands on; the cylinder takes its sizes by their magnitudes.
+        {"negative mass", "physics-node n\n  mass -1\n",
+         "ERROR | y3d: record \"n\": mass -1 is below 0\n\tERROR finding physicsNode: n\n", 0},
+        {"box of negative size", "physics-node n\n  shape b\nbox-shape b\n  size 1 -1 1\n",
+         "ERROR | y3d: record \"b\": size value 1 is below 0\n\tERROR resolving physicsShape: b\n",
+         0},
+        {"sphere of negative size", "physics-node n\n  shape b\nsphere-shape b\n  size -1\n",
+         "ERROR | y3d: record \"b\": size value 0 is below 0\n\tERROR resolving physicsShape: b\n",
+         0},
+        {"cone of negative size", "physics-node n\n  shape b\ncone-shape b\n  size 1 -2\n",
+         "ERROR | y3d: record \"b\": size value 1 is below 0\n\tERROR resolving physicsShape: b\n",
+         0},
+        {"cylinder of negative size",
+         "physics-node n\n  shape b\ncylinder-shape b\n  size -1 -1 -1\n", "", 1},
+        // Bullet's hinge makes its bodies NaN for the rest of the run.
+        {"hinge axis of no length", "physics-node n\n  constraint h\nhinge h\n  axis 0 0 0\n",
+         "ERROR | y3d: record \"h\": axis has no direction\n\tERROR resolving constraint: h\n", 1},
+        {"hinge axis too short to point",
+         "physics-node n\n  constraint h\nhinge h\n  axis 1e-30 0 0\n",
+         "ERROR | y3d: record \"h\": axis has no direction\n\tERROR resolving constraint: h\n", 1},
         {"unknown attribute type", "physics-node n\n  attr 99 odd\n",
          "\t[n] dynamic-attr: ERROR unsupported type[99]!\n", 1},
     };
@@ -259,8 +281,65 @@ TEST_F(Y3DFilePhysicsTest, BrokenRecordsAreRefusedWithALine)
         const std::string printed = Printed([&] { manager.LoadScene(CString("s")); });
         EXPECT_EQ(printed, c.printed);
         EXPECT_EQ(World().GetRigidBodyCount(), c.bodies);
+        for (int step = 0; step < 5; ++step)
+            World().Update(1.0f / 60.0f);
+        for (int index = 0; index < World().GetRigidBodyCount(); ++index)
+        {
+            const btVector3 origin = World().GetRigidBody(index)->getCenterOfMassPosition();
+            EXPECT_TRUE(std::isfinite(origin.x() + origin.y() + origin.z())) << "body " << index;
+        }
         manager.ReleaseScene();
     }
+}
+
+// A hinge's axis is a direction. Bullet takes it as a unit vector: a plank hung from an
+// anchor on an axis of length 0.01 along x would drop free, one of length 1e6 fly apart.
+TEST_F(Y3DFilePhysicsTest, HingeAxesGiveTheirDirectionOnly)
+{
+    Write(R"(file hinges.y3d
+scene hang
+  physics anchor plank
+physics-node anchor
+  mass 0
+  shape anchor-box
+box-shape anchor-box
+  size 0.2 0.2 0.2
+physics-node plank
+  shape plank-box
+  constraint plank-hinge
+box-shape plank-box
+  position 1 0 0
+  size 1 0.2 0.2
+hinge plank-hinge
+  other anchor
+  pivot -1 0 0
+  axis 0.01 0 0
+scene swing
+  physics anchor plank2
+physics-node plank2
+  shape plank-box
+  constraint plank2-hinge
+hinge plank2-hinge
+  pivot -1 0 0
+  axis 6e5 8e5 0
+)");
+    ASSERT_TRUE(manager.LoadScene(CString("hang")));
+    auto* hinge = dynamic_cast<btHingeConstraint*>(World().constraints.at(0).get());
+    ASSERT_NE(hinge, nullptr);
+    EXPECT_EQ(hinge->getBFrame().getBasis().getColumn(2), btVector3(1, 0, 0));
+    for (int step = 0; step < 120; ++step)
+        World().Update(1.0f / 60.0f);
+    EXPECT_NEAR(Body("plank")->getCenterOfMassPosition().z(), 0.0f, 0.05f)
+        << "an axis along the plank holds it where it hangs";
+    manager.ReleaseScene();
+
+    ASSERT_TRUE(manager.LoadScene(CString("swing")));
+    for (int step = 0; step < 120; ++step)
+        World().Update(1.0f / 60.0f);
+    const btVector3 origin = Body("plank2")->getCenterOfMassPosition();
+    EXPECT_NEAR(origin.distance(btVector3(0, 0, 0)), 1.0f, 0.05f)
+        << "the plank swings about the pivot, " << origin.x() << " " << origin.y() << " "
+        << origin.z();
 }
 
 // A scene may list one physics node any number of times. Past the world's room each
