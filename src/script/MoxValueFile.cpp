@@ -12,8 +12,10 @@
 
 #include <lua.hpp>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 namespace Mox {
@@ -93,31 +95,73 @@ bool IsStorable(lua_State* L, int index)
     }
 }
 
-// Writes every pair of the table at `tableIndex` to a new file that replaces the file `name`
-// in `folder` only when all of it is on disk. Holds objects with destructors, so it must not raise:
-// the traversal uses only calls that cannot fail (lua_next on a table nobody changes,
-// reads of values and metatables within the stack Lua guarantees a C function).
-SaveResult SaveTable(lua_State* L, int tableIndex, int folder, const std::string& name)
+// The bytes of a save, gathered in memory while the table is walked: the walk runs script
+// code (a check that allocates may run a finaliser, which may raise), so the file is made
+// only after it, with no Lua call left.
+class SaveBytes : public IStream
 {
-    AtomicFileSave save(folder, name.c_str());
-    if (!save.Open())
-        return SaveResult::failed;
+public:
+    bool Write(char const* bytes, unsigned int n) override
+    {
+        // Out of memory is a write that failed, as a full disk is: never an exception
+        // through the Lua frames that run the walk.
+        try
+        {
+            bytes_.append(bytes, n);
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+        return true;
+    }
+    bool Read(char*, unsigned int) override { return false; }
+    unsigned int GetPosition() override { return 0; }
+    bool SetPosition(unsigned int) override { return false; }
+
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+// What the walk over a table leaves for the file.
+struct SaveWalk
+{
+    SaveBytes bytes;
+    SaveResult result = SaveResult::saved;
+};
+
+// Writes every pair of the table at 1 into the SaveWalk at 2, as items. Run protected and
+// owning nothing, so that whatever raises in it leaves no file and no open descriptor.
+int WalkTableProtected(lua_State* L)
+{
+    auto& walk = *static_cast<SaveWalk*>(lua_touserdata(L, 2));
     lua_pushnil(L);
-    while (lua_next(L, tableIndex) != 0)
+    while (lua_next(L, 1) != 0)
     {
         const int keyIndex = lua_gettop(L) - 1;
         const int valueIndex = lua_gettop(L);
-        if (!Mox_SaveValue(L, save.Stream(), keyIndex) ||
-            !Mox_SaveValue(L, save.Stream(), valueIndex))
+        if (!Mox_SaveValue(L, walk.bytes, keyIndex) || !Mox_SaveValue(L, walk.bytes, valueIndex))
         {
-            // A full disk is a failed save like any other, not the script's fault.
+            // A write that failed on storable values is a failed save, not the script's fault.
             const bool storable = IsStorable(L, keyIndex) && IsStorable(L, valueIndex);
-            lua_pop(L, 2);
-            save.Abandon();
-            return storable ? SaveResult::failed : SaveResult::refused;
+            walk.result = storable ? SaveResult::failed : SaveResult::refused;
+            return 0;
         }
         lua_pop(L, 1);
     }
+    return 0;
+}
+
+// Replaces the file `name` in `folder` with `bytes`, whole or not at all.
+SaveResult WriteSave(int folder, const std::string& name, const std::string& bytes)
+{
+    if (bytes.size() > UINT_MAX)
+        return SaveResult::failed;
+    AtomicFileSave save(folder, name.c_str());
+    if (!save.Open() || !save.Stream().Write(bytes.data(), unsigned(bytes.size())))
+        return SaveResult::failed;
     return save.Commit() ? SaveResult::saved : SaveResult::failed;
 }
 
@@ -282,11 +326,17 @@ int Mox_SaveToFile(lua_State* L)
     auto* manager = static_cast<IRenderManager*>(MoxLua_CheckHandle(L, 1, kMoxEngineTable));
     size_t nameLength = 0;
     const char* name = luaL_checklstring(L, 2, &nameLength);
+    const bool hasTable = lua_istable(L, 3);
+    // Pushed before anything with a destructor exists: making the function allocates, and
+    // an allocation may run a script's finaliser, which may raise.
+    if (hasTable)
+        lua_pushcfunction(L, WalkTableProtected);
     SaveResult result = SaveResult::failed;
+    int status = 0;
     {
         std::string leaf;
         const FileDescriptor folder = OpenDocumentsFolderOf(*manager, name, nameLength, leaf);
-        if (folder.IsOpen() && !lua_istable(L, 3))
+        if (folder.IsOpen() && !hasTable)
         {
             // Saving nothing over a player's file would lose it, and is no success.
             std::fputs(kNoTable, stdout);
@@ -294,12 +344,23 @@ int Mox_SaveToFile(lua_State* L)
         else
         {
             if (folder.IsOpen())
-                result = SaveTable(L, 3, folder.Get(), leaf);
-            if (result == SaveResult::failed)
+            {
+                SaveWalk walk;
+                lua_pushvalue(L, 3);
+                lua_pushlightuserdata(L, &walk);
+                status = MoxLua_ProtectedCall(L, 2, 0);
+                if (status == 0)
+                    result = walk.result == SaveResult::saved
+                                 ? WriteSave(folder.Get(), leaf, walk.bytes.Bytes())
+                                 : walk.result;
+            }
+            if (status == 0 && result == SaveResult::failed)
                 std::printf(kCouldNotSave, name);
         }
     }
     // Raised only now, with the old file known to be intact and nothing left to destroy.
+    if (status != 0)
+        return lua_error(L);
     if (result == SaveResult::refused)
         return luaL_error(L, "%s", kWritingValue);
     lua_pushboolean(L, result == SaveResult::saved);

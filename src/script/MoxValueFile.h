@@ -19,7 +19,9 @@ enum ValueFileTag : uint16_t
 };
 
 // Writes the value at `index` as one item: 1 when written, 0 when the value cannot be
-// stored (after printing why, for most kinds) or a write failed. Never raises.
+// stored (after printing why, for most kinds) or a write failed. Telling a Vector or a
+// Matrix may allocate, and so run a script's finaliser, which may raise: call it protected,
+// with nothing on the way that a raise would leave behind.
 int Mox_SaveValue(lua_State* L, IStream& stream, int index);
 
 // Reads items from the stream's position to its end and pushes the table of every pair

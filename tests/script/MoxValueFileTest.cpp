@@ -253,6 +253,103 @@ TEST_F(MoxValueFileTest, RefusedValuesRaiseAndLeaveTheOldFile)
     }
 }
 
+// Open descriptors of this process, for telling that a save closed all it opened.
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        count += entry.exists() ? 1 : 0;
+    return count;
+}
+
+// Whatever raises while a save runs reaches the script, and leaves the old file whole and
+// nothing else: no temporary file, no open descriptor. A save runs script code wherever it
+// allocates in Lua, a finaliser; the one here raises at its k-th run during the save, for
+// every k the save reaches, while each allocation runs a whole collection. With the
+// bindings' registry entry taken away, telling the Vector apart remakes it, an allocation
+// in the middle of the walk.
+TEST_F(MoxValueFileTest, ARaiseAnywhereInASaveLeavesOnlyTheOldFile)
+{
+    ASSERT_EQ(Run(R"(
+        runs, raiseAt, armed = 0, 0, false
+        local meta = {}
+        meta.__gc = function()
+            if chaining then debug.setmetatable(newproxy(), meta) end
+            if armed then
+                runs = runs + 1
+                if runs == raiseAt then error('finaliser raised', 0) end
+            end
+        end
+        chaining = true
+        debug.setmetatable(newproxy(), meta)
+        for key, value in pairs(debug.getregistry()) do
+            if type(key) == 'userdata' and type(value) == 'function' then
+                assert(not keeper, 'one registry entry of the bindings')
+                keeperKey, keeper = key, value
+            end
+        end
+        assert(keeper, 'the bindings keep a registry entry')
+        t = {score = 5, at = Vector.New(1, 2, 3)}
+        collectgarbage('setpause', 0)
+        collectgarbage('setstepmul', 0)
+    )"),
+              "");
+    const std::string old = Bytes({2, 0, 1, 2, 0, 0});
+    WriteFile("best", old);
+    const size_t descriptors = OpenDescriptors();
+    int raisedAt = 0;
+    for (int point = 1; point <= 40; ++point)
+    {
+        SCOPED_TRACE(testing::Message() << "raised at finaliser run " << point);
+        // Mox is told apart before the entry goes, as a game's earlier calls would have.
+        Printed("debug.getregistry()[keeperKey] = keeper\n"
+                "collectgarbage('collect')\n"
+                "Mox:LoadFromFile('best')\n"
+                "debug.getregistry()[keeperKey] = nil\n"
+                "runs, raiseAt, armed = 0, " +
+                std::to_string(point) +
+                ", true\n"
+                "ok, message = pcall(Mox.SaveToFile, Mox, 'best', t)\n"
+                "armed = false");
+        const bool raised = Global("runs") == std::to_string(point);
+        EXPECT_EQ(Global("ok"), "false");
+        EXPECT_EQ(Global("message"),
+                  raised ? "finaliser raised" : "ERROR: Mox:SaveToFile() - writing value!\n");
+        EXPECT_EQ(ReadFile("best"), old);
+        EXPECT_EQ(Entries(), std::vector<std::string>{"best"});
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+        if (!raised)
+            break;
+        raisedAt = point;
+    }
+    EXPECT_GE(raisedAt, 2) << "the save allocates before its walk and in it";
+    ASSERT_EQ(Run("chaining = false\n"
+                  "debug.getregistry()[keeperKey] = keeper\n"
+                  "collectgarbage('setpause', 200)\n"
+                  "collectgarbage('setstepmul', 200)\n"
+                  "collectgarbage('collect')\n"
+                  "saved = Mox:SaveToFile('best', t)"),
+              "");
+    EXPECT_EQ(Global("saved"), "true") << "the state is whole again";
+}
+
+// Lua's walk over a table is raw: metamethods of the table, all raising here, never run,
+// and the save holds the table's own pairs.
+TEST_F(MoxValueFileTest, ATablesMetamethodsDoNotRunInTheSave)
+{
+    ASSERT_EQ(
+        Run("local raise = function() error('metamethod ran') end\n"
+            "local meta = {}\n"
+            "for _, name in ipairs({'__index', '__newindex', '__pairs', '__ipairs', '__len',\n"
+            "    '__call', '__tostring', '__eq', '__lt', '__le', '__concat', '__unm'}) do\n"
+            "  meta[name] = raise end\n"
+            "saved = Mox:SaveToFile('best', setmetatable({score = 5}, meta))\n"
+            "result = dump(Mox:LoadFromFile('best'))"),
+        "");
+    EXPECT_EQ(Global("saved"), "true");
+    EXPECT_EQ(Global("result"), "\"score\"=5");
+}
+
 TEST_F(MoxValueFileTest, TheErrorCarriesTheScriptPosition)
 {
     testing::internal::CaptureStdout();
