@@ -3,6 +3,7 @@
 #include "scenefile/Y3DRecordKinds.h"
 
 #include <iterator>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -37,7 +38,46 @@ constexpr const char* kKindWords[] = {
     "node", "mesh", "material", "texture", "physics node", "shape", "constraint",
 };
 
+// The records one lookup of the loader chooses among share a word; other kinds stand alone.
+std::string LookupWord(uint16_t kind)
+{
+    for (size_t wanted = 0; wanted < std::size(kKindWords); ++wanted)
+        if (KindFits(Y3DNameKind(wanted), kind))
+            return kKindWords[wanted];
+    switch (kind)
+    {
+    case kY3DScene:
+        return "scene";
+    case kY3DFont:
+        return "font";
+    case kY3DScriptChunk:
+        return "script";
+    }
+    return "record of kind " + std::to_string(kind);
+}
+
 } // namespace
+
+std::vector<std::string> Y3DDoubleDefinitions(const Y3DFolderSpec& folder)
+{
+    // Where each name of each lookup was first defined: the record the loader will take.
+    std::map<std::pair<std::string, std::string>, std::string> first;
+    std::vector<std::string> lines;
+    for (const Y3DFileSpec& file : folder.files)
+        for (const Y3DRecordSpec& record : file.records)
+        {
+            const std::string word = LookupWord(record.kind);
+            const auto [at, isNew] = first.try_emplace({word, record.name}, file.name);
+            if (isNew)
+                continue;
+            const std::string where = at->second == file.name
+                                          ? "twice in " + file.name
+                                          : "in " + at->second + " and again in " + file.name;
+            lines.push_back(word + " \"" + record.name + "\" is defined " + where +
+                            "; the player uses the first for both");
+        }
+    return lines;
+}
 
 std::vector<std::string> Y3DUndefinedNames(const Y3DFolderSpec& folder)
 {

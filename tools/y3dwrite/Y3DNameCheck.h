@@ -12,4 +12,11 @@ namespace Mox {
 // order. Records of every file count, as the loader finds them through the index.
 std::vector<std::string> Y3DUndefinedNames(const Y3DFolderSpec& folder);
 
+// One line per record that a record written before it shadows: same name, and a kind the
+// loader looks up together with it (any two nodes, any two shapes, any two constraints, or
+// the same kind), naming both files ("node \"floor\" is defined in level1.y3d and again in
+// level2.y3d; the player uses the first for both"). Names are shared by all the scene files
+// of a game, and the loader takes the first record of a name in the index's order.
+std::vector<std::string> Y3DDoubleDefinitions(const Y3DFolderSpec& folder);
+
 } // namespace Mox

@@ -114,6 +114,11 @@ int main(int argc, char** argv)
     for (const std::string& warning : Mox::Y3DUndefinedNames(folder))
         std::fprintf(stderr, "y3dwrite: warning: %s: %s\n", descriptionPath.c_str(),
                      warning.c_str());
+    // Names are shared by every scene file of a game: a second record of a name is never
+    // read, and a level that meant its own gets another file's.
+    for (const std::string& warning : Mox::Y3DDoubleDefinitions(folder))
+        std::fprintf(stderr, "y3dwrite: warning: %s: %s\n", descriptionPath.c_str(),
+                     warning.c_str());
     folder.writeIndex = folder.writeIndex || index;
     if (!Mox::Y3DWriter(seed).WriteFolder(folder, outputFolder, error))
         return Fail(error);

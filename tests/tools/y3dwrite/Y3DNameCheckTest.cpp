@@ -97,6 +97,72 @@ TEST_F(Y3DNameCheckTest, EachUseOfAMissingNameIsReportedAtItsLine)
     }
 }
 
+TEST_F(Y3DNameCheckTest, ANameDefinedTwiceIsReportedWithTheFilesOfBoth)
+{
+    struct Case
+    {
+        const char* description;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {kComplete, {}},
+        {"file level1.y3d\ngroup floor\nfile level2.y3d\ngroup floor\n",
+         {"node \"floor\" is defined in level1.y3d and again in level2.y3d; the player uses the "
+          "first for both"}},
+        // One lookup finds every kind of node, and every kind of shape.
+        {"file a.y3d\ngroup floor\nfile b.y3d\ngeometry floor\n",
+         {"node \"floor\" is defined in a.y3d and again in b.y3d; the player uses the first for "
+          "both"}},
+        {"file a.y3d\nbox-shape s\n  size 1 1 1\nfile b.y3d\nsphere-shape s\n  size 1\n",
+         {"shape \"s\" is defined in a.y3d and again in b.y3d; the player uses the first for "
+          "both"}},
+        {"file a.y3d\nmesh m\nmesh m\n",
+         {"mesh \"m\" is defined twice in a.y3d; the player uses the first for both"}},
+        {"file a.y3d\nmaterial paint\nfile b.y3d\nmaterial paint\nfile c.y3d\nmaterial paint\n",
+         {"material \"paint\" is defined in a.y3d and again in b.y3d; the player uses the first "
+          "for both",
+          "material \"paint\" is defined in a.y3d and again in c.y3d; the player uses the first "
+          "for both"}},
+        {"file a.y3d\nscene level\nfile b.y3d\nrecord scene level\n",
+         {"scene \"level\" is defined in a.y3d and again in b.y3d; the player uses the first for "
+          "both"}},
+        {"file a.y3d\nrecord 77 blob\nfile b.y3d\nrecord 77 blob\n",
+         {"record of kind 77 \"blob\" is defined in a.y3d and again in b.y3d; the player uses "
+          "the first for both"}},
+        // A node and its body share a name on purpose: different lookups never collide.
+        {"file a.y3d\ngroup crate\nphysics-node crate\nfile b.y3d\nmesh crate\n", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.description);
+        Mox::Y3DFolderSpec folder;
+        std::string error;
+        ASSERT_TRUE(Mox::Y3DParseDescription(c.description, Dir(), folder, error)) << error;
+        EXPECT_EQ(Mox::Y3DDoubleDefinitions(folder), c.warnings);
+    }
+}
+
+TEST_F(Y3DNameCheckTest, TheCommandWarnsOfANameDefinedTwice)
+{
+    const std::string description = Dir() + "/levels.txt";
+    std::ofstream(description) << "file level1.y3d\n"
+                                  "group floor\n"
+                                  "file level2.y3d\n"
+                                  "group floor\n";
+    const std::string warnings = Dir() + "/warnings.txt";
+    const std::string command =
+        std::string(Y3DWRITE_COMMAND) + " " + description + " " + Dir() + "/out 2>" + warnings;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    std::ifstream in(warnings);
+    const std::string printed((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed, "y3dwrite: warning: " + description +
+                           ": node \"floor\" is defined in level1.y3d and again in level2.y3d; "
+                           "the player uses the first for both\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(Dir() + "/out/level2.y3d"));
+}
+
 TEST_F(Y3DNameCheckTest, TheCommandWarnsAndStillWritesTheFiles)
 {
     const std::string description = Dir() + "/level.txt";
