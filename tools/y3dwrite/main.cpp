@@ -1,4 +1,5 @@
 #include "y3dwrite/Y3DDescription.h"
+#include "y3dwrite/Y3DLoadCheck.h"
 #include "y3dwrite/Y3DNameCheck.h"
 #include "y3dwrite/Y3DWriter.h"
 
@@ -119,6 +120,11 @@ int main(int argc, char** argv)
     for (const std::string& warning : Mox::Y3DDoubleDefinitions(folder))
         std::fprintf(stderr, "y3dwrite: warning: %s: %s\n", descriptionPath.c_str(),
                      warning.c_str());
+    // What the player loads without a word and leaves out.
+    for (const auto& check : {Mox::Y3DDroppedConstraints, Mox::Y3DUndrawnSubmeshes})
+        for (const std::string& warning : check(folder))
+            std::fprintf(stderr, "y3dwrite: warning: %s: %s\n", descriptionPath.c_str(),
+                         warning.c_str());
     folder.writeIndex = folder.writeIndex || index;
     if (!Mox::Y3DWriter(seed).WriteFolder(folder, outputFolder, error))
         return Fail(error);
