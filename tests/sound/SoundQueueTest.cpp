@@ -227,3 +227,30 @@ TEST_F(SoundQueueTest, FadesWithoutLengthJumpToTheirEnd)
         queue->Stop();
     }
 }
+
+// A queue's source stands at the world's origin: a queue of mono clips is heard more
+// faintly as the camera moves away from it, one of stereo clips at the same loudness.
+TEST_F(SoundQueueTest, MonoClipsFadeWithTheCamerasDistanceStereoClipsDoNot)
+{
+    WriteTone("mono", 0.3, 440, {6000});
+    WriteTone("stereo", 0.3, 440, {6000, 6000});
+    ASSERT_TRUE(manager->LoadSound("mono"));
+    ASSERT_TRUE(manager->LoadSound("stereo"));
+    const auto levelAt = [&](const char* clip, float metres) {
+        SoundQueue* queue = Create({clip});
+        queue->Play(0, true);
+        float camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, metres, 0, 0, 1};
+        const double level = Level(Run(0.3, camera), 0.1, 0.3);
+        queue->Stop();
+        return level;
+    };
+    const double monoNear = levelAt("mono", 0.5f);
+    const double monoFar = levelAt("mono", 20);
+    const double stereoNear = levelAt("stereo", 0.5f);
+    const double stereoFar = levelAt("stereo", 20);
+    EXPECT_GT(monoNear, 1000);
+    // Full loudness up to 1 m, then the inverse of the distance: a twentieth at 20 m.
+    EXPECT_NEAR(monoFar / monoNear, 0.05, 0.01);
+    EXPECT_GT(stereoNear, 1000);
+    EXPECT_NEAR(stereoFar / stereoNear, 1.0, 0.02);
+}

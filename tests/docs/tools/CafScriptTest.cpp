@@ -71,7 +71,7 @@ protected:
     FfmpegSoundDecoder decoder;
 };
 
-TEST_F(CafScriptTest, ToneIsAMonoClipOfItsNotesThatFadesOut)
+TEST_F(CafScriptTest, ToneIsAClipOfItsNotesThatFadesOut)
 {
     const std::string clip = folder.File("lap.caf");
     ASSERT_EQ(Run(clip, "tone 440 0.5 0 0.1 --rate 8000 --volume 0.5"), 0);
@@ -96,20 +96,52 @@ TEST_F(CafScriptTest, ToneIsAMonoClipOfItsNotesThatFadesOut)
     EXPECT_LT(std::abs(int(samples[3999])), 100);
     for (size_t at = 4000; at < samples.size(); ++at)
         ASSERT_EQ(samples[at], 0) << at;
+
+    // On request the same notes on two channels, each as the mono clip.
+    const std::string music = folder.File("music.caf");
+    ASSERT_EQ(Run(music, "tone 440 0.5 0 0.1 --rate 8000 --volume 0.5 --stereo"), 0);
+    const std::vector<int16_t> stereo = Decode(music, format, rate);
+    EXPECT_EQ(format, ISoundDecoder::kFormatStereo16);
+    EXPECT_EQ(rate, 8000);
+    ASSERT_EQ(stereo.size(), 2 * samples.size());
+    for (size_t frame = 0; frame < samples.size(); ++frame)
+    {
+        ASSERT_EQ(stereo[2 * frame], samples[frame]) << frame;
+        ASSERT_EQ(stereo[2 * frame + 1], samples[frame]) << frame;
+    }
 }
 
-TEST_F(CafScriptTest, WavSamplesAreKeptAndStereoIsMixedToMono)
+TEST_F(CafScriptTest, WavSamplesAndChannelsAreKeptOrMixedToMonoOnRequest)
 {
     struct Case
     {
         const char* what;
         int channels;
+        const char* options;
         std::vector<int16_t> wav;
+        int format;
         std::vector<int16_t> clip;
     };
     const Case cases[] = {
-        {"mono as it is", 1, {0, 1000, -32768, 32767, -5}, {0, 1000, -32768, 32767, -5}},
-        {"stereo averaged, towards zero", 2, {100, 300, -7, -2, 32767, 32767}, {200, -4, 32767}},
+        {"mono as it is",
+         1,
+         "",
+         {0, 1000, -32768, 32767, -5},
+         ISoundDecoder::kFormatMono16,
+         {0, 1000, -32768, 32767, -5}},
+        {"stereo as it is, left then right",
+         2,
+         "",
+         {100, 300, -7, -2, 32767, -32768},
+         ISoundDecoder::kFormatStereo16,
+         {100, 300, -7, -2, 32767, -32768}},
+        {"stereo averaged towards zero with --mono",
+         2,
+         " --mono",
+         {100, 300, -7, -2, 32767, 32767},
+         ISoundDecoder::kFormatMono16,
+         {200, -4, 32767}},
+        {"mono with --mono as it is", 1, " --mono", {5, -5}, ISoundDecoder::kFormatMono16, {5, -5}},
     };
     for (const Case& c : cases)
     {
@@ -117,11 +149,11 @@ TEST_F(CafScriptTest, WavSamplesAreKeptAndStereoIsMixedToMono)
         const std::string wav = folder.File("in.wav");
         const std::string clip = folder.File("out.caf");
         WriteWav(wav, c.channels, 11025, c.wav);
-        ASSERT_EQ(Run(clip, "wav " + wav), 0);
+        ASSERT_EQ(Run(clip, "wav " + wav + c.options), 0);
         int format = 0;
         int rate = 0;
         EXPECT_EQ(Decode(clip, format, rate), c.clip);
-        EXPECT_EQ(format, ISoundDecoder::kFormatMono16);
+        EXPECT_EQ(format, c.format);
         EXPECT_EQ(rate, 11025);
     }
 }
@@ -145,6 +177,15 @@ TEST_F(CafScriptTest, WhatItCannotMakeEndsWithAnErrorAndWritesNothing)
     }
     EXPECT_NE(Run(clip, "wav " + eightBit), 0);
     EXPECT_FALSE(std::filesystem::exists(clip));
+    // Three channels the engine would refuse, unless mixed down.
+    const std::string surround = folder.File("three.wav");
+    WriteWav(surround, 3, 8000, {1, 2, 3, 4, 5, 6});
+    EXPECT_NE(Run(clip, "wav " + surround), 0);
+    EXPECT_FALSE(std::filesystem::exists(clip));
+    EXPECT_EQ(Run(clip, "wav " + surround + " --mono"), 0);
+    int format = 0;
+    int rate = 0;
+    EXPECT_EQ(Decode(clip, format, rate), (std::vector<int16_t>{2, 5}));
 }
 
 } // namespace
