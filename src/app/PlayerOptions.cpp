@@ -189,7 +189,9 @@ framebuffer (--size), origin top left, whatever orientation the game is shown in
   touch move X Y [X Y ...] the fingers move to these points
   touch up [X Y ...]       a finger lifts: the points of the fingers still down, none
                            when the last one lifts
-  accel X Y Z              one accelerometer reading, in g (1 0 0: upright, landscape)
+  accel X Y Z              hold the device at this reading, in g, until the next accel
+                           line: a reading now and one each 1/30 s, as a device gives
+                           them (1 0 0: upright in the landscape the game starts in)
   resign                   the application resigns active
   activate                 the application becomes active again
   dashboard open           the social dashboard opens
@@ -199,6 +201,8 @@ framebuffer (--size), origin top left, whatever orientation the game is shown in
 A line that does not read is reported with its number and left out. The run ends where
 the file ends, or at quit, even when --frames asks for more.
 
+A window needs a display (DISPLAY or WAYLAND_DISPLAY); when none answers, mox says
+which it could not open and exits with status 1.
 In a window: drag with the mouse or fingers to touch; the arrow keys tilt the device
 (left and right turn it, up and down lean it towards flat); keys 1 to 4 hold it upright
 in portrait, landscape, upside down and the other landscape; a key or a click closes the

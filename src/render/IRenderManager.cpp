@@ -16,6 +16,7 @@
 #include "scenefile/Y3DFile.h"
 #include "script/MoxLua.h"
 #include "sound/ISoundManager.h"
+#include <cmath>
 #include <cstdio>
 
 namespace Mox {
@@ -273,19 +274,32 @@ float IRenderManager::GetOrientedFilteredDeviceRotation()
 
 float IRenderManager::OrientRotation(float radians) const
 {
+    float oriented = 0;
     switch (deviceOrientation)
     {
     case kOrientationPortrait:
-        return -kHalfPi - radians;
+        oriented = -kHalfPi - radians;
+        break;
     case kOrientationLandscape:
-        return -radians;
+        oriented = -radians;
+        break;
     case kOrientationPortraitUpsideDown:
-        return kHalfPi - radians;
+        oriented = kHalfPi - radians;
+        break;
     case kOrientationLandscapeOther:
-        return kPi - radians;
+        oriented = kPi - radians;
+        break;
     default:
         return 0;
     }
+    // The filter follows the raw angle the short way about the circle, so after a turn of
+    // the device it may stand a whole turn from where the raw angle does: a device held
+    // level would read 2 pi. Brought within (-pi, pi], one tilt reads one way. The
+    // remainder is exact, so angles already inside keep every bit.
+    oriented = std::remainder(oriented, kTwoPi);
+    if (oriented <= -kPi)
+        oriented += kTwoPi;
+    return oriented;
 }
 
 void IRenderManager::SetDeviceOrientation(int orientation)

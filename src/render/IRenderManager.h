@@ -221,7 +221,7 @@ protected:
     void DeleteRetiredPhysicsWorld();
 
 private:
-    // The rotation relative to the current orientation's upright.
+    // The rotation relative to the current orientation's upright, within (-pi, pi].
     float OrientRotation(float radians) const;
     void DeleteAnimationControllers();
 

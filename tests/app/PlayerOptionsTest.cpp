@@ -99,7 +99,10 @@ TEST(PlayerOptions, HelpListsEveryOption)
     for (const char* statement :
          {"N ticks give N + 1 updates", "The run ends where\nthe file ends",
           "Escape, closing the window, SIGTERM and Ctrl-C end the game: release\nruns",
-          "A headless run stops at a signal without release."})
+          "A headless run stops at a signal without release.",
+          "hold the device at this reading, in g, until the next accel\n"
+          "                           line: a reading now and one each 1/30 s",
+          "when none answers, mox says\nwhich it could not open and exits with status 1"})
         EXPECT_NE(usage.find(statement), std::string::npos) << statement;
 
     // The input file's grammar: each command as the help writes it, and a line of it that

@@ -82,6 +82,42 @@ TEST(RenderManagerOrientation, RotationsAreRelativeToTheOrientation)
     }
 }
 
+// The filtered rotation may stand a whole turn from the raw one after the device turns
+// (it follows the short way about the circle); the same tilt must read the same, so both
+// oriented rotations answer within (-pi, pi].
+TEST(RenderManagerOrientation, RotationsAnswerWithinHalfATurn)
+{
+    struct Case
+    {
+        int orientation;
+        float rotation;
+        float expected;
+    };
+    const Case cases[] = {
+        // Held level in the other landscape, the filter having come round from below.
+        {8, -kPi, 0},
+        {8, -kPi - 0.25f, 0.25f},
+        // Held level in portrait, the filter having come round from above.
+        {1, kPi + kHalfPi, 0},
+        {4, kHalfPi - kTwoPi, 0},
+        {2, kTwoPi - 0.25f, 0.25f},
+        // Half a turn reads as a positive half turn.
+        {2, kPi, kPi},
+        {2, -kPi, kPi},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "orientation " << c.orientation << ", rotation " << c.rotation);
+        GLRenderManager renderManager;
+        renderManager.ForceDeviceOrientation(c.orientation);
+        renderManager.SetDeviceRotation(c.rotation);
+        renderManager.SetFilteredDeviceRotation(c.rotation);
+        EXPECT_NEAR(renderManager.GetOrientedDeviceRotation(), c.expected, 1e-6f);
+        EXPECT_NEAR(renderManager.GetOrientedFilteredDeviceRotation(), c.expected, 1e-6f);
+    }
+}
+
 TEST(RenderManagerScreenCoords, FollowTheOrientation)
 {
     IRenderManager::deviceWidth = 320;

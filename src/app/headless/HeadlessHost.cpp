@@ -21,6 +21,8 @@ namespace {
 
 constexpr double kTick = 1.0 / 60.0;
 constexpr uint32_t kDefaultTicks = 60;
+// The accelerometer reads at half the frame rate.
+constexpr uint32_t kTicksPerReading = 2;
 
 // One run: the events of the input file against the view, counting ticks.
 class HeadlessRun
@@ -55,7 +57,14 @@ public:
             Touches(TouchMessage::Up, TouchPhase::Stationary, event.points);
             return true;
         case InputEvent::Kind::Accelerometer:
-            view_.OnAccelerometer(event.accel[0], event.accel[1], event.accel[2]);
+            // The device is held so until the next line, reading as a real one does: a
+            // reading that turns the orientation is taken with the old one's angle, and
+            // only the readings after it give the angle in the new one.
+            for (int axis = 0; axis < 3; ++axis)
+                held_[axis] = event.accel[axis];
+            holding_ = true;
+            ticksSinceReading_ = 0;
+            view_.OnAccelerometer(held_[0], held_[1], held_[2]);
             return true;
         case InputEvent::Kind::Resign:
             app_.WillResignActive();
@@ -101,6 +110,11 @@ private:
             return false;
         clock_.Tick();
         ++ticks_;
+        if (holding_ && ++ticksSinceReading_ == kTicksPerReading)
+        {
+            ticksSinceReading_ = 0;
+            view_.OnAccelerometer(held_[0], held_[1], held_[2]);
+        }
         view_.FireTimerIfDue(clock_.Now());
         return true;
     }
@@ -123,6 +137,10 @@ private:
     std::optional<uint32_t> tickLimit_;
     uint64_t ticks_ = 0;
     bool screenshotsWritten_ = true;
+    // The reading of the last accel line; none before the first.
+    bool holding_ = false;
+    double held_[3] = {0, 0, 0};
+    uint32_t ticksSinceReading_ = 0;
 };
 
 } // namespace

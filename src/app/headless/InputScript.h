@@ -15,7 +15,8 @@ namespace Mox {
 //   touch move X Y [X Y ...]  coordinates (pixels, origin top-left); at least one point
 //   touch up [X Y ...]        the fingers still held after the lift; none when the
 //                             last finger lifts
-//   accel X Y Z               one accelerometer reading, in g
+//   accel X Y Z               the device held at this reading, in g, until the next
+//                             accel line: a reading now and one each 1/30 s
 //   resign                    the application resigns active
 //   activate                  the application becomes active
 //   dashboard open            the social client's dashboard opens, as by a script

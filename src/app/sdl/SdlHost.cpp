@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace Mox {
 
@@ -311,6 +312,35 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
     return EndedRun(watch, EndRun(options, *surface, app));
 }
 
+// When no display answers, SDL falls back on a driver that shows nothing, and the game
+// would play unseen until a signal. Answers the line that says which display could not be
+// opened, or nothing when the driver shows the game or the user chose it by name.
+std::string NoDisplayReason()
+{
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && chosen[0] != '\0')
+        return std::string();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver != nullptr ? driver : "";
+    if (name != "offscreen" && name != "dummy" && name != "evdev")
+        return std::string();
+
+    std::string displays;
+    const auto nameDisplay = [&displays](const char* kind, const char* variable) {
+        const char* value = SDL_getenv(variable);
+        if (value == nullptr || value[0] == '\0')
+            return;
+        displays += displays.empty() ? "" : " nor ";
+        displays += std::string("the ") + kind + " display \"" + value + "\" (" + variable + ")";
+    };
+    nameDisplay("X", "DISPLAY");
+    nameDisplay("Wayland", "WAYLAND_DISPLAY");
+    std::string line = "window: ";
+    line += displays.empty() ? "no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set"
+                             : "cannot open " + displays;
+    return line + "; to play without a window, run mox with --headless";
+}
+
 } // namespace
 
 void SetWindowHints()
@@ -328,6 +358,13 @@ int RunWindow(const PlayerOptions& options, const DeviceSettings& settings)
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         std::fprintf(stderr, "window: cannot start SDL's video: %s\n", SDL_GetError());
+        return 1;
+    }
+    const std::string noDisplay = NoDisplayReason();
+    if (!noDisplay.empty())
+    {
+        std::fprintf(stderr, "%s\n", noDisplay.c_str());
+        SDL_Quit();
         return 1;
     }
     X11WindowWatch watch;

@@ -385,9 +385,66 @@ TEST(MoxPlayer, TheDemoKeepsItsRecordAcrossRuns)
     EXPECT_NE(third.output.find("demo: 2 runs before"), std::string::npos) << third.output;
 }
 
+// The rotations a game printed on its "held:" lines: raw, oriented, oriented filtered.
+std::vector<std::array<float, 3>> HeldRotations(const std::string& output)
+{
+    std::vector<std::array<float, 3>> rotations;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::array<float, 3> values{};
+        if (std::sscanf(line.c_str(), "held: %f %f %f", &values[0], &values[1], &values[2]) == 3)
+            rotations.push_back(values);
+    }
+    return rotations;
+}
+
+// The device held level in each orientation, half turns among the turns: an accel line
+// holds the device, which reads again each 1/30 s, so the reading that turned the
+// orientation (measured against the old one) is followed by readings in the new one; and
+// the filtered rotation, which went round the long way from the other landscape to
+// portrait, still reads level. The raw rotation tells the orientation shown.
+TEST(MoxPlayer, TheDeviceHeldLevelReadsLevelInEveryOrientation)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = WriteGameWithScript(
+        folder, "updates = 0\n"
+                "function init() Mox:SetAllowedAutoOrientations(15) end\n"
+                "function update()\n"
+                "    updates = updates + 1\n"
+                "    if updates % 60 == 1 and updates > 1 then\n"
+                "        print(string.format('held: %.4f %.4f %.4f', Mox:GetDeviceRotation(),\n"
+                "              Mox:GetOrientedDeviceRotation(),\n"
+                "              Mox:GetOrientedFilteredDeviceRotation()))\n"
+                "    end\n"
+                "end\n"
+                "function release() end\n");
+    std::ofstream(folder.File("turns.txt")) << "accel 0 -1 0\nframes 60\n"  // portrait
+                                               "accel 0 1 0\nframes 60\n"   // upside down
+                                               "accel 1 0 0\nframes 60\n"   // landscape
+                                               "accel -1 0 0\nframes 60\n"  // the other one
+                                               "accel 0 -1 0\nframes 60\n"; // portrait
+    const PlayerRun run =
+        RunPlayer(folder, "--headless --input '" + folder.File("turns.txt") + "' --documents '" +
+                              folder.File("docs") + "' '" + game + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const float raw[] = {-1.5708f, 1.5708f, 0, 3.1416f, -1.5708f};
+    const std::vector<std::array<float, 3>> held = HeldRotations(run.output);
+    ASSERT_EQ(held.size(), std::size(raw)) << run.output;
+    for (size_t turn = 0; turn < held.size(); ++turn)
+    {
+        SCOPED_TRACE(testing::Message() << "turn " << turn + 1);
+        EXPECT_NEAR(held[turn][0], raw[turn], 1e-3f);
+        EXPECT_NEAR(held[turn][1], 0, 1e-3f);
+        EXPECT_NEAR(held[turn][2], 0, 1e-3f);
+    }
+}
+
 // The demo's car drives off by itself and the device's tilt steers it: the demo's own
 // input file tilts it left for a second, a file of our own right, and without a tilt it
-// keeps straight on.
+// keeps straight on, in either landscape.
 TEST(MoxPlayer, TheDemoCarDrivesWhereTheTiltSteers)
 {
     TempFolder folder("app");
@@ -396,6 +453,7 @@ TEST(MoxPlayer, TheDemoCarDrivesWhereTheTiltSteers)
                                                "accel 0.94 0.34 0\nframes 60\n"
                                                "accel 1 0 0\nframes 150\n";
     std::ofstream(folder.File("level.txt")) << "accel 1 0 0\nframes 300\n";
+    std::ofstream(folder.File("other.txt")) << "accel -1 0 0\nframes 300\n";
     struct Case
     {
         std::string input;
@@ -405,6 +463,8 @@ TEST(MoxPlayer, TheDemoCarDrivesWhereTheTiltSteers)
         {MOX_DEMO_TILT, "degrees left"},
         {folder.File("right.txt"), "degrees right"},
         {folder.File("level.txt"), "straight on"},
+        // Held level in the other landscape, which the demo turns to.
+        {folder.File("other.txt"), "straight on"},
     };
     for (const Case& c : cases)
     {

@@ -109,6 +109,99 @@ TEST(WindowHost, TheFocusingClickIsNotDropped)
     EXPECT_EQ(NumberAfter(run.output, "pressed after "), 3) << run.output;
 }
 
+// Keys 1 to 4 hold the device level in portrait, the landscape, upside down and the other
+// landscape; held so, each orientation reads level, half turns among the turns and the
+// filtered rotation gone round the long way from the other landscape to portrait. The game
+// presses the keys itself, each in its turn, and prints the rotations a second later; the
+// raw rotation tells the orientation shown.
+TEST(WindowHost, KeysOneToFourHoldTheDeviceLevelInEachOrientation)
+{
+    if (!HasProgram("xvfb-run") || !HasProgram("xdotool"))
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = WriteGame(
+        folder,
+        std::string("updates = 0\n"
+                    "keys = {'1', '3', '2', '4', '1'}\n"
+                    "function init() Mox:SetAllowedAutoOrientations(15) end\n"
+                    "function update()\n"
+                    "    updates = updates + 1\n"
+                    "    if updates % 60 == 1 and updates > 1 then\n"
+                    "        print(string.format('held: %.4f %.4f %.4f',\n"
+                    "              Mox:GetDeviceRotation(), Mox:GetOrientedDeviceRotation(),\n"
+                    "              Mox:GetOrientedFilteredDeviceRotation()))\n"
+                    "    end\n"
+                    "    local key = keys[(updates - 2) / 60 + 1]\n"
+                    "    if updates % 60 == 2 and key then\n"
+                    "        os.execute('") +
+            kFindWindow +
+            " windowfocus --sync key ' .. key)\n"
+            "    end\n"
+            "end\n"
+            "function release() end\n");
+    const PlayerRun run = RunCommand(folder, std::string(kPlayerEnvironment) +
+                                                 "timeout 60 xvfb-run -a '" MOX_PLAYER
+                                                 "' --frames 310 --documents '" +
+                                                 folder.File("docs") + "' '" + game + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const float raw[] = {-1.5708f, 1.5708f, 0, 3.1416f, -1.5708f};
+    size_t turn = 0;
+    for (size_t at = run.output.find("held: "); at != std::string::npos;
+         at = run.output.find("held: ", at + 1), ++turn)
+    {
+        SCOPED_TRACE(testing::Message() << "turn " << turn + 1);
+        ASSERT_LT(turn, std::size(raw)) << run.output;
+        float rotation = 0;
+        float oriented = 0;
+        float orientedFiltered = 0;
+        ASSERT_EQ(std::sscanf(run.output.c_str() + at, "held: %f %f %f", &rotation, &oriented,
+                              &orientedFiltered),
+                  3)
+            << run.output;
+        EXPECT_NEAR(rotation, raw[turn], 1e-3f) << run.output;
+        EXPECT_NEAR(oriented, 0, 1e-3f);
+        EXPECT_NEAR(orientedFiltered, 0, 1e-3f);
+    }
+    EXPECT_EQ(turn, std::size(raw)) << run.output;
+}
+
+// With no display that answers, a window run says which display it could not open, names
+// the way to play without one, and ends at once with status 1, before the game starts:
+// SDL would otherwise play it on a driver that shows nothing until a signal.
+TEST(WindowHost, NoDisplayToOpenIsSaidAndTheRunFails)
+{
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = WriteGame(folder, "function init() print('the game started') end\n"
+                                               "function update() end\n"
+                                               "function release() end\n");
+    // A display number far above any a test machine runs, with no socket behind it.
+    const char* const display = ":7919";
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X7919"));
+    struct Case
+    {
+        std::string environment;
+        const char* said;
+    };
+    const Case cases[] = {
+        {std::string("env DISPLAY=") + display + " ",
+         "window: cannot open the X display \":7919\" (DISPLAY)"},
+        {"env -u DISPLAY ", "window: no display to open"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.environment);
+        const PlayerRun run = RunCommand(folder, c.environment + kPlayerEnvironment +
+                                                     "timeout 30 '" MOX_PLAYER "' --documents '" +
+                                                     folder.File("docs") + "' '" + game + "'");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("run mox with --headless"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("the game started"), std::string::npos) << run.output;
+    }
+}
+
 // A window destroyed by another X client, while the game plays or while it is paused
 // under the dashboard or by losing the focus, ends the run as a close does: release runs
 // and saves, status 0. The game destroys its own window through xdotool, so nothing here
