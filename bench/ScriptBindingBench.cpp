@@ -1,3 +1,4 @@
+#include "foundation/CString.h"
 #include "foundation/SMatrix.h"
 #include "physics/IPhysicsShape.h"
 #include "physics/PhysicsMotionState.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace Mox {
@@ -81,6 +83,28 @@ int BareVectorAdd(lua_State* L)
     return 1;
 }
 
+// Bare Mox:GetGameObject: the node and the body of that name found as the engine finds
+// them, and a new handle whose block holds its record after the handle's two fields, with
+// the metatable from an upvalue.
+int BareGetGameObject(lua_State* L)
+{
+    auto* manager = *static_cast<IRenderManager**>(lua_touserdata(L, 1));
+    const char* name = lua_tostring(L, 2);
+    Group* node;
+    btRigidBody* body;
+    {
+        const CString objectName(name);
+        node = manager->GetGroup(objectName);
+        body = manager->GetPhysicsWorld()->GetRigidBody(objectName);
+    }
+    auto** block = static_cast<void**>(lua_newuserdata(L, 2 * sizeof(void*) + sizeof(GameObject)));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, -2);
+    block[0] = new (block + 2) GameObject(manager, node, body);
+    block[1] = nullptr;
+    return 1;
+}
+
 // Bare Mox:SetCanvasRotation: the engine from the handle's block, the number as it stands.
 int BareSetCanvasRotation(lua_State* L)
 {
@@ -121,6 +145,11 @@ public:
         lua_getglobal(L, "MoxEngine");
         lua_pushcfunction(L, BareSetCanvasRotation);
         lua_setfield(L, -2, "BareSetCanvasRotation");
+        lua_getglobal(L, "object");
+        lua_getmetatable(L, -1);
+        lua_remove(L, -2);
+        lua_pushcclosure(L, BareGetGameObject, 1);
+        lua_setfield(L, -2, "BareGetGameObject");
         lua_pop(L, 1);
     }
 
@@ -226,6 +255,13 @@ void BM_EngineTableCallVsBareCFunction(benchmark::State& state)
     CompareCalls(state, "Mox:SetCanvasRotation(0.5)", "Mox:BareSetCanvasRotation(0.5)");
 }
 BENCHMARK(BM_EngineTableCallVsBareCFunction)->UseManualTime();
+
+// A handle made for each call: the lookup by name and the handle's block and metatable.
+void BM_Script_GetGameObject(benchmark::State& state)
+{
+    CompareCalls(state, "Mox:GetGameObject('root')", "Mox:BareGetGameObject('root')");
+}
+BENCHMARK(BM_Script_GetGameObject)->UseManualTime();
 
 } // namespace
 } // namespace Mox

@@ -1,4 +1,6 @@
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineCallRows.h"
+#include "lua/LuaEngineState.h"
 
 #include <lua.hpp>
 
@@ -266,11 +268,7 @@ namespace {
 // so a block also remembers the metatable it was made with, which no script can write:
 // a handle of one table dressed in another's metatable (the engine object given the
 // GameObject metatable, say) is then refused, not read as the other's object.
-struct PlainHandle
-{
-    void* object;
-    const void* metatable; // the metatable the block was made with
-};
+using PlainHandle = LuaHandleBlock;
 
 // A block of `objectSize` bytes of object after the handle's own fields: plain handles
 // have none, their object lives elsewhere.
@@ -367,15 +365,22 @@ void* MoxLua_ToHandle(lua_State* L, int index, const char* table, size_t objectS
 
 void* MoxLua_ToHandleWith(lua_State* L, int index, int metatable, size_t objectSize)
 {
-    // Only NewHandleBlock writes a handle's block, and it writes there the metatable the
-    // handle was made with: a block of a handle's size that names this metatable holds
-    // this table's object, whatever the debug library has hung on it since.
-    // A light userdata has no block of its own: its length reads as 0, never the size.
-    auto* block = static_cast<PlainHandle*>(lua_touserdata(L, index));
-    if (!block || lua_objlen(L, index) != HandleBlockSize(objectSize) ||
-        block->metatable != lua_topointer(L, metatable))
-        return nullptr;
-    return block->object;
+    return MoxLua_ToHandleMadeWith(L, index, lua_topointer(L, metatable), objectSize);
+}
+
+void* MoxLua_NewInlineHandleWith(lua_State* L, size_t objectSize, int metatable,
+                                 const void* address)
+{
+    if (metatable < 0 && metatable > LUA_REGISTRYINDEX)
+        --metatable; // the new block now sits above it
+    auto* handle = static_cast<PlainHandle*>(lua_newuserdata(L, HandleBlockSize(objectSize)));
+    handle->metatable = address;
+    lua_pushvalue(L, metatable);
+    lua_setmetatable(L, -2);
+    void* object = handle + 1;
+    std::memset(object, 0, objectSize);
+    handle->object = object;
+    return object;
 }
 
 void MoxLua_ClearHandle(lua_State* L, int index, const char* table, size_t objectSize)
@@ -454,10 +459,23 @@ void MoxLua_ReleaseSharedHandleWith(lua_State* L, int index, int metatable)
     share->reset();
 }
 
+void MoxLua_PushBinding(lua_State* L, int upvalues)
+{
+    auto* binding = static_cast<LuaBinding*>(lua_newuserdata(L, sizeof(LuaBinding)));
+    binding->engine = MoxLua_EngineStateOf(L);
+    for (int upvalue = 0; upvalue < LuaBinding::kMaxUpvalues; ++upvalue)
+    {
+        const int index = upvalue - upvalues - 1;
+        binding->metatables[upvalue] =
+            upvalue < upvalues && lua_istable(L, index) ? lua_topointer(L, index) : nullptr;
+    }
+}
+
 void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,
                           const luaL_Reg* metamethods, int upvalues)
 {
-    luaL_openlib(L, table, methods, upvalues);
+    MoxLua_PushBinding(L, upvalues);
+    luaL_openlib(L, table, methods, upvalues + 1);
     MoxLua_PushTableMetatable(L, table);
     luaL_openlib(L, nullptr, metamethods, 0);
     // Methods are reached through the handle, and __metatable keeps scripts from
@@ -520,21 +538,6 @@ void MoxLua_PushMetatable(lua_State* L, const void* key)
     lua_pop(L, 1);
 }
 
-namespace {
-
-// Where a value's block keeps the address of its metatable: after the numbers, aligned.
-size_t ValueMarkOffset(size_t size)
-{
-    return (size + alignof(const void*) - 1) / alignof(const void*) * alignof(const void*);
-}
-
-size_t ValueBlockSize(size_t size)
-{
-    return ValueMarkOffset(size) + sizeof(const void*);
-}
-
-} // namespace
-
 void* MoxLua_NewValue(lua_State* L, size_t size, const void* key)
 {
     MoxLua_PushMetatable(L, key);
@@ -545,11 +548,16 @@ void* MoxLua_NewValue(lua_State* L, size_t size, const void* key)
 
 void* MoxLua_NewValueWith(lua_State* L, size_t size, int metatable)
 {
+    return MoxLua_NewValueMadeWith(L, size, metatable, lua_topointer(L, metatable));
+}
+
+void* MoxLua_NewValueMadeWith(lua_State* L, size_t size, int metatable, const void* address)
+{
     if (metatable < 0 && metatable > LUA_REGISTRYINDEX)
         --metatable; // the new block now sits above it
-    void* block = lua_newuserdata(L, ValueBlockSize(size));
-    const void* mark = lua_topointer(L, metatable);
-    std::memcpy(static_cast<char*>(block) + ValueMarkOffset(size), &mark, sizeof(mark));
+    void* block = lua_newuserdata(L, MoxLua_ValueBlockSize(size));
+    std::memcpy(static_cast<char*>(block) + MoxLua_ValueMarkOffset(size), &address,
+                sizeof(address));
     lua_pushvalue(L, metatable);
     lua_setmetatable(L, -2);
     return block;
@@ -568,13 +576,7 @@ void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size)
 
 void* MoxLua_ToValueWith(lua_State* L, int index, int metatable, size_t size)
 {
-    // A light userdata has no block of its own: its length reads as 0, never a value's.
-    void* block = lua_touserdata(L, index);
-    if (!block || lua_objlen(L, index) != ValueBlockSize(size))
-        return nullptr;
-    const void* mark;
-    std::memcpy(&mark, static_cast<const char*>(block) + ValueMarkOffset(size), sizeof(mark));
-    return mark && mark == lua_topointer(L, metatable) ? block : nullptr;
+    return MoxLua_ToValueMadeWith(L, index, lua_topointer(L, metatable), size);
 }
 
 } // namespace Mox

@@ -8,6 +8,8 @@ struct luaL_Reg;
 
 namespace Mox {
 
+struct LuaEngineState;
+
 // The argument readers and value pushers every script table shares, so that each
 // table converts numbers, booleans, colours and handles the same way. Readers that
 // check raise Lua's argument error on a wrong value: call them all before anything
@@ -90,10 +92,42 @@ void* MoxLua_CheckSharedHandle(lua_State* L, int index, const char* table);
 // is refused.
 void MoxLua_ReleaseSharedHandleWith(lua_State* L, int index, int metatable);
 
+// What every handle's block starts with: its object, and the metatable it was made with,
+// which no script can write (the debug library can hang any metatable on any userdata).
+struct LuaHandleBlock
+{
+    void* object;
+    const void* metatable;
+};
+
+// MoxLua_NewInlineHandle with the metatable at `metatable`, whose address is `address`:
+// usually an upvalue of the calling function and its binding's record of it.
+void* MoxLua_NewInlineHandleWith(lua_State* L, size_t objectSize, int metatable,
+                                 const void* address);
+
+// The last upvalue of every method that MoxLua_RegisterTable registers: a block made once
+// per table, holding the engine state and the address of each metatable the method carries
+// as an upvalue before it, so that a method's engine call and its checks read one upvalue
+// where they would otherwise ask the state and read each metatable. No script reaches it
+// (the debug library never touches a C function's upvalues), and the method's own upvalues
+// keep those metatables alive, so an address never comes to name another table.
+struct LuaBinding
+{
+    static constexpr int kMaxUpvalues = 4;
+    LuaEngineState* engine; // null for a state made otherwise
+    // The address of upvalue 1 onwards when it is a table, else null.
+    const void* metatables[kMaxUpvalues];
+};
+
+// Pushes a new LuaBinding recording the `upvalues` values below the top, for functions
+// registered otherwise with those values and then the binding as their upvalues.
+void MoxLua_PushBinding(lua_State* L, int upvalues);
+
 // Registers the global methods table `table` and the metatable of the same name holding
 // `metamethods`, whose __index and __metatable are the methods table.
-// The `upvalues` values on top of the stack become upvalues of every method and are
-// popped; otherwise the stack is left as it was.
+// The `upvalues` values on top of the stack (at most LuaBinding::kMaxUpvalues) become
+// upvalues of every method, followed by the table's LuaBinding, and are popped; otherwise
+// the stack is left as it was.
 void MoxLua_RegisterTable(lua_State* L, const char* table, const luaL_Reg* methods,
                           const luaL_Reg* metamethods, int upvalues = 0);
 // Pushes the metatable of the table `table`, making it the first time. The state keeps its
@@ -116,6 +150,9 @@ void MoxLua_PushMetatable(lua_State* L, const void* key);
 // under `key`, or with the one at `metatable`, usually an upvalue of the calling function.
 void* MoxLua_NewValue(lua_State* L, size_t size, const void* key);
 void* MoxLua_NewValueWith(lua_State* L, size_t size, int metatable);
+// The same with the metatable's address given, as a binding records it (LuaEngineCallRows.h
+// has the matching check, MoxLua_ToValueMadeWith).
+void* MoxLua_NewValueMadeWith(lua_State* L, size_t size, int metatable, const void* address);
 // The numbers of the value at `index` when it was made with the metatable remembered under
 // `key` with `size` bytes of numbers; null otherwise. Never raises.
 void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size);
@@ -125,5 +162,16 @@ void* MoxLua_ToValue(lua_State* L, int index, const void* key, size_t size);
 // library dressed in another metatable still counts, since its block is a value's all
 // the same, and reading its current metatable would add a push and a pop to every check.
 void* MoxLua_ToValueWith(lua_State* L, int index, int metatable, size_t size);
+
+// Where a value's block keeps the address of its metatable: after the numbers, aligned.
+constexpr size_t MoxLua_ValueMarkOffset(size_t size)
+{
+    return (size + alignof(const void*) - 1) / alignof(const void*) * alignof(const void*);
+}
+
+constexpr size_t MoxLua_ValueBlockSize(size_t size)
+{
+    return MoxLua_ValueMarkOffset(size) + sizeof(const void*);
+}
 
 } // namespace Mox

@@ -32,20 +32,43 @@ namespace Mox {
 
 namespace {
 
-IRenderManager* CheckEngine(lua_State* L)
+// The engine object at argument 1, or null.
+IRenderManager* ToEngine(lua_State* L, const LuaBinding& binding)
 {
-    return static_cast<IRenderManager*>(MoxLua_CheckHandle(L, 1, kMoxEngineTable));
+    return static_cast<IRenderManager*>(
+        MoxLua_ToHandleMadeWith(L, 1, binding.metatables[kEngineUpvalue - 1]));
+}
+
+IRenderManager* CheckEngine(lua_State* L, const LuaBinding& binding)
+{
+    if (IRenderManager* engine = ToEngine(L, binding))
+        return engine;
+    // The argument error luaL_checkudata raises, word for word.
+    luaL_typerror(L, 1, kMoxEngineTable);
+    return nullptr;
 }
 
 // For the functions that first insist on a full userdata: a wrong receiver then gets
 // the error that names the userdata type.
-IRenderManager* CheckEngineUserdata(lua_State* L)
+IRenderManager* CheckEngineUserdata(lua_State* L, const LuaBinding& binding)
 {
     // The engine itself passes at once; only a wrong receiver pays for the type check.
-    if (void* engine = MoxLua_ToHandle(L, 1, kMoxEngineTable))
-        return static_cast<IRenderManager*>(engine);
+    if (IRenderManager* engine = ToEngine(L, binding))
+        return engine;
     luaL_checktype(L, 1, LUA_TUSERDATA);
-    return CheckEngine(L);
+    return CheckEngine(L, binding);
+}
+
+// The forms of the scene-change rows, which run outside the engine-call count and read
+// their binding themselves.
+IRenderManager* CheckSceneChangeEngine(lua_State* L)
+{
+    return CheckEngine(L, MoxLua_BindingOf<kEngineUpvalues>(L));
+}
+
+IRenderManager* CheckSceneChangeEngineUserdata(lua_State* L)
+{
+    return CheckEngineUserdata(L, MoxLua_BindingOf<kEngineUpvalues>(L));
 }
 
 void PushCString(lua_State* L, const CString& text)
@@ -55,35 +78,36 @@ void PushCString(lua_State* L, const CString& text)
 
 // The rows that pass one value between Lua and one engine call, folded by the call. The
 // rotations are read on a full userdata first, as their rows always were.
-template <float (IRenderManager::*get)()> int PushRotation(lua_State* L)
+template <float (IRenderManager::*get)()> int PushRotation(lua_State* L, const LuaBinding& binding)
 {
-    lua_pushnumber(L, (CheckEngineUserdata(L)->*get)());
+    lua_pushnumber(L, (CheckEngineUserdata(L, binding)->*get)());
     return 1;
 }
 
-template <void (IRenderManager::*call)()> int Call(lua_State* L)
+template <void (IRenderManager::*call)()> int Call(lua_State* L, const LuaBinding& binding)
 {
-    (CheckEngine(L)->*call)();
+    (CheckEngine(L, binding)->*call)();
     return 0;
 }
 
-template <void (IRenderManager::*set)(float)> int SetNumber(lua_State* L)
+template <void (IRenderManager::*set)(float)> int SetNumber(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     (manager->*set)(MoxLua_CheckFloat(L, 2));
     return 0;
 }
 
-template <void (IRenderManager::*set)(int)> int SetInteger(lua_State* L)
+template <void (IRenderManager::*set)(int)> int SetInteger(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     (manager->*set)(MoxLua_CheckInteger(L, 2));
     return 0;
 }
 
-template <void (IRenderManager::*set)(uint32_t)> int SetColor(lua_State* L)
+template <void (IRenderManager::*set)(uint32_t)>
+int SetColor(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     (manager->*set)(MoxLua_CheckColor(L, 2));
     return 0;
 }
@@ -100,7 +124,7 @@ void CheckNoReleaseWaits(lua_State* L)
 // LoadScene and StartLoadScene: the name's copy is gone before the push, which may raise.
 template <bool (IRenderManager::*load)(const CString&)> int LoadByName(lua_State* L)
 {
-    IRenderManager* manager = CheckEngineUserdata(L);
+    IRenderManager* manager = CheckSceneChangeEngineUserdata(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
     CheckNoReleaseWaits(L);
     const bool done = (manager->*load)(CString(name));
@@ -109,9 +133,9 @@ template <bool (IRenderManager::*load)(const CString&)> int LoadByName(lua_State
 }
 
 // A handle on the new car, or nil when it could not be built (the reader has said why).
-int MoxEngine_LoadPhysicsCarFromSettings(lua_State* L)
+int MoxEngine_LoadPhysicsCarFromSettings(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngineUserdata(L);
+    IRenderManager* manager = CheckEngineUserdata(L, binding);
     const char* name = luaL_checklstring(L, 2, nullptr);
     // The name's copy is gone before the push, which may raise.
     PhysicsCar* car = manager->LoadPhysicsCarFromSettings(CString(name));
@@ -121,7 +145,7 @@ int MoxEngine_LoadPhysicsCarFromSettings(lua_State* L)
 
 int MoxEngine_ContinueLoadScene(lua_State* L)
 {
-    IRenderManager* manager = CheckEngineUserdata(L);
+    IRenderManager* manager = CheckSceneChangeEngineUserdata(L);
     CheckNoReleaseWaits(L);
     lua_pushinteger(L, manager->ContinueLoadScene());
     return 1;
@@ -131,79 +155,79 @@ int MoxEngine_ContinueLoadScene(lua_State* L)
 // pointers into the scene, the release waits until that call has returned.
 int MoxEngine_ReleaseScene(lua_State* L)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckSceneChangeEngine(L);
     if (!MoxLua_DeferSceneRelease(L))
         manager->ReleaseScene();
     return 0;
 }
 
-int MoxEngine_SetCanvasRotation(lua_State* L)
+int MoxEngine_SetCanvasRotation(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngineUserdata(L);
+    IRenderManager* manager = CheckEngineUserdata(L, binding);
     manager->SetCanvasRotation(MoxLua_CheckFloat(L, 2));
     return 0;
 }
 
-int MoxEngine_GetAccelerometerVector(lua_State* L)
+int MoxEngine_GetAccelerometerVector(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     manager->GetAccelerometerVector(MoxLua_NewVector(L));
     return 1;
 }
 
-int MoxEngine_GetElapsedTime(lua_State* L)
+int MoxEngine_GetElapsedTime(lua_State* L, const LuaBinding& binding)
 {
-    lua_pushnumber(L, CheckEngine(L)->GetElapsedTime());
+    lua_pushnumber(L, CheckEngine(L, binding)->GetElapsedTime());
     return 1;
 }
 
-int MoxEngine_Print(lua_State* L)
+int MoxEngine_Print(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* text = luaL_checklstring(L, 2, nullptr);
     manager->PrintToLuaOut(CString(text));
     return 0;
 }
 
-int MoxEngine_AddSoundResource(lua_State* L)
+int MoxEngine_AddSoundResource(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* name = luaL_checklstring(L, 2, nullptr);
     manager->AddSoundResource(CString(name));
     return 0;
 }
 
-int MoxEngine_SetMasterGain(lua_State* L)
+int MoxEngine_SetMasterGain(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     manager->SetMasterGain(MoxLua_CheckFloat(L, 2));
     return 0;
 }
 
-int MoxEngine_PausePhysics(lua_State* L)
+int MoxEngine_PausePhysics(lua_State* L, const LuaBinding& binding)
 {
-    CheckEngine(L)->PausePhysics();
+    CheckEngine(L, binding)->PausePhysics();
     return 0;
 }
 
-int MoxEngine_ResumePhysics(lua_State* L)
+int MoxEngine_ResumePhysics(lua_State* L, const LuaBinding& binding)
 {
-    CheckEngine(L)->ResumePhysics();
+    CheckEngine(L, binding)->ResumePhysics();
     return 0;
 }
 
-int MoxEngine_SetPhysicsGravity(lua_State* L)
+int MoxEngine_SetPhysicsGravity(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const float* gravity = MoxLua_CheckVector(L, 2);
     MoxLua_CheckFinite(L, 2, gravity, 3);
     manager->GetPhysicsWorld()->SetGravity(gravity[0], gravity[1], gravity[2]);
     return 0;
 }
 
-int MoxEngine_SetPhysicsFixedTimeStep(lua_State* L)
+int MoxEngine_SetPhysicsFixedTimeStep(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const float step = MoxLua_CheckFloat(L, 2);
     // A step of zero, below zero or not a number would make the world's count of due
     // steps divide by it.
@@ -212,9 +236,9 @@ int MoxEngine_SetPhysicsFixedTimeStep(lua_State* L)
     return 0;
 }
 
-int MoxEngine_AddCollisionTrigger(lua_State* L)
+int MoxEngine_AddCollisionTrigger(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* nameA = luaL_checklstring(L, 2, nullptr);
     const char* nameB = luaL_checklstring(L, 3, nullptr);
     // Only with exactly the engine, two bodies and one more value is there a callback.
@@ -239,9 +263,9 @@ int MoxEngine_AddCollisionTrigger(lua_State* L)
     return 1;
 }
 
-int MoxEngine_AddSoundCollisionTrigger(lua_State* L)
+int MoxEngine_AddSoundCollisionTrigger(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* bodyName = luaL_checklstring(L, 2, nullptr);
     const char* soundName = luaL_checklstring(L, 3, nullptr);
     PhysicsWorld* world = manager->GetPhysicsWorld();
@@ -262,55 +286,55 @@ int MoxEngine_AddSoundCollisionTrigger(lua_State* L)
     return 0;
 }
 
-int MoxEngine_GetMaterial(lua_State* L)
+int MoxEngine_GetMaterial(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* name = luaL_checklstring(L, 2, nullptr);
     IMaterial* material = manager->GetMaterial(CString(name));
     MoxLua_PushMaterial(L, manager, material);
     return 1;
 }
 
-int MoxEngine_AddImageResource(lua_State* L)
+int MoxEngine_AddImageResource(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     manager->AddImageResource(luaL_checklstring(L, 2, nullptr));
     return 0;
 }
 
-int MoxEngine_AddFontResource(lua_State* L)
+int MoxEngine_AddFontResource(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     manager->AddFontResource(luaL_checklstring(L, 2, nullptr));
     return 0;
 }
 
-int MoxEngine_AddGuiView(lua_State* L)
+int MoxEngine_AddGuiView(lua_State* L, const LuaBinding& binding)
 {
-    MoxLua_PushHandle(L, CheckEngine(L)->AddGuiView(), kGuiViewTable);
+    MoxLua_PushHandle(L, CheckEngine(L, binding)->AddGuiView(), kGuiViewTable);
     return 1;
 }
 
-int MoxEngine_CreateGuiImage(lua_State* L)
+int MoxEngine_CreateGuiImage(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* imageName = luaL_checklstring(L, 2, nullptr);
     MoxLua_PushHandle(L, manager->CreateImage(imageName), kGuiImageTable);
     return 1;
 }
 
-int MoxEngine_CreateGuiLabel(lua_State* L)
+int MoxEngine_CreateGuiLabel(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* fontName = luaL_checklstring(L, 2, nullptr);
     MoxLua_PushHandle(L, manager->CreateLabel(fontName), kGuiLabelTable);
     return 1;
 }
 
 // Two images only with exactly two names; any other count makes a button of the first.
-int MoxEngine_CreateGuiButton(lua_State* L)
+int MoxEngine_CreateGuiButton(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* upImageName = luaL_checklstring(L, 2, nullptr);
     const char* downImageName = lua_gettop(L) == 3 ? luaL_checklstring(L, 3, nullptr) : nullptr;
     GuiButton* button = downImageName ? manager->CreateButton(upImageName, downImageName)
@@ -323,27 +347,27 @@ int MoxEngine_CreateGuiButton(lua_State* L)
     return 1;
 }
 
-int MoxEngine_CreateGuiTextBox(lua_State* L)
+int MoxEngine_CreateGuiTextBox(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* fontName = luaL_checklstring(L, 2, nullptr);
     const float width = MoxLua_CheckFloat(L, 3);
     MoxLua_PushHandle(L, manager->CreateTextBox(fontName, width), kGuiTextBoxTable);
     return 1;
 }
 
-int MoxEngine_CreateSound(lua_State* L)
+int MoxEngine_CreateSound(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* name = luaL_checklstring(L, 2, nullptr);
     ISoundSource* sound = manager->CreateSound(CString(name));
     MoxLua_PushSound(L, manager, sound);
     return 1;
 }
 
-int MoxEngine_CreateSoundQueue(lua_State* L)
+int MoxEngine_CreateSoundQueue(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     // Every name is checked before the array, which has a destructor, exists.
     const int top = lua_gettop(L);
     for (int index = 2; index <= top; ++index)
@@ -359,9 +383,9 @@ int MoxEngine_CreateSoundQueue(lua_State* L)
     return 1;
 }
 
-int MoxEngine_OpenURL(lua_State* L)
+int MoxEngine_OpenURL(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckEngine(L, binding);
     const char* url = luaL_checklstring(L, 2, nullptr);
     manager->OpenURL(url);
     return 0;
@@ -370,27 +394,27 @@ int MoxEngine_OpenURL(lua_State* L)
 // A failed import has printed its message already; the calling script goes on.
 int MoxEngine_ImportScript(lua_State* L)
 {
-    IRenderManager* manager = CheckEngine(L);
+    IRenderManager* manager = CheckSceneChangeEngine(L);
     const char* name = luaL_checklstring(L, 2, nullptr);
     manager->ImportLuaScript(name);
     return 0;
 }
 
-int MoxEngine_GetMediaPath(lua_State* L)
+int MoxEngine_GetMediaPath(lua_State* L, const LuaBinding& binding)
 {
-    PushCString(L, CheckEngine(L)->GetMediaPath());
+    PushCString(L, CheckEngine(L, binding)->GetMediaPath());
     return 1;
 }
 
-int MoxEngine_GetDeviceName(lua_State* L)
+int MoxEngine_GetDeviceName(lua_State* L, const LuaBinding& binding)
 {
-    PushCString(L, CheckEngine(L)->GetDeviceName());
+    PushCString(L, CheckEngine(L, binding)->GetDeviceName());
     return 1;
 }
 
-int MoxEngine_IsPad(lua_State* L)
+int MoxEngine_IsPad(lua_State* L, const LuaBinding& binding)
 {
-    CheckEngine(L);
+    CheckEngine(L, binding);
     lua_pushboolean(L, IRenderManager::isPad);
     return 1;
 }
@@ -408,7 +432,7 @@ constexpr luaL_Reg kSceneChangeRows[] = {
 };
 
 // Every other row, each an engine call.
-constexpr luaL_Reg kEngineCallRows[] = {
+constexpr LuaEngineCallRow kEngineCallRows[] = {
     {"LoadPhysicsCarFromSettings", MoxEngine_LoadPhysicsCarFromSettings},
     {"GetDeviceRotation", PushRotation<&IRenderManager::GetDeviceRotation>},
     {"GetOrientedDeviceRotation", PushRotation<&IRenderManager::GetOrientedDeviceRotation>},
@@ -465,10 +489,23 @@ constexpr luaL_Reg kMetamethods[] = {
 
 } // namespace
 
+IRenderManager* MoxLua_CheckEngineReceiver(lua_State* L, const LuaBinding& binding)
+{
+    return CheckEngine(L, binding);
+}
+
 int luaopen_MoxEngine(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kMoxEngineTable, MoxLua_EngineCallRows<kEngineCallRows>, kMetamethods);
-    luaL_register(L, kMoxEngineTable, kSceneChangeRows);
+    MoxLua_PushTableMetatable(L, kMoxEngineTable);
+    MoxLua_PushTableMetatable(L, kGameObjectTable);
+    MoxLua_RegisterTable(L, kMoxEngineTable,
+                         MoxLua_EngineCallRows<kEngineCallRows, kEngineUpvalues>, kMetamethods,
+                         kEngineUpvalues);
+    // The same upvalues for the rows that run outside the engine-call count.
+    MoxLua_PushTableMetatable(L, kMoxEngineTable);
+    MoxLua_PushTableMetatable(L, kGameObjectTable);
+    MoxLua_PushBinding(L, kEngineUpvalues);
+    luaL_openlib(L, kMoxEngineTable, kSceneChangeRows, kEngineUpvalues + 1);
     lua_pop(L, 1);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "scene/Group.h"
 #include "scene/SDynamicAttribute.h"
 #include "script/GameObject.h"
+#include "script/MoxBoundValues.h"
 #include "script/MoxEngineTable.h"
 #include "script/MoxMatrixTable.h"
 #include "script/MoxVectorTable.h"
@@ -30,8 +31,10 @@ namespace Mox {
 namespace {
 
 // The methods carry the Vector and Matrix metatables and then the handle metatable as
-// upvalues, so that the per-frame calls check and make values without a lookup.
+// upvalues, then their binding, so that the per-frame calls check and make values and
+// handles without a lookup.
 constexpr int kHandleUpvalue = 3;
+constexpr int kUpvalues = 3;
 
 static_assert(std::is_trivially_destructible_v<GameObject>,
               "a record inside a handle is never destroyed, only collected with it");
@@ -51,18 +54,33 @@ GameObject* CheckAlive(lua_State* L, GameObject* record)
 }
 
 // MoxLua_CheckGameObject for the methods themselves.
-GameObject* CheckSelf(lua_State* L, int index)
+GameObject* CheckSelf(lua_State* L, int index, const LuaBinding& binding)
 {
-    auto* record = static_cast<GameObject*>(
-        MoxLua_ToHandleWith(L, index, lua_upvalueindex(kHandleUpvalue), sizeof(GameObject)));
+    auto* record = static_cast<GameObject*>(MoxLua_ToHandleMadeWith(
+        L, index, binding.metatables[kHandleUpvalue - 1], sizeof(GameObject)));
     if (!record)
         luaL_typerror(L, index, kGameObjectTable);
     return CheckAlive(L, record);
 }
 
-void PushChild(lua_State* L, const GameObject& record, Group* node)
+// A new handle in the metatable at `metatable`, whose address is `address`.
+void PushGameObjectWith(lua_State* L, IRenderManager* manager, Group* node, btRigidBody* body,
+                        int metatable, const void* address)
 {
-    MoxLua_PushGameObject(L, record.manager, node, nullptr);
+    if (!node && !body)
+    {
+        lua_pushnil(L);
+        return;
+    }
+    new (MoxLua_NewInlineHandleWith(L, sizeof(GameObject), metatable, address))
+        GameObject(manager, node, body);
+}
+
+// For the methods only: the iterator's closure carries no binding.
+void PushChild(lua_State* L, const LuaBinding& binding, const GameObject& record, Group* node)
+{
+    PushGameObjectWith(L, record.manager, node, nullptr, lua_upvalueindex(kHandleUpvalue),
+                       binding.metatables[kHandleUpvalue - 1]);
 }
 
 // The first attribute of that name, compared byte for byte: the node's when there is a
@@ -129,10 +147,10 @@ int GameObject_gc(lua_State* L)
     return 0;
 }
 
-int GameObject_GetLocal(lua_State* L)
+int GameObject_GetLocal(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
-    float* out = MoxLua_NewMatrixUpvalue(L);
+    GameObject* record = CheckSelf(L, 1, binding);
+    float* out = MoxLua_NewMatrixBound(L, binding);
     if (record->node)
         SMatrixSet(record->node->GetLocal(), out);
     else
@@ -140,10 +158,10 @@ int GameObject_GetLocal(lua_State* L)
     return 1;
 }
 
-int GameObject_GetWorld(lua_State* L)
+int GameObject_GetWorld(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
-    float* out = MoxLua_NewMatrixUpvalue(L);
+    GameObject* record = CheckSelf(L, 1, binding);
+    float* out = MoxLua_NewMatrixBound(L, binding);
     if (record->node)
         SMatrixSet(record->node->GetWorld(), out);
     else
@@ -151,60 +169,60 @@ int GameObject_GetWorld(lua_State* L)
     return 1;
 }
 
-int GameObject_SetLocal(lua_State* L)
+int GameObject_SetLocal(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
-    record->SetLocal(MoxLua_CheckMatrixUpvalue(L, 2));
+    GameObject* record = CheckSelf(L, 1, binding);
+    record->SetLocal(MoxLua_CheckMatrixBound(L, 2, binding));
     return 0;
 }
 
-int GameObject_GetLocalPosition(lua_State* L)
+int GameObject_GetLocalPosition(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
-    record->GetLocalPosition(MoxLua_NewVectorUpvalue(L));
+    GameObject* record = CheckSelf(L, 1, binding);
+    record->GetLocalPosition(MoxLua_NewVectorBound(L, binding));
     return 1;
 }
 
-int GameObject_GetWorldPosition(lua_State* L)
+int GameObject_GetWorldPosition(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
-    record->GetWorldPosition(MoxLua_NewVectorUpvalue(L));
+    GameObject* record = CheckSelf(L, 1, binding);
+    record->GetWorldPosition(MoxLua_NewVectorBound(L, binding));
     return 1;
 }
 
-int GameObject_GetChildCount(lua_State* L)
+int GameObject_GetChildCount(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     lua_pushinteger(L, record->node ? lua_Integer(record->node->children.length) : 0);
     return 1;
 }
 
-int GameObject_GetChild(lua_State* L)
+int GameObject_GetChild(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     const lua_Integer index = luaL_checkinteger(L, 2);
     if (!record->node || index < 0 || index >= lua_Integer(record->node->children.length))
     {
         lua_pushnil(L);
         return 1;
     }
-    PushChild(L, *record, record->node->children.data[index]);
+    PushChild(L, binding, *record, record->node->children.data[index]);
     return 1;
 }
 
-int GameObject_GetParent(lua_State* L)
+int GameObject_GetParent(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
-    PushChild(L, *record, record->node ? record->node->GetParent() : nullptr);
+    GameObject* record = CheckSelf(L, 1, binding);
+    PushChild(L, binding, *record, record->node ? record->node->GetParent() : nullptr);
     return 1;
 }
 
 // The scene graph refuses a parent that would close a loop, so a node set under itself
 // or under one of its descendants stays where it was.
-int GameObject_SetParent(lua_State* L)
+int GameObject_SetParent(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
-    GameObject* parent = CheckSelf(L, 2);
+    GameObject* record = CheckSelf(L, 1, binding);
+    GameObject* parent = CheckSelf(L, 2, binding);
     if (record->node && parent->node)
         record->node->SetParent(parent->node);
     return 0;
@@ -221,22 +239,22 @@ int GameObject_NextChild(lua_State* L)
         return 0;
     lua_pushinteger(L, index + 1);
     lua_replace(L, lua_upvalueindex(2));
-    PushChild(L, *record, record->node->children.data[index]);
+    MoxLua_PushGameObject(L, record->manager, record->node->children.data[index], nullptr);
     return 1;
 }
 
-int GameObject_GetChildren(lua_State* L)
+int GameObject_GetChildren(lua_State* L, const LuaBinding& binding)
 {
-    CheckSelf(L, 1);
+    CheckSelf(L, 1, binding);
     lua_pushvalue(L, 1);
     lua_pushinteger(L, 0);
     lua_pushcclosure(L, MoxLua_EngineCall<GameObject_NextChild>, 2);
     return 1;
 }
 
-int GameObject_GetName(lua_State* L)
+int GameObject_GetName(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     const CString* name = nullptr;
     if (record->node)
         name = &record->node->name;
@@ -249,34 +267,34 @@ int GameObject_GetName(lua_State* L)
     return 1;
 }
 
-int GameObject_SetName(lua_State* L)
+int GameObject_SetName(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     size_t length = 0;
     const char* name = luaL_checklstring(L, 2, &length);
     record->SetName(name, unsigned(length));
     return 0;
 }
 
-int GameObject_IsVisible(lua_State* L)
+int GameObject_IsVisible(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     lua_pushboolean(L, record->node && record->node->visible);
     return 1;
 }
 
-int GameObject_SetVisible(lua_State* L)
+int GameObject_SetVisible(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     const bool visible = MoxLua_ToTruth(L, 2);
     if (record->node)
         record->node->visible = visible;
     return 0;
 }
 
-int GameObject_GetAttribute(lua_State* L)
+int GameObject_GetAttribute(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     size_t length = 0;
     const char* name = luaL_checklstring(L, 2, &length);
     const SDynamicAttribute* attribute = FindAttribute(*record, name, length);
@@ -310,9 +328,9 @@ int GameObject_GetAttribute(lua_State* L)
 
 // Attributes keep their type: a value of the wrong kind is an argument error, a missing
 // attribute the script error "GameObject", and neither changes anything.
-int GameObject_SetAttribute(lua_State* L)
+int GameObject_SetAttribute(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     size_t length = 0;
     const char* name = luaL_checklstring(L, 2, &length);
     SDynamicAttribute* attribute = FindAttribute(*record, name, length);
@@ -346,19 +364,21 @@ int GameObject_SetAttribute(lua_State* L)
 }
 
 // Without a body the result stays (0, 0, 0).
-template <const btVector3& (btRigidBody::*get)() const> int GameObject_GetBodyVector(lua_State* L)
+template <const btVector3& (btRigidBody::*get)() const>
+int GameObject_GetBodyVector(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
-    float* out = MoxLua_NewVectorUpvalue(L);
+    GameObject* record = CheckSelf(L, 1, binding);
+    float* out = MoxLua_NewVectorBound(L, binding);
     if (record->body)
         StoreVector((record->body->*get)(), out);
     return 1;
 }
 
-template <void (btRigidBody::*set)(const btVector3&)> int GameObject_SetBodyVector(lua_State* L)
+template <void (btRigidBody::*set)(const btVector3&)>
+int GameObject_SetBodyVector(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
-    const float* v = MoxLua_CheckVectorUpvalue(L, 2);
+    GameObject* record = CheckSelf(L, 1, binding);
+    const float* v = MoxLua_CheckVectorBound(L, 2, binding);
     // A body that takes NaN or infinity stays so for the rest of the run, and passes it on
     // along its contacts and constraints.
     MoxLua_CheckFinite(L, 2, v, 3);
@@ -368,26 +388,26 @@ template <void (btRigidBody::*set)(const btVector3&)> int GameObject_SetBodyVect
 }
 
 // Bullet leaves a body that never sleeps, or is not simulated, in that state.
-int GameObject_DeactivateSleeping(lua_State* L)
+int GameObject_DeactivateSleeping(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     if (record->body)
         record->body->setActivationState(DISABLE_DEACTIVATION);
     return 0;
 }
 
-int GameObject_SendToSleep(lua_State* L)
+int GameObject_SendToSleep(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     if (record->body)
         record->body->setActivationState(ISLAND_SLEEPING);
     return 0;
 }
 
 // For good: nothing makes the body dynamic again.
-int GameObject_SetKinematic(lua_State* L)
+int GameObject_SetKinematic(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     if (!record->body)
         return 0;
     record->body->setCollisionFlags(record->body->getCollisionFlags() |
@@ -397,21 +417,21 @@ int GameObject_SetKinematic(lua_State* L)
     return 0;
 }
 
-template <unsigned int type> int GameObject_IsNodeType(lua_State* L)
+template <unsigned int type> int GameObject_IsNodeType(lua_State* L, const LuaBinding& binding)
 {
-    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1), type));
+    lua_pushboolean(L, NodeIsOfType(*CheckSelf(L, 1, binding), type));
     return 1;
 }
 
-int GameObject_IsRigidBody(lua_State* L)
+int GameObject_IsRigidBody(lua_State* L, const LuaBinding& binding)
 {
-    lua_pushboolean(L, CheckSelf(L, 1)->body != nullptr);
+    lua_pushboolean(L, CheckSelf(L, 1, binding)->body != nullptr);
     return 1;
 }
 
-int GameObject_SetProjection(lua_State* L)
+int GameObject_SetProjection(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
+    GameObject* record = CheckSelf(L, 1, binding);
     const float fov = MoxLua_CheckFloat(L, 2);
     const float near = MoxLua_CheckFloat(L, 3);
     const float far = MoxLua_CheckFloat(L, 4);
@@ -420,13 +440,13 @@ int GameObject_SetProjection(lua_State* L)
     return 0;
 }
 
-int GameObject_SetOffAxisProjection(lua_State* L)
+int GameObject_SetOffAxisProjection(lua_State* L, const LuaBinding& binding)
 {
-    GameObject* record = CheckSelf(L, 1);
-    const float* lowerLeft = MoxLua_CheckVectorUpvalue(L, 2);
-    const float* lowerRight = MoxLua_CheckVectorUpvalue(L, 3);
-    const float* upperLeft = MoxLua_CheckVectorUpvalue(L, 4);
-    const float* eye = MoxLua_CheckVectorUpvalue(L, 5);
+    GameObject* record = CheckSelf(L, 1, binding);
+    const float* lowerLeft = MoxLua_CheckVectorBound(L, 2, binding);
+    const float* lowerRight = MoxLua_CheckVectorBound(L, 3, binding);
+    const float* upperLeft = MoxLua_CheckVectorBound(L, 4, binding);
+    const float* eye = MoxLua_CheckVectorBound(L, 5, binding);
     const float near = MoxLua_CheckFloat(L, 6);
     const float far = MoxLua_CheckFloat(L, 7);
     if (Camera* camera = CameraOf(*record))
@@ -434,7 +454,7 @@ int GameObject_SetOffAxisProjection(lua_State* L)
     return 0;
 }
 
-constexpr luaL_Reg kMethods[] = {
+constexpr LuaEngineCallRow kMethods[] = {
     {"GetLocal", GameObject_GetLocal},
     {"GetWorld", GameObject_GetWorld},
     {"SetLocal", GameObject_SetLocal},
@@ -557,28 +577,40 @@ int luaopen_MoxGameObject(lua_State* L)
 {
     MoxLua_PushValueMetatables(L);
     MoxLua_PushTableMetatable(L, kGameObjectTable);
-    MoxLua_RegisterTable(L, kGameObjectTable, MoxLua_EngineCallRows<kMethods>, kMetamethods,
-                         kHandleUpvalue);
+    MoxLua_RegisterTable(L, kGameObjectTable, MoxLua_EngineCallRows<kMethods, kUpvalues>,
+                         kMetamethods, kUpvalues);
     return 0;
 }
 
-int MoxEngine_GetRoot(lua_State* L)
+namespace {
+
+// The engine rows below make their handles in the GameObject metatable they carry.
+void PushEngineRowGameObject(lua_State* L, const LuaBinding& binding, IRenderManager* manager,
+                             Group* node, btRigidBody* body)
 {
-    IRenderManager* manager = CheckEngine(L, 1);
-    MoxLua_PushGameObject(L, manager, manager->GetRoot(), nullptr);
+    PushGameObjectWith(L, manager, node, body, lua_upvalueindex(kEngineGameObjectUpvalue),
+                       binding.metatables[kEngineGameObjectUpvalue - 1]);
+}
+
+} // namespace
+
+int MoxEngine_GetRoot(lua_State* L, const LuaBinding& binding)
+{
+    IRenderManager* manager = MoxLua_CheckEngineReceiver(L, binding);
+    PushEngineRowGameObject(L, binding, manager, manager->GetRoot(), nullptr);
     return 1;
 }
 
-int MoxEngine_GetCurrentCamera(lua_State* L)
+int MoxEngine_GetCurrentCamera(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L, 1);
-    MoxLua_PushGameObject(L, manager, manager->GetCamera(), nullptr);
+    IRenderManager* manager = MoxLua_CheckEngineReceiver(L, binding);
+    PushEngineRowGameObject(L, binding, manager, manager->GetCamera(), nullptr);
     return 1;
 }
 
-int MoxEngine_GetGameObject(lua_State* L)
+int MoxEngine_GetGameObject(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L, 1);
+    IRenderManager* manager = MoxLua_CheckEngineReceiver(L, binding);
     const char* name = luaL_checklstring(L, 2, nullptr);
     Group* node;
     btRigidBody* body;
@@ -588,22 +620,22 @@ int MoxEngine_GetGameObject(lua_State* L)
         node = manager->GetGroup(objectName);
         body = manager->GetPhysicsWorld()->GetRigidBody(objectName);
     }
-    MoxLua_PushGameObject(L, manager, node, body);
+    PushEngineRowGameObject(L, binding, manager, node, body);
     return 1;
 }
 
-int MoxEngine_GetGameObjects(lua_State* L)
+int MoxEngine_GetGameObjects(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L, 1);
+    IRenderManager* manager = MoxLua_CheckEngineReceiver(L, binding);
     MoxLua_PushHandle(L, manager, kMoxEngineTable);
     lua_pushinteger(L, 0);
     lua_pushcclosure(L, MoxLua_EngineCall<Mox_GameObjectIterator>, 2);
     return 1;
 }
 
-int MoxEngine_GetScreenCoords(lua_State* L)
+int MoxEngine_GetScreenCoords(lua_State* L, const LuaBinding& binding)
 {
-    IRenderManager* manager = CheckEngine(L, 1);
+    IRenderManager* manager = MoxLua_CheckEngineReceiver(L, binding);
     GameObject* record = MoxLua_CheckGameObject(L, 2);
     if (Group* root = manager->GetRoot())
         root->Update(false);

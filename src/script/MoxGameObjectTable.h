@@ -5,6 +5,8 @@ struct lua_State;
 
 namespace Mox {
 
+struct LuaBinding;
+
 class Group;
 class IRenderManager;
 struct GameObject;
@@ -25,10 +27,10 @@ int luaopen_MoxGameObject(lua_State* L);
 
 // The engine rows that make handles. GetGameObjects answers an iterator over the root's
 // direct children, then over the bodies that have no scene node.
-int MoxEngine_GetRoot(lua_State* L);
-int MoxEngine_GetCurrentCamera(lua_State* L);
-int MoxEngine_GetGameObject(lua_State* L);
-int MoxEngine_GetGameObjects(lua_State* L);
-int MoxEngine_GetScreenCoords(lua_State* L);
+int MoxEngine_GetRoot(lua_State* L, const LuaBinding& binding);
+int MoxEngine_GetCurrentCamera(lua_State* L, const LuaBinding& binding);
+int MoxEngine_GetGameObject(lua_State* L, const LuaBinding& binding);
+int MoxEngine_GetGameObjects(lua_State* L, const LuaBinding& binding);
+int MoxEngine_GetScreenCoords(lua_State* L, const LuaBinding& binding);
 
 } // namespace Mox

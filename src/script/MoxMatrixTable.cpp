@@ -10,8 +10,6 @@ namespace Mox {
 
 namespace {
 
-constexpr size_t kMatrixBytes = 16 * sizeof(float);
-
 // Its address is the key the Matrix metatable is remembered under.
 const char kMatrixMetatableKey = 0;
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstddef>
+
 struct lua_State;
 
 namespace Mox {
 
 // Name of the Matrix functions table and of the metatable of every Matrix value.
 constexpr char kMatrixTable[] = "Matrix";
+// The numbers of a Matrix's block.
+constexpr size_t kMatrixBytes = 16 * sizeof(float);
 
 // A Matrix is a userdata of exactly sixteen floats in the engine's column-major layout
 // (translation in elements 12 to 14) with the metatable registered by luaopen_MoxMatrix.

@@ -11,8 +11,6 @@ namespace Mox {
 
 namespace {
 
-constexpr size_t kVectorBytes = 3 * sizeof(float);
-
 // Its address is the key the Vector metatable is remembered under.
 const char kVectorMetatableKey = 0;
 

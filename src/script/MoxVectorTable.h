@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 struct lua_State;
 struct luaL_Reg;
 
@@ -7,6 +9,8 @@ namespace Mox {
 
 // Name of the Vector functions table and of the metatable of every Vector value.
 constexpr char kVectorTable[] = "Vector";
+// The numbers of a Vector's block.
+constexpr size_t kVectorBytes = 3 * sizeof(float);
 
 // A Vector is a userdata of exactly three floats, x, y and z, with the metatable
 // registered by luaopen_MoxVector. Other tables take and make Vectors only through the

@@ -443,6 +443,8 @@ TEST_F(MoxGameObjectTableTest, BorrowedMetatablesMakeNoHandles)
         {"dressedEngine:GetWorldPosition()", "error: (GameObject expected, got userdata)"},
         {"stage:SetParent(dressedEngine)", "error: (GameObject expected, got userdata)"},
         {"MoxEngine.GetRoot(crate)", "error: (MoxEngine expected, got userdata)"},
+        // Dressed in the GameObject metatable, the engine object is still the engine's.
+        {"MoxEngine.GetRoot(dressedEngine):GetName()", "level"},
         // Dressed in the engine's metatable, the crate's handle still holds its record.
         {"GameObject.GetName(crate)", "crate"},
         {"engine:GetRoot()", "error: (MoxEngine expected, got userdata)"},
