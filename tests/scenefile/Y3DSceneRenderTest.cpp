@@ -2,13 +2,16 @@
 #include "support/MediaFolderFixture.h"
 
 #include "scene/Camera.h"
+#include "scene/IMaterial.h"
 #include "support/GLFrameFixture.h"
+#include "support/PhysicsLevel.h"
 #include "support/Rgba.h"
 #include "y3dwrite/Y3DNodeWriter.h"
 #include "y3dwrite/Y3DPixels.h"
 #include "y3dwrite/Y3DResourceWriter.h"
 
 #include <array>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -92,6 +95,22 @@ protected:
 
     void DrawFrame() { Mox::DrawGLFrame(*gl, *renderManager_); }
 
+    // Writes a description holding the camera `eye` (looking down -z, a right angle across
+    // the landscape screen's height) and loads its scene `scene`. A face from -1 to 1 at
+    // z = -2 then covers x from 80 to 240 and y from 160 to 320 of the portrait
+    // framebuffer, its texture's u running along y and v along x.
+    void LoadDescribed(const std::string& text, const char* scene)
+    {
+        std::string error;
+        ASSERT_TRUE(Mox::TestSupport::WritePhysicsDescription(
+            "file level.y3d\ncamera eye\n  projection 1.5707964 1 100\n" + text + "index\n", Dir(),
+            error))
+            << error;
+        renderManager_->SetMediaPath(Mox::CString(Dir().c_str()), false);
+        renderManager_->ReleaseScene();
+        ASSERT_TRUE(renderManager_->LoadScene(scene));
+    }
+
     std::unique_ptr<Mox::HeadlessGLContext> gl;
     std::unique_ptr<Mox::GLRenderManager> renderManager_;
 };
@@ -113,6 +132,114 @@ TEST_F(Y3DSceneRenderTest, WrittenSceneDrawsItsTexturedMeshes)
     renderManager_->ReleaseScene();
     DrawFrame();
     EXPECT_EQ(gl->PixelAt(width / 2, height / 2), (Rgba{0, 0, 255, 255}));
+}
+
+// Textures clamp at their edges. A face drawn from half of a texture whose pattern repeats
+// four times across it can be shifted by the pattern's period and look the same; a face
+// drawn from the whole texture and shifted smears the texture's last column over its end.
+TEST_F(Y3DSceneRenderTest, AScrollingTextureRepeatsOnlyWithinItsSpan)
+{
+    LoadDescribed("texture waves\n  type 1\n  checker 64 64 0xFF0000FF 0x0000FFFF 8\n"
+                  "material water\n  base waves\nmesh water\n  quad water -1 -1 1 1 0\n"
+                  "geometry water\n  draws water\n  position 0 0 -2\n"
+                  "scene level\n  child eye water\n",
+                  "level");
+    Mox::IMaterial* water = renderManager_->GetMaterial("water");
+    ASSERT_NE(water, nullptr);
+    // The colours along a row through the middle of the face's cells.
+    auto row = [&](float scale, float shift, const std::array<unsigned, 4>& columns) {
+        const float matrix[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, 1, 0, shift, 0, 0, 1};
+        water->SetTextureMatrix(matrix, 0);
+        DrawFrame();
+        std::array<Rgba, 4> colours;
+        for (size_t at = 0; at < 4; ++at)
+            colours[at] = gl->PixelAt(100, columns[at]);
+        return colours;
+    };
+    const Rgba red{255, 0, 0, 255};
+    const Rgba blue{0, 0, 255, 255};
+    // Half the texture across the face: cells of 40 pixels from y = 160.
+    const std::array<unsigned, 4> cells = {180, 220, 260, 300};
+    const std::array<Rgba, 4> still = row(0.5f, 0.0f, cells);
+    EXPECT_TRUE(still[0] == red || still[0] == blue);
+    EXPECT_NE(still[0], still[1]);
+    EXPECT_EQ(still[0], still[2]);
+    EXPECT_EQ(row(0.5f, 0.125f, cells),
+              (std::array<Rgba, 4>{still[1], still[0], still[1], still[0]}))
+        << "half a period along: the cells change places";
+    EXPECT_EQ(row(0.5f, 0.25f, cells), still) << "a whole period along: the same picture";
+
+    // The whole texture across the face: cells of 20 pixels. Shifted by a quarter, the
+    // face's last quarter (y from 280 to 320) shows the texture's last column, smeared.
+    const std::array<Rgba, 4> unshifted = row(1.0f, 0.0f, {290, 310, 290, 310});
+    EXPECT_NE(unshifted[0], unshifted[1]);
+    const std::array<Rgba, 4> smeared = row(1.0f, 0.25f, {285, 295, 305, 315});
+    EXPECT_EQ(smeared[0], smeared[1]);
+    EXPECT_EQ(smeared[0], smeared[2]);
+    EXPECT_EQ(smeared[0], smeared[3]);
+}
+
+// A light map is sampled with the mesh's second set of texture coordinates. `quad` writes
+// one set: the light map's unit then reads the same place for the whole face.
+TEST_F(Y3DSceneRenderTest, ALightMapReadsTheSecondSetOfCoordinates)
+{
+    const std::string level = "texture white\n  type 1\n  solid 2 2 0xFFFFFFFF\n"
+                              "texture shade\n  type 1\n  checker 2 2 0x000000FF 0xFFFFFFFF 1\n"
+                              "material lit\n  base white\n  lightmap shade\n"
+                              "mesh two-sets\n  submesh lit\n  format position uv16 uv16\n"
+                              "  vertex -1 -1 0 -32768 -32768 -32768 -32768\n"
+                              "  vertex 1 -1 0 32767 -32768 32767 -32768\n"
+                              "  vertex -1 1 0 -32768 32767 -32768 32767\n"
+                              "  vertex 1 1 0 32767 32767 32767 32767\n"
+                              "  indices 0 1 2 2 1 3\n"
+                              "mesh one-set\n  quad lit -1 -1 1 1 0\n"
+                              "geometry two-sets\n  draws two-sets\n  position 0 0 -2\n"
+                              "geometry one-set\n  draws one-set\n  position 0 0 -2\n"
+                              "scene two\n  child eye two-sets\nscene one\n  child eye one-set\n";
+    // The middles of two of the light map's texels, side by side.
+    LoadDescribed(level, "two");
+    DrawFrame();
+    const Rgba left = gl->PixelAt(120, 200);
+    const Rgba right = gl->PixelAt(200, 200);
+    EXPECT_GT(std::abs(int(left[0]) - int(right[0])), 240) << "one black, one white";
+
+    LoadDescribed(level, "one");
+    DrawFrame();
+    EXPECT_EQ(gl->PixelAt(120, 200), gl->PixelAt(200, 200));
+    EXPECT_EQ(gl->PixelAt(120, 200), gl->PixelAt(120, 280));
+}
+
+// Only a material named skybox draws in the background pass, before the fog is switched
+// on: a sky box drawn with another material is fogged like the rest of the scene.
+TEST_F(Y3DSceneRenderTest, OnlyTheMaterialNamedSkyboxEscapesTheFog)
+{
+    // A sky box node drawing a wall of sky 10 m ahead, with the material `sky`.
+    auto level = [](const std::string& sky) {
+        return "texture blue\n  type 1\n  solid 2 2 0x0000FFFF\n"
+               "texture green\n  type 1\n  solid 2 2 0x00FF00FF\n"
+               "material " +
+               sky +
+               "\n  base blue\nmaterial wall\n  base green\n"
+               "mesh sky\n  quad " +
+               sky +
+               " -50 -50 50 50 -10\n"
+               "mesh wall\n  quad wall -1 -1 1 1 0\n"
+               "geometry skybox\n  draws sky\n"
+               "geometry wall\n  draws wall\n  position 0 0 -5\n"
+               "scene level\n  child eye skybox wall\n";
+    };
+    renderManager_->SetFogColor(0xFF0000FFu); // red
+    renderManager_->SetFogStart(0);
+    renderManager_->SetFogEnd(1);
+    renderManager_->EnableFog();
+    LoadDescribed(level("skybox"), "level");
+    DrawFrame();
+    EXPECT_EQ(gl->PixelAt(160, 240), (Rgba{255, 0, 0, 255})) << "the wall, 5 m away, fogged";
+    EXPECT_EQ(gl->PixelAt(10, 10), (Rgba{0, 0, 255, 255})) << "the sky, as it is";
+
+    LoadDescribed(level("sky"), "level");
+    DrawFrame();
+    EXPECT_EQ(gl->PixelAt(10, 10), (Rgba{255, 0, 0, 255})) << "another material is fogged";
 }
 
 } // namespace
