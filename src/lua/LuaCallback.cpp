@@ -3,6 +3,8 @@
 
 #include <lua.hpp>
 
+#include <new>
+
 namespace Mox {
 
 namespace {
@@ -53,9 +55,20 @@ int CallProtected(lua_State* L)
                           callback->name, luaL_typename(L, -1));
     // Made as an engine call: a release that a finaliser asks for meanwhile waits until the
     // handle is made, which is then stale, rather than leave it on a freed object.
+    // A C++ allocation that fails making it must not unwind through lua_cpcall.
     LuaEngineState* state = MoxLua_EngineStateOf(L);
     MoxLua_EnterEngineCall(state);
-    callback->push(L, callback->object);
+    bool pushed = true;
+    try
+    {
+        callback->push(L, callback->object);
+    }
+    catch (const std::bad_alloc&)
+    {
+        pushed = false;
+    }
+    if (!pushed)
+        return MoxLua_RaiseMemoryError(L);
     MoxLua_LeaveEngineCall(state);
     lua_call(L, 1, 0);
     return 0;

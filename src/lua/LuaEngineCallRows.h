@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -62,10 +63,19 @@ template <auto function, int upvalues> int MoxLua_BoundEngineCall(lua_State* L)
     LuaEngineState* state = binding.engine;
     MoxLua_EnterEngineCall(state);
     int results;
-    if constexpr (std::is_same_v<decltype(function), LuaBoundFunction>)
-        results = function(L, binding);
-    else
-        results = function(L);
+    try
+    {
+        if constexpr (std::is_same_v<decltype(function), LuaBoundFunction>)
+            results = function(L, binding);
+        else
+            results = function(L);
+    }
+    catch (const std::bad_alloc&)
+    {
+        results = -1;
+    }
+    if (results < 0)
+        return MoxLua_RaiseMemoryError(L);
     MoxLua_LeaveEngineCall(state);
     return results;
 }
@@ -118,6 +128,16 @@ constexpr const luaL_Reg* Rows(std::index_sequence<index...>)
     return kRows<rows, upvalues, index...>;
 }
 
+template <const auto& rows, size_t... index>
+constexpr luaL_Reg kBindingRows[] = {{rows[index].name, MoxLua_Binding<rows[index].func>}...,
+                                     {nullptr, nullptr}};
+
+template <const auto& rows, size_t... index>
+constexpr const luaL_Reg* BindingRows(std::index_sequence<index...>)
+{
+    return kBindingRows<rows, index...>;
+}
+
 } // namespace LuaEngineCallRowsDetail
 
 // The rows of the constant table `rows` (luaL_Reg or LuaEngineCallRow, ending in a null
@@ -128,5 +148,12 @@ constexpr const luaL_Reg* Rows(std::index_sequence<index...>)
 template <const auto& rows, int upvalues = 0>
 constexpr const luaL_Reg* MoxLua_EngineCallRows =
     LuaEngineCallRowsDetail::Rows<rows, upvalues>(std::make_index_sequence<std::size(rows) - 1>());
+
+// The rows of the constant table `rows` (luaL_Reg, ending in a null row), each run as a
+// binding (MoxLua_Binding): every table that is not one of engine calls registers this,
+// its metamethods included.
+template <const auto& rows>
+constexpr const luaL_Reg* MoxLua_BindingRows =
+    LuaEngineCallRowsDetail::BindingRows<rows>(std::make_index_sequence<std::size(rows) - 1>());
 
 } // namespace Mox

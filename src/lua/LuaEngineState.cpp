@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace Mox {
 
@@ -21,27 +22,55 @@ void* Allocate(void* /*engineState*/, void* block, size_t /*oldSize*/, size_t si
     return std::realloc(block, size);
 }
 
-// A catcher of the library run as itself, with the engine-call count put back to what it
-// was when it started, whether it caught an error or not.
-template <LuaEngineState::Function LuaEngineState::*original> int Catch(lua_State* L)
+// The library's functions that catch an error and go on, by library (null: the globals).
+struct CatcherName
+{
+    const char* library;
+    const char* name;
+};
+constexpr CatcherName kCatcherNames[LuaEngineState::kCatchers] = {
+    {nullptr, "pcall"},      {nullptr, "xpcall"},   {"coroutine", "resume"}, {nullptr, "load"},
+    {nullptr, "loadstring"}, {nullptr, "loadfile"}, {"debug", "debug"},
+};
+
+// The catcher `slot` of the library run as itself, with the engine-call count put back to
+// what it was when it started, whether it caught an error or not. None of them reads an
+// upvalue or its environment, so it runs in this function's frame.
+template <int slot> int Catch(lua_State* L)
 {
     LuaEngineState* state = MoxLua_EngineStateOf(L);
     const unsigned int engineCalls = state->engineCalls;
-    const int results = (state->*original)(L);
+    const int results = state->catchers[slot](L);
     MoxLua_RestoreEngineCalls(state, engineCalls);
     return results;
 }
 
-// Replaces the function `name` of the table at `table` by `catcher`, keeping the original
-// in `slot`.
-void ReplaceCatcher(lua_State* L, int table, const char* name,
-                    LuaEngineState::Function LuaEngineState::*slot, lua_CFunction catcher)
+template <int... slot> constexpr lua_CFunction kCatches[] = {Catch<slot>...};
+
+template <int... slot> constexpr const lua_CFunction* Catches(std::integer_sequence<int, slot...>)
 {
-    lua_getfield(L, table, name);
-    MoxLua_EngineStateOf(L)->*slot = lua_tocfunction(L, -1);
-    lua_pop(L, 1);
-    lua_pushcfunction(L, catcher);
-    lua_setfield(L, table, name);
+    return kCatches<slot...>;
+}
+
+// Replaces each of the library's catchers in the state by its Catch, keeping the original.
+void ReplaceCatchers(lua_State* L, LuaEngineState* state)
+{
+    const lua_CFunction* catches =
+        Catches(std::make_integer_sequence<int, LuaEngineState::kCatchers>());
+    for (int slot = 0; slot < LuaEngineState::kCatchers; ++slot)
+    {
+        const CatcherName& catcher = kCatcherNames[slot];
+        if (catcher.library)
+            lua_getfield(L, LUA_GLOBALSINDEX, catcher.library);
+        else
+            lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_getfield(L, -1, catcher.name);
+        state->catchers[slot] = lua_tocfunction(L, -1);
+        lua_pop(L, 1);
+        lua_pushcfunction(L, catches[slot]);
+        lua_setfield(L, -2, catcher.name);
+        lua_pop(L, 1);
+    }
 }
 
 } // namespace
@@ -55,14 +84,7 @@ lua_State* MoxLua_NewEngineState()
     state->mainThread = L;
     state.release(); // the state's now: MoxLua_CloseEngineState frees it
     luaL_openlibs(L);
-    ReplaceCatcher(L, LUA_GLOBALSINDEX, "pcall", &LuaEngineState::pcall,
-                   Catch<&LuaEngineState::pcall>);
-    ReplaceCatcher(L, LUA_GLOBALSINDEX, "xpcall", &LuaEngineState::xpcall,
-                   Catch<&LuaEngineState::xpcall>);
-    lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
-    ReplaceCatcher(L, lua_gettop(L), "resume", &LuaEngineState::resume,
-                   Catch<&LuaEngineState::resume>);
-    lua_pop(L, 1);
+    ReplaceCatchers(L, MoxLua_EngineStateOf(L));
     return L;
 }
 
@@ -133,6 +155,38 @@ int MoxLua_ProtectedCFunction(lua_State* L, LuaEngineState::Function function, v
     const int status = lua_cpcall(L, function, argument);
     MoxLua_RestoreEngineCalls(state, engineCalls);
     return status;
+}
+
+int MoxLua_Load(lua_State* L, const char* text, size_t length, const char* chunkName)
+{
+    LuaEngineState* state = MoxLua_EngineStateOf(L);
+    if (!state)
+        return luaL_loadbuffer(L, text, length, chunkName);
+    const unsigned int engineCalls = state->engineCalls;
+    const int status = luaL_loadbuffer(L, text, length, chunkName);
+    MoxLua_RestoreEngineCalls(state, engineCalls);
+    return status;
+}
+
+void MoxLua_Call(lua_State* L, int arguments, int results)
+{
+    LuaEngineState* state = MoxLua_EngineStateOf(L);
+    if (!state)
+    {
+        lua_call(L, arguments, results);
+        return;
+    }
+    const unsigned int engineCalls = state->engineCalls;
+    lua_call(L, arguments, results);
+    MoxLua_RestoreEngineCalls(state, engineCalls);
+}
+
+int MoxLua_RaiseMemoryError(lua_State* L)
+{
+    // Lua's own message; the values the binding left make room for it.
+    lua_settop(L, 0);
+    lua_pushliteral(L, "not enough memory");
+    return lua_error(L);
 }
 
 lua_State* MoxLua_MainState(lua_State* L)

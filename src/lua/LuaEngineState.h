@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 struct lua_State;
 
 namespace Mox {
@@ -14,12 +17,19 @@ namespace Mox {
 // read freed memory if that script code released the scene. So every binding that takes or
 // gives a scene object runs as an engine call (MoxLua_EngineCall), and a release asked for
 // while one runs waits until the outermost has returned. A Lua error longjmps past the end
-// of the calls it leaves; whoever catches it puts the count back: Lua's own catchers
-// (pcall, xpcall, coroutine.resume) are replaced in the state by ones that do, and the
-// engine's C++ catches go through MoxLua_ProtectedCall.
+// of the calls it leaves, and only a catch knows: whoever catches it and goes on puts the
+// count back to what it was when its protected call began. An error stops only at
+// lua_pcall, lua_cpcall, lua_load (the parser catches what a reader or a finaliser raises)
+// or lua_resume, and of the library's functions only pcall, xpcall, coroutine.resume,
+// load, loadstring, loadfile and debug.debug go on after one (dofile, require and a
+// coroutine.wrap function raise it again): the state runs those as catchers that put the
+// count back. The engine's own catches go through MoxLua_ProtectedCall and MoxLua_Load,
+// and its calls into the script through MoxLua_Call, which leaves the count as it found it
+// whatever happened inside.
 struct LuaEngineState
 {
     using Function = int (*)(lua_State*);
+    static constexpr int kCatchers = 7;
 
     lua_State* mainThread = nullptr;
     // Engine calls running on any thread of the state, nested ones included.
@@ -30,9 +40,7 @@ struct LuaEngineState
     void* releaseOwner = nullptr;
     // The library's catchers, called by the ones that replace them; never reachable by
     // a script, which could otherwise swap one for any other pointer.
-    Function pcall = nullptr;
-    Function xpcall = nullptr;
-    Function resume = nullptr;
+    Function catchers[kCatchers] = {};
 };
 
 // A new state with the standard libraries and an engine state of its own; null when out
@@ -59,6 +67,16 @@ void MoxLua_RestoreEngineCalls(LuaEngineState* state, unsigned int engineCalls);
 // engine calls back to what it was.
 int MoxLua_ProtectedCall(lua_State* L, int arguments, int results);
 int MoxLua_ProtectedCFunction(lua_State* L, LuaEngineState::Function function, void* argument);
+// luaL_loadbuffer for engine code: the parser catches what a finaliser raises meanwhile.
+int MoxLua_Load(lua_State* L, const char* text, size_t length, const char* chunkName);
+// lua_call for the host's calls into the script (init, update, release): once it returns,
+// the count is what it was before, whatever caught what inside. An error goes on to the
+// panic handler.
+void MoxLua_Call(lua_State* L, int arguments, int results);
+
+// Raises Lua's memory error, for a C++ allocation that failed inside a binding: call it
+// once the catch block is left, since a longjmp out of one skips the exception's end.
+int MoxLua_RaiseMemoryError(lua_State* L);
 
 // The main thread of L's state. Objects that call back later keep this one: a coroutine
 // that made them may be collected before they fire. L itself for a state made otherwise.
@@ -78,12 +96,36 @@ inline void MoxLua_LeaveEngineCall(LuaEngineState* state)
         MoxLua_RestoreEngineCalls(state, 0);
 }
 
-// `function` run as an engine call.
+// `function` run as a binding: a C++ exception must not cross liblua's C frames, so a
+// failed C++ allocation inside it becomes Lua's memory error, which pcall catches.
+template <LuaEngineState::Function function> int MoxLua_Binding(lua_State* L)
+{
+    try
+    {
+        return function(L);
+    }
+    catch (const std::bad_alloc&)
+    {}
+    return MoxLua_RaiseMemoryError(L);
+}
+
+// `function` run as an engine call, and as a binding. An error leaves the call with the
+// count raised; the catch that stops it puts the count back.
 template <LuaEngineState::Function function> int MoxLua_EngineCall(lua_State* L)
 {
     LuaEngineState* state = MoxLua_EngineStateOf(L);
     MoxLua_EnterEngineCall(state);
-    const int results = function(L);
+    int results;
+    try
+    {
+        results = function(L);
+    }
+    catch (const std::bad_alloc&)
+    {
+        results = -1;
+    }
+    if (results < 0)
+        return MoxLua_RaiseMemoryError(L);
     MoxLua_LeaveEngineCall(state);
     return results;
 }

@@ -58,12 +58,12 @@ constexpr luaL_Reg kNoMetamethods[] = {{nullptr, nullptr}};
 int luaopen_MoxCollisionTrigger(lua_State* L)
 {
     MoxLua_RegisterTable(L, kCollisionTriggerTable, MoxLua_EngineCallRows<kMethods>,
-                         kNoMetamethods);
+                         MoxLua_BindingRows<kNoMetamethods>);
     // The finaliser knows its handles by the metatable they were made with, which it keeps.
     MoxLua_PushTableMetatable(L, kCollisionTriggerTable);
     lua_pushlstring(L, "__gc", 4);
     lua_pushvalue(L, -2);
-    lua_pushcclosure(L, CollisionTrigger_gc, 1);
+    lua_pushcclosure(L, MoxLua_Binding<CollisionTrigger_gc>, 1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
     return 0;

@@ -499,13 +499,13 @@ int luaopen_MoxEngine(lua_State* L)
     MoxLua_PushTableMetatable(L, kMoxEngineTable);
     MoxLua_PushTableMetatable(L, kGameObjectTable);
     MoxLua_RegisterTable(L, kMoxEngineTable,
-                         MoxLua_EngineCallRows<kEngineCallRows, kEngineUpvalues>, kMetamethods,
-                         kEngineUpvalues);
+                         MoxLua_EngineCallRows<kEngineCallRows, kEngineUpvalues>,
+                         MoxLua_BindingRows<kMetamethods>, kEngineUpvalues);
     // The same upvalues for the rows that run outside the engine-call count.
     MoxLua_PushTableMetatable(L, kMoxEngineTable);
     MoxLua_PushTableMetatable(L, kGameObjectTable);
     MoxLua_PushBinding(L, kEngineUpvalues);
-    luaL_openlib(L, kMoxEngineTable, kSceneChangeRows, kEngineUpvalues + 1);
+    luaL_openlib(L, kMoxEngineTable, MoxLua_BindingRows<kSceneChangeRows>, kEngineUpvalues + 1);
     lua_pop(L, 1);
     return 0;
 }

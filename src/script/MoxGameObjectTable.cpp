@@ -578,7 +578,7 @@ int luaopen_MoxGameObject(lua_State* L)
     MoxLua_PushValueMetatables(L);
     MoxLua_PushTableMetatable(L, kGameObjectTable);
     MoxLua_RegisterTable(L, kGameObjectTable, MoxLua_EngineCallRows<kMethods, kUpvalues>,
-                         kMetamethods, kUpvalues);
+                         MoxLua_BindingRows<kMetamethods>, kUpvalues);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "gui/GuiView.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaCallback.h"
+#include "lua/LuaEngineCallRows.h"
 
 #include <lua.hpp>
 
@@ -264,7 +265,7 @@ int GuiButton_IsEqual(lua_State* L)
 }
 
 // The lists in full, in the order of the tables' documentation.
-const luaL_Reg GuiView_methods[] = {
+constexpr luaL_Reg GuiView_methods[] = {
     {"AddItem", GuiView_AddItem},
     {"IsVisible", GuiView_IsVisible},
     {"SetVisible", SetVisible<ViewTable>},
@@ -275,7 +276,7 @@ const luaL_Reg GuiView_methods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg GuiImage_methods[] = {
+constexpr luaL_Reg GuiImage_methods[] = {
     {"SetLeft", SetMargin<ImageTable, &IGuiItem::SetLeft>},
     {"SetTop", SetMargin<ImageTable, &IGuiItem::SetTop>},
     {"SetRight", SetMargin<ImageTable, &IGuiItem::SetRight>},
@@ -307,7 +308,7 @@ const luaL_Reg GuiImage_methods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg GuiLabel_methods[] = {
+constexpr luaL_Reg GuiLabel_methods[] = {
     {"SetLeft", SetMargin<LabelTable, &IGuiItem::SetLeft>},
     {"SetTop", SetMargin<LabelTable, &IGuiItem::SetTop>},
     {"SetRight", SetMargin<LabelTable, &IGuiItem::SetRight>},
@@ -337,7 +338,7 @@ const luaL_Reg GuiLabel_methods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg GuiTextBox_methods[] = {
+constexpr luaL_Reg GuiTextBox_methods[] = {
     {"SetLeft", SetMargin<TextBoxTable, &IGuiItem::SetLeft>},
     {"SetTop", SetMargin<TextBoxTable, &IGuiItem::SetTop>},
     {"SetRight", SetMargin<TextBoxTable, &IGuiItem::SetRight>},
@@ -367,7 +368,7 @@ const luaL_Reg GuiTextBox_methods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg GuiButton_methods[] = {
+constexpr luaL_Reg GuiButton_methods[] = {
     {"SetLeft", SetMargin<ButtonTable, &IGuiItem::SetLeft>},
     {"SetTop", SetMargin<ButtonTable, &IGuiItem::SetTop>},
     {"SetRight", SetMargin<ButtonTable, &IGuiItem::SetRight>},
@@ -405,11 +406,11 @@ const luaL_Reg GuiButton_methods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg kNoMetamethods[] = {
+constexpr luaL_Reg kNoMetamethods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg GuiButton_meta[] = {
+constexpr luaL_Reg GuiButton_meta[] = {
     {"__eq", GuiButton_IsEqual},
     {nullptr, nullptr},
 };
@@ -418,31 +419,36 @@ const luaL_Reg GuiButton_meta[] = {
 
 int luaopen_MoxGuiView(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kGuiViewTable, GuiView_methods, kNoMetamethods);
+    MoxLua_RegisterTable(L, kGuiViewTable, MoxLua_BindingRows<GuiView_methods>,
+                         MoxLua_BindingRows<kNoMetamethods>);
     return 0;
 }
 
 int luaopen_MoxGuiImage(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kGuiImageTable, GuiImage_methods, kNoMetamethods);
+    MoxLua_RegisterTable(L, kGuiImageTable, MoxLua_BindingRows<GuiImage_methods>,
+                         MoxLua_BindingRows<kNoMetamethods>);
     return 0;
 }
 
 int luaopen_MoxGuiLabel(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kGuiLabelTable, GuiLabel_methods, kNoMetamethods);
+    MoxLua_RegisterTable(L, kGuiLabelTable, MoxLua_BindingRows<GuiLabel_methods>,
+                         MoxLua_BindingRows<kNoMetamethods>);
     return 0;
 }
 
 int luaopen_MoxGuiTextBox(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kGuiTextBoxTable, GuiTextBox_methods, kNoMetamethods);
+    MoxLua_RegisterTable(L, kGuiTextBoxTable, MoxLua_BindingRows<GuiTextBox_methods>,
+                         MoxLua_BindingRows<kNoMetamethods>);
     return 0;
 }
 
 int luaopen_MoxGuiButton(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kGuiButtonTable, GuiButton_methods, GuiButton_meta);
+    MoxLua_RegisterTable(L, kGuiButtonTable, MoxLua_BindingRows<GuiButton_methods>,
+                         MoxLua_BindingRows<GuiButton_meta>);
     return 0;
 }
 

@@ -122,7 +122,7 @@ int LoadScriptFile(lua_State* L, const char* path, char (&failure)[kFileErrorByt
             start = text.size();
     }
     const std::string chunkName = std::string("@") + path;
-    return luaL_loadbuffer(L, text.data() + start, text.size() - start, chunkName.c_str());
+    return MoxLua_Load(L, text.data() + start, text.size() - start, chunkName.c_str());
 }
 
 // What a scene release that waited for the running engine calls does.
@@ -242,7 +242,7 @@ bool MoxLua::RunScript(const char* name, Y3DFile* scenes)
             // The copy ends in a NUL of its own, so Lua names the chunk by its text, as it
             // names every string it loads, and never reads past the record.
             const std::string text(chunk.data, strnlen(chunk.data, chunk.length));
-            status = luaL_loadstring(luaState_, text.c_str());
+            status = MoxLua_Load(luaState_, text.c_str(), text.size(), text.c_str());
         }
         else
         {
@@ -289,7 +289,7 @@ int MoxLua::CallGlobal(const char* name)
     if (!MoxLua_IsCallable(luaState_, -1))
         luaL_error(luaState_, "the main script has no global function \"%s\" (got %s)", name,
                    luaL_typename(luaState_, -1));
-    lua_call(luaState_, 0, 0);
+    MoxLua_Call(luaState_, 0, 0);
     return 0;
 }
 

@@ -31,7 +31,7 @@ constexpr luaL_Reg Material_methods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg Material_meta[] = {
+constexpr luaL_Reg Material_meta[] = {
     {nullptr, nullptr},
 };
 
@@ -44,7 +44,8 @@ void MoxLua_PushMaterial(lua_State* L, IRenderManager* manager, IMaterial* mater
 
 int luaopen_MoxMaterial(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kMaterialTable, MoxLua_EngineCallRows<Material_methods>, Material_meta);
+    MoxLua_RegisterTable(L, kMaterialTable, MoxLua_EngineCallRows<Material_methods>,
+                         MoxLua_BindingRows<Material_meta>);
     return 0;
 }
 

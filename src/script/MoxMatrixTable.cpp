@@ -2,6 +2,7 @@
 #include "foundation/FMath.h"
 #include "foundation/SMatrix.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineCallRows.h"
 #include "script/MoxVectorTable.h"
 
 #include <lua.hpp>
@@ -220,7 +221,8 @@ float* MoxLua_NewMatrixUpvalue(lua_State* L)
 
 int luaopen_MoxMatrix(lua_State* L)
 {
-    MoxLua_RegisterValueTable(L, kMatrixTable, kFunctions, kMetamethods, &kMatrixMetatableKey);
+    MoxLua_RegisterValueTable(L, kMatrixTable, MoxLua_BindingRows<kFunctions>,
+                              MoxLua_BindingRows<kMetamethods>, &kMatrixMetatableKey);
     return 0;
 }
 

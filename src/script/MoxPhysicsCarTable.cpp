@@ -93,7 +93,8 @@ constexpr luaL_Reg kMetamethods[] = {
 
 int luaopen_MoxPhysicsCar(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kPhysicsCarTable, MoxLua_EngineCallRows<kMethods>, kMetamethods);
+    MoxLua_RegisterTable(L, kPhysicsCarTable, MoxLua_EngineCallRows<kMethods>,
+                         MoxLua_BindingRows<kMetamethods>);
     return 0;
 }
 

@@ -126,7 +126,7 @@ constexpr luaL_Reg Sound_methods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg SoundQueue_methods[] = {
+constexpr luaL_Reg SoundQueue_methods[] = {
     {"Play", SoundQueue_Play},
     {"Stop", SoundQueue_Stop},
     {"FadeIn", SoundQueue_SetNumber<&ISoundQueue::FadeIn>},
@@ -136,7 +136,7 @@ const luaL_Reg SoundQueue_methods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg kNoMetamethods[] = {
+constexpr luaL_Reg kNoMetamethods[] = {
     {nullptr, nullptr},
 };
 
@@ -154,13 +154,15 @@ void MoxLua_PushSoundQueue(lua_State* L, IRenderManager* manager, ISoundQueue* q
 
 int luaopen_MoxSound(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kSoundTable, MoxLua_EngineCallRows<Sound_methods>, kNoMetamethods);
+    MoxLua_RegisterTable(L, kSoundTable, MoxLua_EngineCallRows<Sound_methods>,
+                         MoxLua_BindingRows<kNoMetamethods>);
     return 0;
 }
 
 int luaopen_MoxSoundQueue(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kSoundQueueTable, SoundQueue_methods, kNoMetamethods);
+    MoxLua_RegisterTable(L, kSoundQueueTable, MoxLua_BindingRows<SoundQueue_methods>,
+                         MoxLua_BindingRows<kNoMetamethods>);
     return 0;
 }
 

@@ -330,7 +330,7 @@ int Mox_SaveToFile(lua_State* L)
     // Pushed before anything with a destructor exists: making the function allocates, and
     // an allocation may run a script's finaliser, which may raise.
     if (hasTable)
-        lua_pushcfunction(L, WalkTableProtected);
+        lua_pushcfunction(L, MoxLua_Binding<WalkTableProtected>);
     SaveResult result = SaveResult::failed;
     int status = 0;
     {
@@ -376,7 +376,7 @@ int Mox_LoadFromFile(lua_State* L)
     bool opened = false;
     // Pushed before the path and the stream exist: making the function allocates, and an
     // allocation may run a script's finaliser, which may raise.
-    lua_pushcfunction(L, ReadValuesProtected);
+    lua_pushcfunction(L, MoxLua_Binding<ReadValuesProtected>);
     {
         std::string leaf;
         const FileDescriptor folder = OpenDocumentsFolderOf(*manager, name, nameLength, leaf);

@@ -1,6 +1,7 @@
 #include "script/MoxVectorTable.h"
 #include "foundation/FMath.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineCallRows.h"
 #include "script/MoxMatrixTable.h"
 
 #include <lua.hpp>
@@ -293,7 +294,8 @@ void MoxLua_RegisterValueTable(lua_State* L, const char* table, const luaL_Reg* 
 
 int luaopen_MoxVector(lua_State* L)
 {
-    MoxLua_RegisterValueTable(L, kVectorTable, kFunctions, kMetamethods, &kVectorMetatableKey);
+    MoxLua_RegisterValueTable(L, kVectorTable, MoxLua_BindingRows<kFunctions>,
+                              MoxLua_BindingRows<kMetamethods>, &kVectorMetatableKey);
     return 0;
 }
 

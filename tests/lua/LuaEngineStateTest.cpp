@@ -40,6 +40,42 @@ protected:
             },
             1);
         lua_setglobal(L, "releases");
+        // Finalisers that raise while the parser runs. pendFinaliser(action) leaves one
+        // that, inside an engine call, runs `action` and raises 'finaliser'.
+        // atParse(action, catch, ...) calls catch(...) with the collector stopped until
+        // then and made to end a cycle in one step: the first check of it is the parser's.
+        // afterName(action, catch, ...) stops half way through a cycle instead, so that the
+        // next step comes after a kilobyte more: a file's chunk name longer than that,
+        // which luaL_loadfile makes before it parses, puts it at the parser's check too.
+        ASSERT_EQ(
+            Run("function pendFinaliser(action)\n"
+                "  local proxy = newproxy(true)\n"
+                "  getmetatable(proxy).__gc = function()\n"
+                "    engine(function() if action then action() end error('finaliser', 0) end)\n"
+                "  end\n"
+                "end\n"
+                "function atParse(action, catch, ...)\n"
+                "  collectgarbage()\n"
+                "  collectgarbage('stop')\n"
+                "  pendFinaliser(action)\n"
+                "  local stepmul = collectgarbage('setstepmul', 100000000)\n"
+                "  collectgarbage('restart')\n"
+                "  local first, second = catch(...)\n"
+                "  collectgarbage('setstepmul', stepmul)\n"
+                "  return first, second\n"
+                "end\n"
+                "function afterName(action, catch, ...)\n"
+                "  collectgarbage()\n"
+                "  pendFinaliser(action)\n"
+                "  local stepmul = collectgarbage('setstepmul', 1)\n"
+                "  collectgarbage('step', 0)\n"
+                "  collectgarbage('setstepmul', 100000000)\n"
+                "  local first, second = catch(...)\n"
+                "  collectgarbage('setstepmul', stepmul)\n"
+                "  return first, second\n"
+                "end\n"
+                "longName = '/dev/' .. string.rep('./', 600) .. 'null'"),
+            "");
     }
 
     void TearDown() override { MoxLua_CloseEngineState(L); }
@@ -87,11 +123,31 @@ TEST_F(LuaEngineStateTest, AReleaseWaitsForTheOutermostEngineCall)
          "seen = releases()",
          1, 1},
         {"pcall(coroutine.wrap(function() engine(error) end)) release() seen = releases()", 1, 1},
+        // The parser catches what a reader raises, and what a finaliser raises as it parses.
+        {"load(function() engine(error, 'reader') end) release() seen = releases()", 1, 1},
+        {"assert(select(2, atParse(nil, loadstring, 'return 1')) == 'finaliser') "
+         "release() seen = releases()",
+         1, 1},
+        {"assert(select(2, afterName(nil, loadfile, longName)) == 'finaliser') "
+         "release() seen = releases()",
+         1, 1},
+        {"assert(select(2, afterName(nil, pcall, dofile, longName)) == 'finaliser') "
+         "release() seen = releases()",
+         1, 1},
+        // A release the finaliser asked for inside its engine call runs once the parser's
+        // catch has returned.
+        {"atParse(release, loadstring, 'return 1') seen = releases()", 1, 1},
+        // Asked for deeper down the C stack than the call an error left.
+        {"pcall(engine, error) coroutine.wrap(function() release() seen = releases() end)()", 1, 1},
+        {"pcall(engine, error) table.sort({1, 2}, function(a, b) release() seen = releases() "
+         "return a < b end)",
+         1, 1},
         // A catch inside an engine call leaves that call running.
         {"engine(function() pcall(engine, error) release() seen = releases() end)", 0, 1},
+        {"engine(function() load(function() engine(error) end) release() seen = releases() end)", 0,
+         1},
         {"engine(function() coroutine.resume(coroutine.create(function() engine(error) end)) "
-         "release() "
-         "seen = releases() end)",
+         "release() seen = releases() end)",
          0, 1},
     };
     for (const Case& c : cases)
@@ -105,15 +161,48 @@ TEST_F(LuaEngineStateTest, AReleaseWaitsForTheOutermostEngineCall)
     }
 }
 
-// The engine's own catch, too: an error that leaves engine calls running, caught there,
-// runs the release they kept waiting.
-TEST_F(LuaEngineStateTest, TheEnginesCatchEndsTheCallsAnErrorLeft)
+// The engine's own catches too: an error that leaves engine calls running, caught by its
+// protected call or by the parser under its load, runs the release they kept waiting.
+TEST_F(LuaEngineStateTest, TheEnginesCatchesEndTheCallsAnErrorLeft)
 {
-    EXPECT_NE(Run("engine(function() release() error('x') end)"), "");
+    ASSERT_EQ(luaL_loadstring(L, "engine(function() release() error('x') end)"), 0);
+    EXPECT_NE(MoxLua_ProtectedCall(L, 0, 0), 0);
+    lua_pop(L, 1);
     EXPECT_EQ(releases, 1);
     EXPECT_EQ(MoxLua_EngineStateOf(L)->engineCalls, 0u);
-    ASSERT_EQ(Run("release()"), "");
+
+    // As atParse does, with the collector restarted just before the load.
+    ASSERT_EQ(Run("collectgarbage() collectgarbage('stop') pendFinaliser(release) "
+                  "collectgarbage('setstepmul', 100000000)"),
+              "");
+    lua_gc(L, LUA_GCRESTART, 0);
+    const std::string chunk = "return 1";
+    EXPECT_NE(MoxLua_Load(L, chunk.c_str(), chunk.size(), "chunk"), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), "finaliser");
+    lua_pop(L, 1);
     EXPECT_EQ(releases, 2);
+    EXPECT_EQ(MoxLua_EngineStateOf(L)->engineCalls, 0u);
+}
+
+// The host's call into the script leaves the count as it found it, even past a catch the
+// engine does not know (here a function that calls lua_pcall itself).
+TEST_F(LuaEngineStateTest, TheHostsCallLeavesTheCountAsItFoundIt)
+{
+    lua_pushcfunction(L, [](lua_State* state) {
+        lua_pushboolean(state, lua_pcall(state, lua_gettop(state) - 1, 0, 0) == 0);
+        return 1;
+    });
+    lua_setglobal(L, "unknownCatch");
+    ASSERT_EQ(Run("function update()\n"
+                  "  unknownCatch(engine, function() release() error('x') end)\n"
+                  "  seen = releases()\n"
+                  "end"),
+              "");
+    lua_getglobal(L, "update");
+    MoxLua_Call(L, 0, 0);
+    EXPECT_EQ(Number("seen"), 0);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(MoxLua_EngineStateOf(L)->engineCalls, 0u);
 }
 
 // The main thread is the engine's to know: a coroutine, or a script that puts threads in

@@ -10,12 +10,19 @@
 
 namespace Mox::TestSupport {
 
-// Runs `code` in `L` and answers the error message, empty when it ran. Caught as the engine
-// catches, so that an error inside an engine call leaves none running.
+// Runs `code` in `L` and answers the error message, empty when it ran. A run that ends well
+// leaves the count of running engine calls as the script's catchers left it: keeping it
+// right is their work, and a check of it after a snippet checks them. An error that gets
+// here is put back as the engine's catch puts one back, the state going on as after a
+// failed import.
 inline std::string RunLua(lua_State* L, const std::string& code)
 {
-    if (luaL_loadstring(L, code.c_str()) != 0 || MoxLua_ProtectedCall(L, 0, 0) != 0)
+    LuaEngineState* state = MoxLua_EngineStateOf(L);
+    const unsigned int engineCalls = state ? state->engineCalls : 0;
+    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
     {
+        if (state)
+            MoxLua_RestoreEngineCalls(state, engineCalls);
         std::string message = lua_tostring(L, -1);
         lua_pop(L, 1);
         return message;

@@ -1,6 +1,7 @@
 #include "app/social/MoxScorely.h"
 #include "app/social/SocialClient.h"
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineCallRows.h"
 
 #include <cmath>
 #include <cstring>
@@ -101,7 +102,7 @@ int Scy_ShowDashboard(lua_State* L)
     return 0;
 }
 
-const luaL_Reg Scy_methods[] = {
+constexpr luaL_Reg Scy_methods[] = {
     {"Init", Scy_Init},
     {"SetHighscore", Scy_SetHighscore},
     {"GetHighscore", Scy_GetHighscore},
@@ -111,7 +112,7 @@ const luaL_Reg Scy_methods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg Scy_metamethods[] = {
+constexpr luaL_Reg Scy_metamethods[] = {
     {nullptr, nullptr},
 };
 
@@ -119,7 +120,8 @@ const luaL_Reg Scy_metamethods[] = {
 
 int luaopen_MoxScorely(lua_State* L)
 {
-    MoxLua_RegisterTable(L, kTable, Scy_methods, Scy_metamethods);
+    MoxLua_RegisterTable(L, kTable, MoxLua_BindingRows<Scy_methods>,
+                         MoxLua_BindingRows<Scy_metamethods>);
     return 0;
 }
 
