@@ -11,7 +11,8 @@
 // --input when the example has an input block; its standard output and error together must
 // be the output block, line for line; with runs=N, the example is played N times with one
 // documents folder and the output block holds the lines of every run. The run's folder reads as
-// /tmp in what is printed, the game folder being /tmp/starter as in the guide's commands.
+// /tmp in what is printed, the game folder being /tmp/starter as in the guide's commands; it is
+// also the player's current folder, where relative paths of an input file land.
 #include "docs/GuideExamples.h"
 #include "support/ReadWholeFile.h"
 #include "support/TempFolder.h"
@@ -117,8 +118,10 @@ std::string Play(const TempFolder& run, const Example& example)
     if (!example.screenshot.empty())
         options += " --screenshot " + Quoted(run.File(example.screenshot));
     const std::string printed = run.File("printed");
-    const std::string command = "ALSOFT_DRIVERS=null " + Quoted(MOX_PLAYER) + " " + options + " " +
-                                Quoted(game) + " > " + Quoted(printed) + " 2>&1";
+    // Run from the run's folder, so that a relative path of an example lands there.
+    const std::string command = "cd " + Quoted(run.Path()) + " && ALSOFT_DRIVERS=null " +
+                                Quoted(MOX_PLAYER) + " " + options + " " + Quoted(game) + " > " +
+                                Quoted(printed) + " 2>&1";
     const int status = std::system(command.c_str());
     std::string output = ReadWholeFile(printed);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
