@@ -257,9 +257,9 @@ function update()
     Mox:SetFogColor(r, g, b, 1)
     -- The fog breathes in and out over half a minute.
     Mox:SetFogEnd(35 + 15 * math.sin(clock * 0.2))
-    -- The view is drawn for the landscape the game starts in; rolling it back by the
-    -- device's whole rotation keeps the horizon level in either landscape and under tilt.
-    Mox:SetCanvasRotation(-Mox:GetFilteredDeviceRotation())
+    -- The view is drawn for the landscape the game starts in; rolled by the device's
+    -- whole rotation it stands upright in either landscape and leans against the tilt.
+    Mox:SetCanvasRotation(Mox:GetFilteredDeviceRotation())
 end
 
 function release()

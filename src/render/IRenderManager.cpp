@@ -299,7 +299,8 @@ float IRenderManager::OrientRotation(float radians) const
     oriented = std::remainder(oriented, kTwoPi);
     if (oriented <= -kPi)
         oriented += kTwoPi;
-    return oriented;
+    // A level device reads 0, not the -0 of -0, which a script prints as "-0.000".
+    return oriented + 0.0f;
 }
 
 void IRenderManager::SetDeviceOrientation(int orientation)
