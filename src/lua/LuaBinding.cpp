@@ -429,20 +429,27 @@ void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, cons
 
 std::shared_ptr<void>& MoxLua_NewSharedHandle(lua_State* L, const char* table)
 {
-    using Share = std::shared_ptr<void>;
-    Share& share = *new (MoxLua_NewInlineHandle(L, sizeof(Share), table)) Share();
-    // Only the table's finaliser gives a share up: a handle made without its metatable (a
-    // script took the state's tables away) would keep its object for ever, so it gets none.
+    LuaEngineState* state = MoxLua_EngineStateOf(L);
+    if (!state)
+        luaL_error(L, "%s is made only in the engine's script state", table);
+    auto* handle = static_cast<PlainHandle*>(NewHandleBlock(L, sizeof(PlainHandle), table));
+    handle->object = nullptr;
+    // A handle without its table's metatable could never be used, and only the table's
+    // finaliser gives a share up before the state closes: it gets none.
     if (!lua_getmetatable(L, -1))
         luaL_error(L, "%s cannot be made without its metatable", table);
     lua_pop(L, 1);
+    // A block Lua freed unfinalised may have left its share under this address: it is
+    // given up now, as nothing can reach it.
+    std::shared_ptr<void>& share = state->handleShares[handle];
+    share.reset();
+    handle->object = &share;
     return share;
 }
 
 void* MoxLua_CheckSharedHandle(lua_State* L, int index, const char* table)
 {
-    const auto* share = static_cast<std::shared_ptr<void>*>(
-        MoxLua_ToHandle(L, index, table, sizeof(std::shared_ptr<void>)));
+    const auto* share = static_cast<std::shared_ptr<void>*>(MoxLua_ToHandle(L, index, table));
     if (share && *share)
         return share->get();
     luaL_typerror(L, index, table);
@@ -451,12 +458,12 @@ void* MoxLua_CheckSharedHandle(lua_State* L, int index, const char* table)
 
 void MoxLua_ReleaseSharedHandleWith(lua_State* L, int index, int metatable)
 {
-    using Share = std::shared_ptr<void>;
-    auto* share = static_cast<Share*>(MoxLua_ToHandleWith(L, index, metatable, sizeof(Share)));
-    if (!share)
+    LuaEngineState* state = MoxLua_EngineStateOf(L);
+    if (!state || !MoxLua_ToHandleWith(L, index, metatable))
         return;
-    static_cast<PlainHandle*>(lua_touserdata(L, index))->object = nullptr;
-    share->reset();
+    auto* handle = static_cast<PlainHandle*>(lua_touserdata(L, index));
+    handle->object = nullptr;
+    state->handleShares.erase(handle);
 }
 
 void MoxLua_PushBinding(lua_State* L, int upvalues)

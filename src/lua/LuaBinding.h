@@ -40,8 +40,8 @@ bool MoxLua_HasArgument(lua_State* L, int index);
 // is found again by the address of the name, not by its text.
 void MoxLua_PushHandle(lua_State* L, void* object, const char* table);
 // A new handle of `table` whose object, of `objectSize` bytes, lives inside the handle's
-// own block; the caller constructs it there, and it must need no destructor (a shared
-// handle's share, below, is given up by its finaliser instead). A record a
+// own block; the caller constructs it there, and it must need no destructor (Lua frees a
+// block without a word; shared handles, below, keep their shares elsewhere). A record a
 // handle owns belongs there: a finaliser is no safe owner, since a script can take it
 // away with the handle's metatable (debug.setmetatable), and a raise between a `new` and
 // the push of its handle would lose the record.
@@ -76,12 +76,15 @@ void* MoxLua_CheckCountedHandle(lua_State* L, int index, const char* table, cons
 
 // Handles that share the ownership of their object with the engine (collision triggers,
 // which a scene's release lets go of while scripts may still hold them): the object lives
-// while the engine or any such handle holds it. Each handle's block holds its share, and
-// the table's __gc gives it up with MoxLua_ReleaseSharedHandleWith; a script that strips that
-// metatable only keeps the object alive.
+// while the engine or any such handle holds it. The engine state keeps each handle's share,
+// so such handles are made only in an engine state, and the table's __gc gives it up with
+// MoxLua_ReleaseSharedHandleWith. A handle whose finaliser never runs (a script stripped its
+// metatable; it was made while the state closed) keeps its object until the state closes,
+// when every share left goes.
 // Pushes a new handle of `table` and answers its share, empty: assign the object's shared
 // pointer to it at once, with no Lua call in between. Hold no share of your own across this
-// call: its allocation may raise, and a share on a skipped C++ frame is never given up.
+// call: making the handle may raise, and a share on a skipped C++ frame is never given up.
+// Recording the share may throw std::bad_alloc, which the binding turns into Lua's error.
 std::shared_ptr<void>& MoxLua_NewSharedHandle(lua_State* L, const char* table);
 // The object of the shared handle of `table` at `index`; raises the argument error of
 // MoxLua_CheckHandle for anything else, and for a handle that has given up its share.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <unordered_map>
 
 struct lua_State;
 
@@ -41,6 +43,12 @@ struct LuaEngineState
     // The library's catchers, called by the ones that replace them; never reachable by
     // a script, which could otherwise swap one for any other pointer.
     Function catchers[kCatchers] = {};
+    // The shares of the handles that share their object (MoxLua_NewSharedHandle), by the
+    // address of the handle's block. Kept here, not in the block: Lua frees a block without
+    // its finaliser when a script stripped its metatable, or when it was made while the
+    // state closed, and a share inside it would never be given up. Whatever is left goes
+    // with this, after the state's close.
+    std::unordered_map<const void*, std::shared_ptr<void>> handleShares;
 };
 
 // A new state with the standard libraries and an engine state of its own; null when out

@@ -1,6 +1,7 @@
 #include "physics/OneOnOneCollisionTrigger.h"
 
 #include "lua/LuaBinding.h"
+#include "lua/LuaEngineState.h"
 #include "physics/PhysicsMotionState.h"
 #include "script/MoxCollisionTriggerTable.h"
 
@@ -14,21 +15,25 @@
 namespace Mox {
 namespace {
 
-// A real script state with the CollisionTrigger table and a global `hit` that counts its
-// calls and keeps the handle it got.
+// A real engine script state with the CollisionTrigger table and a global `hit` that counts
+// its calls and keeps the handle it got.
 class OneOnOneCollisionTriggerTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        L = luaL_newstate();
-        luaL_openlibs(L);
+        L = MoxLua_NewEngineState();
+        ASSERT_NE(L, nullptr);
         luaopen_MoxCollisionTrigger(L);
         ASSERT_EQ(luaL_dostring(L, "calls = 0\n"
                                    "function hit(t) calls = calls + 1; last = t end"),
                   0);
     }
-    void TearDown() override { lua_close(L); }
+    void TearDown() override
+    {
+        if (L)
+            MoxLua_CloseEngineState(L);
+    }
 
     int Calls()
     {

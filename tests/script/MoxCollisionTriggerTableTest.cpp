@@ -1,5 +1,6 @@
 #include "script/MoxCollisionTriggerTable.h"
 
+#include "lua/LuaCallback.h"
 #include "physics/ICollisionTrigger.h"
 #include "physics/IPhysicsShape.h"
 #include "physics/PhysicsWorld.h"
@@ -21,6 +22,25 @@ namespace {
 
 using TestSupport::ScriptCallRenderManager;
 
+// A finaliser that counts its runs while `armed` and raises at run `raiseAt`; each run
+// leaves another such proxy as garbage, so one is always waiting. With the collector set
+// to run a whole cycle wherever Lua may collect (an allocation, the end of a call), run k
+// comes at the k-th such point after arming.
+constexpr char kRaisingFinaliser[] = R"(
+    runs, raiseAt, armed, chaining = 0, 0, false, true
+    local meta = {}
+    meta.__gc = function()
+        if chaining then debug.setmetatable(newproxy(), meta) end
+        if armed then
+            runs = runs + 1
+            if runs == raiseAt then error('finaliser raised', 0) end
+        end
+    end
+    debug.setmetatable(newproxy(), meta)
+    collectgarbage('setpause', 0)
+    collectgarbage('setstepmul', 0)
+)";
+
 // A script state over a render manager whose world holds two boxes, "ground" (static)
 // and "crate", overlapping so that every sub-step has their manifold, and a third,
 // "far", away from both.
@@ -38,6 +58,14 @@ protected:
         AddBox("far", 1, 50);
     }
 
+    // A new scene of "ground" and "crate" after a release.
+    void LoadScene()
+    {
+        world = manager.GetPhysicsWorld();
+        AddBox("ground", 0, 0);
+        AddBox("crate", 1, 0.9f);
+    }
+
     void AddBox(const char* name, float mass, float z)
     {
         PhysicsBoxShape shape(1, 1, 1);
@@ -49,10 +77,59 @@ protected:
     std::string Run(const std::string& code) { return TestSupport::RunLua(L, code); }
     std::string Global(const char* name) { return TestSupport::LuaGlobalText(L, name); }
 
-    ScriptCallRenderManager manager;
+    // Arms the finaliser of kRaisingFinaliser to raise at its `point`-th run from now. Set
+    // from here, not by a chunk: Lua collects as a call returns.
+    void Arm(int point)
+    {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        lua_pushinteger(L, 0);
+        lua_setglobal(L, "runs");
+        lua_pushinteger(L, point);
+        lua_setglobal(L, "raiseAt");
+        lua_pushboolean(L, 1);
+        lua_setglobal(L, "armed");
+    }
+
+    // A test may end the engine, after which `manager` must not be used.
+    std::unique_ptr<ScriptCallRenderManager> engine = std::make_unique<ScriptCallRenderManager>();
+    ScriptCallRenderManager& manager = *engine;
     lua_State* L = nullptr;
     PhysicsWorld* world = nullptr;
 };
+
+size_t Alive(const std::vector<std::weak_ptr<ICollisionTrigger>>& triggers)
+{
+    return size_t(std::count_if(triggers.begin(), triggers.end(),
+                                [](const auto& trigger) { return !trigger.expired(); }));
+}
+
+// observe(): keeps the trigger the render manager adopted last, for the test to watch.
+// Upvalue 1 is the manager, 2 the vector of triggers.
+int Observe(lua_State* L)
+{
+    auto* manager = static_cast<IRenderManager*>(lua_touserdata(L, lua_upvalueindex(1)));
+    static_cast<std::vector<std::weak_ptr<ICollisionTrigger>>*>(
+        lua_touserdata(L, lua_upvalueindex(2)))
+        ->push_back(manager->collisionTriggers.back());
+    return 0;
+}
+
+// The error a callback left pending, or "" when none.
+std::string PendingError(lua_State* L)
+{
+    const int status = lua_cpcall(
+        L,
+        [](lua_State* state) {
+            MoxLua_RaisePendingError(state);
+            return 0;
+        },
+        nullptr);
+    if (status == 0)
+        return "";
+    std::string message = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return message;
+}
 
 TEST_F(CollisionTriggerTableTest, CallbackRunsOnceWhenThePairStartsTouching)
 {
@@ -211,6 +288,106 @@ TEST_F(CollisionTriggerTableTest, HandlesOutliveTheirSceneAndTheirTriggerGoesWit
     EXPECT_EQ(alive(), 1u) << "only the trigger of the handles still held";
     ASSERT_EQ(Run("made = nil; got = nil; collectgarbage('collect')"), "");
     EXPECT_EQ(alive(), 0u);
+}
+
+// A raise while a trigger's handle is made, wherever it comes (here a finaliser run by each
+// allocation in turn), costs the trigger no share: it still goes with its scene once no
+// handle holds it. Handles are made by AddCollisionTrigger and for each callback.
+TEST_F(CollisionTriggerTableTest, ARaiseWhileAHandleIsMadeLeavesNoShare)
+{
+    ASSERT_EQ(Run(kRaisingFinaliser), "");
+    ASSERT_EQ(Run("function touched(t) got = t end"), "");
+    const char* const ways[] = {"binding", "callback"};
+    for (const char* way : ways)
+    {
+        int raisedAt = 0;
+        for (int point = 1; point <= 20; ++point)
+        {
+            SCOPED_TRACE(testing::Message() << way << ", raised at finaliser run " << point);
+            std::string error;
+            if (std::string(way) == "binding")
+            {
+                ASSERT_EQ(luaL_loadstring(L, "local ok, message = pcall(Mox.AddCollisionTrigger,\n"
+                                             "  Mox, 'crate', 'ground')\n"
+                                             "armed = false\n"
+                                             "failure = ok and '' or message"),
+                          0);
+                Arm(point);
+                ASSERT_EQ(MoxLua_ProtectedCall(L, 0, 0), 0);
+                error = Global("failure");
+            }
+            else
+            {
+                ASSERT_EQ(Run("Mox:AddCollisionTrigger('crate', 'ground', 'touched')"), "");
+                Arm(point);
+                // The pair starts touching within these frames.
+                for (int frame = 0; frame < 5; ++frame)
+                    world->Update(1.0f / 60.0f);
+                lua_pushboolean(L, 0);
+                lua_setglobal(L, "armed");
+                error = PendingError(L);
+            }
+            ASSERT_EQ(manager.collisionTriggers.size(), 1u);
+            const std::weak_ptr<ICollisionTrigger> trigger = manager.collisionTriggers.back();
+            const bool raised = Global("runs") == std::to_string(point);
+            EXPECT_EQ(error, raised ? "finaliser raised" : "");
+            manager.ReleaseScene();
+            ASSERT_EQ(Run("got = nil collectgarbage('collect')"), "");
+            EXPECT_TRUE(trigger.expired()) << "the trigger lives on without a handle";
+            LoadScene();
+            if (!raised)
+                break;
+            raisedAt = point;
+        }
+        EXPECT_GE(raisedAt, 1) << "the handle's making allocates";
+    }
+    ASSERT_EQ(Run("chaining = false collectgarbage('setpause', 200) "
+                  "collectgarbage('setstepmul', 200)"),
+              "");
+}
+
+// A script can take the bindings' registry entry away: from then on no table is known by
+// name, and a handle's finaliser still gives its share up, as it knows its handles by the
+// metatable it keeps.
+TEST_F(CollisionTriggerTableTest, TheFinaliserFindsItsHandlesWithoutTheBindings)
+{
+    ASSERT_EQ(Run("held = Mox:AddCollisionTrigger('crate', 'ground')"), "");
+    ASSERT_EQ(manager.collisionTriggers.size(), 1u);
+    const std::weak_ptr<ICollisionTrigger> trigger = manager.collisionTriggers.back();
+    ASSERT_EQ(Run("local registry = debug.getregistry()\n"
+                  "for key, value in pairs(registry) do\n"
+                  "  if type(key) == 'userdata' and type(value) == 'function' then\n"
+                  "    registry[key] = nil\n"
+                  "  end\n"
+                  "end\n"
+                  "collectgarbage('collect')\n"
+                  "held = nil\n"
+                  "collectgarbage('collect')"),
+              "");
+    manager.ReleaseScene();
+    EXPECT_TRUE(trigger.expired());
+}
+
+// When the engine ends, every trigger goes, also those held by handles whose finaliser
+// never runs: one whose metatable the script stripped, and one a finaliser made while the
+// state closed, which Lua never finalises.
+TEST_F(CollisionTriggerTableTest, EveryTriggerGoesWithTheEngine)
+{
+    std::vector<std::weak_ptr<ICollisionTrigger>> made;
+    lua_pushlightuserdata(L, &manager);
+    lua_pushlightuserdata(L, &made);
+    lua_pushcclosure(L, Observe, 2);
+    lua_setglobal(L, "observe");
+    ASSERT_EQ(Run("stripped = Mox:AddCollisionTrigger('crate', 'ground') observe()\n"
+                  "debug.setmetatable(stripped, nil)\n"
+                  "late = newproxy(true)\n"
+                  "getmetatable(late).__gc = function()\n"
+                  "  closing = Mox:AddCollisionTrigger('crate', 'ground') observe()\n"
+                  "end"),
+              "");
+    engine.reset();
+    EXPECT_EQ(made.size(), 2u) << "the finaliser made its trigger";
+    EXPECT_EQ(Alive(made), 0u);
 }
 
 TEST_F(CollisionTriggerTableTest, FixedStepMustBeAPositiveNumber)
