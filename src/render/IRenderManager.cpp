@@ -16,6 +16,7 @@
 #include "scenefile/Y3DFile.h"
 #include "script/MoxLua.h"
 #include "sound/ISoundManager.h"
+#include "sound/ISoundSource.h"
 #include <cmath>
 #include <cstdio>
 
@@ -526,8 +527,15 @@ ISoundSource* IRenderManager::CreateSound(const CString& name)
 ISoundSource* IRenderManager::CreateSceneSound(const CString& name)
 {
     ISoundSource* source = CreateSound(name);
-    if (source)
-        sceneSounds_.push_back(source);
+    if (!source)
+        return nullptr;
+    // Past the output's limit: a collision sound that can never play is no sound at all.
+    if (!source->HasSource())
+    {
+        soundManager->DeleteSound(source);
+        return nullptr;
+    }
+    sceneSounds_.push_back(source);
     return source;
 }
 

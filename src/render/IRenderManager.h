@@ -109,7 +109,7 @@ public:
     // which takes it out with the world it watches; a script handle on it holds it on.
     void AdoptCollisionTrigger(std::shared_ptr<ICollisionTrigger> trigger);
     // A source that goes with the scene: its release deletes it. Null without a sound
-    // manager.
+    // manager, or when the output has no source left for it.
     ISoundSource* CreateSceneSound(const CString& name);
     // Frees everything of the current scene; the GUI, paths and device
     // state survive. A second call finds nothing left to free. Called from a collision

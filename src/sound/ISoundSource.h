@@ -26,6 +26,8 @@ public:
     // 0 keeps the source audible at any distance.
     virtual void SetCullingDistance(float distance) = 0;
     virtual bool IsPlaying() = 0;
+    // False for a sound made when the output had no source left to give: it never plays.
+    virtual bool HasSource() const = 0;
 };
 
 } // namespace Mox

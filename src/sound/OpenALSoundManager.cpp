@@ -8,6 +8,7 @@
 #include <AL/al.h>
 #include <AL/alext.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace Mox {
@@ -148,15 +149,41 @@ bool OpenALSoundManager::LoadSound(const char* name)
     return true;
 }
 
-ISoundSource* OpenALSoundManager::CreateSound(const char* name)
+uint32_t OpenALSoundManager::GenerateSource(const char* what, const char* name)
 {
+    // An error left by some earlier call must not be taken for this one's.
+    alGetError();
     ALuint sourceId = 0;
     alGenSources(1, &sourceId);
+    if (alGetError() == AL_NO_ERROR && sourceId != 0)
+        return sourceId;
+    // Without an output nothing plays anyway, and the player runs silent by design.
+    if (output_ && !sourceLimitSaid_)
+    {
+        sourceLimitSaid_ = true;
+        ALCint mono = 0;
+        ALCint stereo = 0;
+        alcGetIntegerv(output_->device, ALC_MONO_SOURCES, 1, &mono);
+        alcGetIntegerv(output_->device, ALC_STEREO_SOURCES, 1, &stereo);
+        std::printf("ERROR: no sound source left for the %s \"%s\": the sound output gives "
+                    "%d and all are in use, so it stays silent, as does every later one past "
+                    "the limit (said once); make sounds once, in init, and reuse them\n",
+                    what, name, int(mono + stereo));
+    }
+    return 0;
+}
+
+ISoundSource* OpenALSoundManager::CreateSound(const char* name)
+{
+    const ALuint sourceId = GenerateSource("sound", name);
     const ALuint buffer = FindBuffer(name);
-    alSourcei(sourceId, AL_BUFFER, ALint(buffer));
-    alSourcef(sourceId, AL_PITCH, 1.0f);
-    alSourcef(sourceId, AL_GAIN, 1.0f);
-    alSource3f(sourceId, AL_POSITION, 0, 0, 0);
+    if (sourceId != 0)
+    {
+        alSourcei(sourceId, AL_BUFFER, ALint(buffer));
+        alSourcef(sourceId, AL_PITCH, 1.0f);
+        alSourcef(sourceId, AL_GAIN, 1.0f);
+        alSource3f(sourceId, AL_POSITION, 0, 0, 0);
+    }
 
     SoundSource* source = new SoundSource(sourceId);
     // Asking about buffer 0 would only raise an error.
@@ -187,8 +214,8 @@ void OpenALSoundManager::DeleteSound(ISoundSource* source)
 
 ISoundQueue* OpenALSoundManager::CreateSoundQueue(const Array<CString, false, false>& clipNames)
 {
-    ALuint sourceId = 0;
-    alGenSources(1, &sourceId);
+    const ALuint sourceId =
+        GenerateSource("sound queue", clipNames.length > 0 ? clipNames.data[0].data : "");
     Array<uint32_t, false, true> clips;
     for (uint32_t index = 0; index < clipNames.length; ++index)
     {
@@ -196,7 +223,8 @@ ISoundQueue* OpenALSoundManager::CreateSoundQueue(const Array<CString, false, fa
         if (buffer != 0)
             clips.Add(buffer);
     }
-    alSourcei(sourceId, AL_LOOPING, AL_TRUE);
+    if (sourceId != 0)
+        alSourcei(sourceId, AL_LOOPING, AL_TRUE);
 
     SoundQueue* queue = new SoundQueue(sourceId, clips);
     queues.Add(queue);

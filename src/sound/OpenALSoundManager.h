@@ -53,12 +53,18 @@ public:
 private:
     // The buffer of the first clip loaded under `name`; 0 when none was.
     uint32_t FindBuffer(const char* name) const;
+    // A new OpenAL source; 0, after a line the first time, when the output has none left
+    // for `what`, the sound or queue being made.
+    uint32_t GenerateSource(const char* what, const char* name);
 
     CString mediaFolder_;
     std::unique_ptr<ISoundDecoder> decoder_;
     std::unique_ptr<OpenALOutput> output_; // device and context; null until initialized
     // Samples that buffers read in place; freed only after the buffers.
     std::vector<SampleBlock> staticSamples_;
+    // The line about running out of sources is said once: a script that makes a sound a
+    // frame would otherwise print a line a frame.
+    bool sourceLimitSaid_ = false;
 };
 
 } // namespace Mox

@@ -20,7 +20,8 @@ public:
         kCulled = 8, // stopped by distance, waiting to come back into range
     };
 
-    // The manager has already set the clip, pitch, gain and position.
+    // The manager has already set the clip, pitch, gain and position; 0 is no source (the
+    // output had none left), which plays nothing.
     explicit SoundSource(uint32_t sourceId);
     // The OpenAL source belongs to the manager, which deletes it.
     ~SoundSource() override = default;
@@ -39,6 +40,7 @@ public:
     void SetCullingDistance(float distance) override;
     // False while culled, and once a clip played without looping has ended.
     bool IsPlaying() override;
+    bool HasSource() const override { return sourceId != 0; }
 
     uint32_t GetSourceId() const { return sourceId; }
 

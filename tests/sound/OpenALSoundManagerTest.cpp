@@ -200,6 +200,45 @@ TEST_F(OpenALSoundManagerTest, UnknownNamesGiveSilentSourcesAndShortQueues)
     EXPECT_EQ(manager->queues.length, 2u);
 }
 
+// The output gives a fixed number of sources. A sound made past it never plays: it says so
+// once, naming the limit, and a sound made after one was freed plays again.
+TEST_F(OpenALSoundManagerTest, SoundsPastTheOutputsSourcesSayTheLimitOnce)
+{
+    WriteTone("a", 0.1, 440, {8000});
+    StartLoopback();
+    ASSERT_TRUE(manager->LoadSound("a"));
+    ALCint mono = 0;
+    ALCint stereo = 0;
+    alcGetIntegerv(alcGetContextsDevice(alcGetCurrentContext()), ALC_MONO_SOURCES, 1, &mono);
+    alcGetIntegerv(alcGetContextsDevice(alcGetCurrentContext()), ALC_STEREO_SOURCES, 1, &stereo);
+    const int limit = int(mono + stereo);
+    ASSERT_GT(limit, 0);
+    testing::internal::CaptureStdout();
+    std::vector<ISoundSource*> made;
+    for (int index = 0; index < limit + 5; ++index)
+        made.push_back(manager->CreateSound("a"));
+    NameList names;
+    SetNames(names, {"a"});
+    ISoundQueue* queue = manager->CreateSoundQueue(names);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "ERROR: no sound source left for the sound \"a\": the sound output gives " +
+                        std::to_string(limit) +
+                        " and all are in use, so it stays silent, as does every later one past "
+                        "the limit (said once); make sounds once, in init, and reuse them\n");
+    for (int index = 0; index < limit + 5; ++index)
+        EXPECT_EQ(made[size_t(index)]->HasSource(), index < limit) << index;
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    made.back()->Play(true);
+    EXPECT_FALSE(made.back()->IsPlaying());
+
+    manager->DeleteSound(made.front());
+    ISoundSource* again = manager->CreateSound("a");
+    ASSERT_TRUE(again->HasSource());
+    again->Play(false);
+    EXPECT_TRUE(again->IsPlaying());
+}
+
 TEST_F(OpenALSoundManagerTest, AnEarlierOpenALErrorDoesNotFailALoad)
 {
     WriteTone("a", 0.1, 440, {8000});

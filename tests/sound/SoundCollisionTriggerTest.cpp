@@ -571,6 +571,23 @@ TEST_F(AddSoundCollisionTriggerTest, AClipNeverLoadedMakesASilentSourceWithoutAW
     }
 }
 
+// Past the output's sources no sound can be made: the trigger raises, as it does without
+// sound output, and leaves neither a trigger nor a silent source behind.
+TEST_F(AddSoundCollisionTriggerTest, PastTheOutputsSourcesNoTriggerIsMade)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Run("sounds = {} for i = 1, 1000 do sounds[i] = Mox:CreateSound('clash') end"), "");
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("ERROR: no sound source left for the sound \"clash\""), std::string::npos)
+        << said;
+    const uint32_t sources = sound->sources.length;
+    const std::string error = Run("Mox:AddSoundCollisionTrigger('crate', 'clash')");
+    EXPECT_NE(error.find("]:1: MoxEngine"), std::string::npos) << error;
+    EXPECT_EQ(world->triggers.length, 0u);
+    EXPECT_EQ(sound->sources.length, sources);
+    EXPECT_TRUE(renderManager.collisionTriggers.empty());
+}
+
 TEST_F(AddSoundCollisionTriggerTest, BadCallsRaiseAndAddNothing)
 {
     struct Case

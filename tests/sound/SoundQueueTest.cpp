@@ -63,6 +63,8 @@ TEST_F(SoundQueueTest, PlaysClipsInOrderAndLoopsTheLast)
         {"two, last looping", {{0, true}, {1, true}}, "aaabbbbbbbbb"},
         {"two, last once", {{0, true}, {1, false}}, "aaabbb------"},
         {"three at once", {{0, true}, {1, true}, {2, true}}, "aaabbbcccccc"},
+        // Play while playing queues its clip again, however often it is called.
+        {"one clip three times", {{0, false}, {0, false}, {0, false}}, "aaaaaaaaa---"},
         {"out of range ignored", {{3, true}, {1, true}, {7, false}}, "bbbbbb"},
     };
     for (const Case& c : cases)
