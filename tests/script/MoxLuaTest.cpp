@@ -413,6 +413,8 @@ TEST_F(MoxLuaRegistryTest, ReplacedRegistrySlotsNeverCrashTheRows)
     // object for MoxEngine) and then each list of arguments, under pcall. The rows that
     // load or release scenes, run scripts or open addresses are left out: they take away
     // what the other calls use. Missing resources are printed about, which is no concern.
+    // A collision sound is called but not counted: it needs one of the sound output's
+    // sources, which the many sounds made here use up, and then rightly raises.
     testing::internal::CaptureStdout();
     ASSERT_EQ(Run("local skipped = {LoadScene = true, StartLoadScene = true,\n"
                   "  ContinueLoadScene = true, ReleaseScene = true, ImportScript = true,\n"
@@ -427,7 +429,8 @@ TEST_F(MoxLuaRegistryTest, ReplacedRegistrySlotsNeverCrashTheRows)
                   "    for name, row in pairs(_G[table]) do\n"
                   "      if type(row) == 'function' and not skipped[name] then\n"
                   "        for _, arguments in ipairs(argumentLists) do\n"
-                  "          if pcall(row, first, unpack(arguments)) then\n"
+                  "          if pcall(row, first, unpack(arguments))\n"
+                  "              and name ~= 'AddSoundCollisionTrigger' then\n"
                   "            worked = worked + 1\n"
                   "          end\n"
                   "        end\n"
