@@ -194,9 +194,11 @@ framebuffer (--size), origin top left, whatever orientation the game is shown in
                            them (1 0 0: upright in the landscape the game starts in)
   resign                   the application resigns active
   activate                 the application becomes active again
-  dashboard open           the social dashboard opens
+  dashboard open           the social dashboard opens, as Scorely:ShowDashboard() opens
+                           it (only after Scorely:Init), and its lines are printed
   dashboard close          the player closes the dashboard
-  screenshot PATH          write what the player sees as PNG
+  screenshot PATH          write what the player sees as PNG; a relative PATH counts
+                           from the current directory
   quit                     end the game
 A line that does not read is reported with its number and left out. The run ends where
 the file ends, or at quit, even when --frames asks for more.

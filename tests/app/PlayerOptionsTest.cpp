@@ -102,7 +102,9 @@ TEST(PlayerOptions, HelpListsEveryOption)
           "A headless run stops at a signal without release.",
           "hold the device at this reading, in g, until the next accel\n"
           "                           line: a reading now and one each 1/30 s",
-          "when none answers, mox says\nwhich it could not open and exits with status 1"})
+          "when none answers, mox says\nwhich it could not open and exits with status 1",
+          "(only after Scorely:Init), and its lines are printed",
+          "a relative PATH counts\n                           from the current directory"})
         EXPECT_NE(usage.find(statement), std::string::npos) << statement;
 
     // The input file's grammar: each command as the help writes it, and a line of it that
