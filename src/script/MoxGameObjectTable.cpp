@@ -20,7 +20,6 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <lua.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -106,18 +105,28 @@ SDynamicAttribute* FindAttribute(const GameObject& record, const char* name, siz
 
 // Text of the scene pushed as a Lua string. lua_pushlstring may run a finaliser before it
 // copies, and a finaliser may rename the node or replace the attribute's text, freeing the
-// bytes: they are copied first into a block no script reaches, sized before its allocation
-// and filled after it from the text as `findText` then finds it, cut to the room.
+// bytes: they are copied first into a block no script reaches, from the text as `findText`
+// finds it once the block is made. The block is sized before its allocation, which may
+// run a finaliser too: a text that has grown meanwhile is copied into a new block, so that
+// the answer is always one whole text.
 template <typename FindText> void PushSceneText(lua_State* L, FindText findText)
 {
-    const size_t room = findText().Length();
-    auto* copy = static_cast<char*>(lua_newuserdata(L, room));
-    const CString& text = findText();
-    const size_t length = std::min<size_t>(room, text.Length());
-    if (length > 0)
-        std::memcpy(copy, text.Data(), length);
-    lua_pushlstring(L, copy, length);
-    lua_remove(L, -2);
+    for (;;)
+    {
+        const size_t room = findText().Length();
+        auto* copy = static_cast<char*>(lua_newuserdata(L, room));
+        const CString& text = findText();
+        const size_t length = text.Length();
+        if (length <= room)
+        {
+            if (length > 0)
+                std::memcpy(copy, text.Data(), length);
+            lua_pushlstring(L, copy, length);
+            lua_remove(L, -2);
+            return;
+        }
+        lua_pop(L, 1);
+    }
 }
 
 void StoreVector(const btVector3& v, float* out)

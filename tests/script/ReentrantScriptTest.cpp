@@ -1,7 +1,10 @@
 #include "EngineObjectsFixture.h"
+#include "lua/LuaEngineState.h"
 #include "render/gl/GLRenderManager.h"
+#include "support/FailingNew.h"
 #include "support/GLFrameFixture.h"
 #include "support/LuaSnippets.h"
+#include "support/PanicExit.h"
 #include "support/PhysicsLevel.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +395,219 @@ TEST_F(ReentrantScriptTest, ThreadsPutInTheRegistryNeverTakeTheMainThreadsPlace)
     manager->GetMoxLua()->RaisePendingError();
     EXPECT_EQ(Evaluate("presses"), "1");
     EXPECT_EQ(Evaluate("landings"), "1");
+}
+
+// An error that Lua's parser catches, raised inside an engine call by a load's reader or by a
+// finaliser run as loadstring parses, leaves no engine call running: a release from update
+// that follows frees the scene at once, and a load loads.
+TEST_F(ReentrantScriptTest, AnErrorTheParserCaughtLeavesTheSceneFreeToChange)
+{
+    struct Case
+    {
+        const char* name;
+        const char* parse; // the body of parse(), which answers load's two results
+    };
+    const Case cases[] = {
+        {"a reader whose row raises", "return load(function() return Mox:GetGameObject() end)"},
+        {"a finaliser whose row raises as loadstring parses",
+         "collectgarbage()\n"
+         "collectgarbage('stop')\n"
+         "local proxy = newproxy(true)\n"
+         "getmetatable(proxy).__gc = function() Mox:GetGameObject() end\n"
+         "proxy = nil\n"
+         "local stepmul = collectgarbage('setstepmul', 100000000)\n"
+         "collectgarbage('restart')\n"
+         "local chunk, message = loadstring('return 1')\n"
+         "collectgarbage('setstepmul', stepmul)\n"
+         "return chunk, message"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run(std::string("assert(Mox:LoadScene('reentry'))\n"
+                                  "function parse()\n") +
+                      c.parse +
+                      "\nend\n"
+                      "function update()\n"
+                      "  chunk, message = parse()\n"
+                      "  Mox:ReleaseScene()\n"
+                      "  gone = Mox:GetRoot() == nil\n"
+                      "  loaded = select(2, pcall(Mox.LoadScene, Mox, 'reentry'))\n"
+                      "end"),
+                  "");
+        ASSERT_EQ(manager->GetMoxLua()->Update(), 0);
+        EXPECT_EQ(Evaluate("chunk"), "nil");
+        EXPECT_NE(Evaluate("message").find("bad argument #1 to 'GetGameObject'"),
+                  std::string::npos);
+        EXPECT_EQ(Evaluate("gone"), "true");
+        EXPECT_EQ(Evaluate("loaded"), "true");
+        EXPECT_EQ(Evaluate("Mox:GetGameObject('crate') ~= nil"), "true");
+        EXPECT_EQ(MoxLua_EngineStateOf(L)->engineCalls, 0u);
+    }
+}
+
+// A finaliser that renames the node and replaces its text attribute at every allocation,
+// from a short text to a long one and back: GetName and GetAttribute answer one whole text,
+// the old or the new, never one cut to the other's length nor bytes a rename freed.
+TEST_F(ReentrantScriptTest, ATextAFinaliserReplacesIsAnsweredWhole)
+{
+    ASSERT_EQ(Run("assert(Mox:LoadScene('reentry'))\n"
+                  "car = Mox:GetGameObject('car')\n"
+                  "texts = {short = 'a', long = string.rep('long name ', 8)}\n"
+                  "function replace()\n"
+                  "  flip = not flip\n"
+                  "  local text = flip and texts.long or texts.short\n"
+                  "  car:SetName(text)\n"
+                  "  car:SetAttribute('label', text)\n"
+                  "end\n"
+                  "function isText(answer)\n"
+                  "  return answer == texts.short or answer == texts.long\n"
+                  "end\n"
+                  "wrong = {}\n"
+                  "for round = 1, 20 do\n"
+                  "  arm(replace)\n"
+                  "  local name = car:GetName()\n"
+                  "  local label = car:GetAttribute('label')\n"
+                  "  disarm()\n"
+                  "  if not isText(name) then wrong[#wrong + 1] = 'name ' .. name end\n"
+                  "  if not isText(label) then wrong[#wrong + 1] = 'label ' .. label end\n"
+                  "end"),
+              "");
+    EXPECT_GE(TestSupport::LuaNumber(L, "actions"), 40);
+    EXPECT_EQ(Evaluate("table.concat(wrong, ', ')"), "");
+}
+
+// The iterators of GetChildren and GetGameObjects make their handles as engine calls: a
+// finaliser that releases the scene meanwhile leaves a stale handle, refused on use, and
+// the scene is gone once the step has returned.
+TEST_F(ReentrantScriptTest, AnIteratorStepThatAFinaliserReleasesAnswersAStaleHandle)
+{
+    const char* const iterators[] = {"Mox:GetRoot():GetChildren()", "Mox:GetGameObjects()"};
+    for (const char* iterator : iterators)
+    {
+        SCOPED_TRACE(iterator);
+        ASSERT_EQ(Run(std::string("assert(Mox:LoadScene('reentry'))\n"
+                                  "local step = ") +
+                      iterator +
+                      "\n"
+                      "arm(function() Mox:ReleaseScene() end)\n"
+                      "object = step()\n"
+                      "disarm()\n"
+                      "gone = Mox:GetRoot() == nil\n"
+                      "used, message = pcall(object.GetChildCount, object)"),
+                  "");
+        EXPECT_EQ(Evaluate("gone"), "true");
+        EXPECT_EQ(Evaluate("used"), "false");
+        EXPECT_NE(Evaluate("message").find("was released with its scene"), std::string::npos);
+    }
+}
+
+// A load asked for while a release waits for the running engine call is refused: the
+// release would free the new scene the moment the call returned.
+TEST_F(ReentrantScriptTest, ALoadWhileAReleaseWaitsIsRefused)
+{
+    const char* const loads[] = {"Mox:LoadScene('reentry')", "Mox:StartLoadScene('reentry')",
+                                 "Mox:ContinueLoadScene()"};
+    for (const char* load : loads)
+    {
+        SCOPED_TRACE(load);
+        ASSERT_EQ(Run(std::string("assert(Mox:LoadScene('reentry'))\n"
+                                  "car = Mox:GetGameObject('car')\n"
+                                  "loads = {}\n"
+                                  "arm(function()\n"
+                                  "  Mox:ReleaseScene()\n"
+                                  "  loads[#loads + 1] = {pcall(function() return ") +
+                      load +
+                      " end)}\n"
+                      "end)\n"
+                      "car:GetName()\n"
+                      "disarm()\n"
+                      "first = loads[1]\n"
+                      "gone = Mox:GetRoot() == nil"),
+                  "");
+        EXPECT_EQ(Evaluate("first[1]"), "false");
+        EXPECT_NE(Evaluate("first[2]")
+                      .find("a scene released during an engine call is freed "
+                            "when that call returns: load the next one after it"),
+                  std::string::npos);
+        EXPECT_EQ(Evaluate("gone"), "true");
+    }
+}
+
+// failCxxAllocationAfter(n) makes the C++ allocation after n more fail, once; failures()
+// answers how many have failed so far.
+void RegisterFailingNew(lua_State* L)
+{
+    lua_pushcfunction(L, [](lua_State* state) {
+        TestSupport::FailCxxAllocationAfter(int(luaL_checkinteger(state, 1)));
+        return 0;
+    });
+    lua_setglobal(L, "failCxxAllocationAfter");
+    lua_pushcfunction(L, [](lua_State* state) {
+        lua_pushinteger(state, lua_Integer(TestSupport::FailedCxxAllocations()));
+        return 1;
+    });
+    lua_setglobal(L, "failures");
+}
+
+// A C++ allocation that fails inside a row, whichever of the row's it is, is Lua's memory
+// error, which pcall catches; the row works again afterwards and no engine call is left.
+TEST_F(ReentrantScriptTest, AFailedCxxAllocationInARowIsAMemoryError)
+{
+    RegisterFailingNew(L);
+    ASSERT_EQ(Run("assert(Mox:LoadScene('reentry'))\n"
+                  "car = Mox:GetGameObject('car')\n"
+                  "function failEach(row, ...)\n"
+                  "  local failed = 0\n"
+                  "  for after = 0, 1000 do\n"
+                  "    local before = failures()\n"
+                  "    failCxxAllocationAfter(after)\n"
+                  "    local ok, message = pcall(row, ...)\n"
+                  "    failCxxAllocationAfter(-1)\n"
+                  "    if failures() == before then\n"
+                  "      assert(ok, message)\n"
+                  "      return failed\n"
+                  "    end\n"
+                  "    assert(not ok and message == 'not enough memory', tostring(message))\n"
+                  "    failed = failed + 1\n"
+                  "  end\n"
+                  "  error('more than 1000 allocations')\n"
+                  "end"),
+              "");
+    // Each row's C++ allocations are made to fail in turn, until the row makes no more.
+    const char* const rows[] = {
+        "Mox.GetGameObject, Mox, 'car'",
+        // Among them the trigger, its shared count and its place in the world.
+        "Mox.AddCollisionTrigger, Mox, 'crate', 'floor', 'touched'",
+        "Mox.CreateSoundQueue, Mox, 'tone', 'tone'",
+        "car.SetAttribute, car, 'label', 'a longer label'",
+        "Mox.CreateGuiLabel, Mox, 'no font', 100",
+    };
+    for (const char* row : rows)
+    {
+        SCOPED_TRACE(row);
+        testing::internal::CaptureStdout();
+        const std::string error = Run(std::string("failed = failEach(") + row + ")");
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(error, "");
+        EXPECT_GT(TestSupport::LuaNumber(L, "failed"), 0);
+        EXPECT_EQ(MoxLua_EngineStateOf(L)->engineCalls, 0u);
+    }
+    // A scene-change row, which is no engine call: its name's copy.
+    EXPECT_EQ(Evaluate("select(2, pcall(function() failCxxAllocationAfter(0) "
+                       "return Mox:LoadScene('reentry') end))"),
+              "not enough memory");
+    EXPECT_EQ(Evaluate("Mox:LoadScene('reentry')"), "true");
+}
+
+// Uncaught, it ends the game as a script error does.
+TEST_F(ReentrantScriptTest, AFailedCxxAllocationOutsideAnyPcallEndsTheGame)
+{
+    RegisterFailingNew(L);
+    ASSERT_EQ(Run("assert(Mox:LoadScene('reentry'))\n"
+                  "function update() failCxxAllocationAfter(0) Mox:GetGameObject('car') end"),
+              "");
+    TestSupport::ExpectPanicEnd([this]() { manager->GetMoxLua()->Update(); }, "not enough memory");
 }
 
 } // namespace

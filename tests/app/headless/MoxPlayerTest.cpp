@@ -343,6 +343,48 @@ TEST(MoxPlayer, AGameWhoseMainScriptFailsIsAFailedRun)
     }
 }
 
+// A game whose load reader calls a row wrongly: the parser catches the row's error, and the
+// game still changes level afterwards in the same update, releasing and loading again.
+TEST(MoxPlayer, AGameWhoseLoadReaderCallsARowWronglyStillChangesLevel)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = WriteGameWithScript(folder, R"(
+frames = 0
+function init()
+    Mox:LoadScene("level")
+    Mox:SetClearColor(0, 0, 1, 1)
+end
+function update()
+    frames = frames + 1
+    if frames == 2 then
+        local chunk, message = load(function() return Mox:GetGameObject() end)
+        Mox:Print("reader: " .. tostring(message))
+        Mox:ReleaseScene()
+        Mox:Print("released: " .. tostring(Mox:GetRoot() == nil))
+        Mox:Print("loaded: " .. tostring(Mox:LoadScene("level")))
+    end
+end
+function release() Mox:Print("released after " .. frames .. " frames") end
+)");
+    const std::string shot = folder.File("shot.png");
+    const PlayerRun run =
+        RunPlayer(folder, "--headless --frames 6 --screenshot '" + shot + "' --documents '" +
+                              folder.File("docs") + "' '" + game + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("bad argument #1 to 'GetGameObject' (string expected, got no value)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("released: true\nloaded: true\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("released after 7 frames"), std::string::npos) << run.output;
+    // The level drawn again.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0;
+    unsigned height = 0;
+    ASSERT_TRUE(MoxTest::ReadRgbaPng(shot, rgba, width, height));
+    EXPECT_EQ(RgbaAt(rgba, width, width / 2, height / 2), (Rgba{0, 255, 0, 255}));
+}
+
 // Without a sound device the game plays silent, and the player says so in one line of its
 // own instead of the sound libraries' lines. An ALSA with an empty configuration has no
 // device on any machine.
