@@ -111,6 +111,13 @@ void GLView::DrawView()
     drawing_ = false;
     surface_.Present(rm->GetDeviceOrientation());
     WriteScriptOutput();
+    // The frame was cleared before its update ran, so a clear colour the update set is
+    // not in it; the dashboard that opened during it shows the game as it now stands.
+    if (redrawAfterFrame_)
+    {
+        redrawAfterFrame_ = false;
+        RedrawView();
+    }
 }
 
 void GLView::RedrawView()
@@ -250,11 +257,13 @@ void GLView::OnAccelerometer(double x, double y, double z)
 void GLView::DashboardWillAppear()
 {
     StopAnimation();
-    // Opened between frames (from a button's callback, or by the player), the picture on
-    // show is the frame drawn before whatever the callback changed, and no frame follows
-    // while the dashboard shows: draw the game as it stands. Opened during a frame (from
-    // update or a collision callback), that frame draws it.
-    if (!drawing_)
+    // No frame follows while the dashboard shows, so the picture under it is drawn as the
+    // game stands now. Opened between frames (from a button's callback, or by the player),
+    // the picture on show is the frame before whatever the callback changed; opened during
+    // a frame (from update or a collision callback), that frame must end first.
+    if (drawing_)
+        redrawAfterFrame_ = true;
+    else
         RedrawView();
 }
 

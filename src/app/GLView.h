@@ -106,7 +106,8 @@ private:
     bool animating_ = false;
     double nextTick_ = 0;
     bool terminated_ = false;
-    bool drawing_ = false; // inside the engine's frame
+    bool drawing_ = false;          // inside the engine's frame
+    bool redrawAfterFrame_ = false; // the dashboard opened during the frame
     TouchInput touches_;
     DeviceMotion motion_; // the raw rotation `a` and `scyOrientation`
 };

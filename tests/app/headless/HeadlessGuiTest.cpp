@@ -125,20 +125,22 @@ function release() end
     EXPECT_EQ(PixelOf(game.File("pressed.png"), 200, 60), black);
 }
 
-// A dashboard opened between frames, after a button's callback changed the game, shows the
-// game as the callback left it: the pressed button and the new clear colour, dimmed.
-TEST(HeadlessGui, TheDashboardShowsWhatTheCallbackChanged)
+// A dashboard shows the game as it stands when it opens: opened between frames, after a
+// button's callback changed the game, the pressed button and the new clear colour, dimmed;
+// opened from update, what that frame drew after it.
+TEST(HeadlessGui, TheDashboardShowsTheGameAsItStandsWhenItOpens)
 {
     setenv("ALSOFT_DRIVERS", "null", 1);
     struct Case
     {
         const char* what;
-        const char* callbackOpens; // the script's `fromCallback`
-        const char* inputOpens;    // input lines after the touch
+        const char* opener;     // the script's `opener`
+        const char* afterTouch; // input lines between the touch and the screenshot
     };
     const Case cases[] = {
-        {"opened by the callback", "true", ""},
-        {"opened by the input file after the callback", "false", "dashboard open\n"},
+        {"opened by the callback", "callback", ""},
+        {"opened by the input file after the callback", "input", "dashboard open\n"},
+        {"opened by the update after the touch", "update", "frames 1\n"},
     };
     for (const Case& c : cases)
     {
@@ -148,22 +150,30 @@ TEST(HeadlessGui, TheDashboardShowsWhatTheCallbackChanged)
         ASSERT_FALSE(game.Path().empty());
         ASSERT_TRUE(MoxTest::WriteSolidPng(game.File("up.png"), 100, 60, 0x00FF00FFu));
         ASSERT_TRUE(MoxTest::WriteSolidPng(game.File("down.png"), 100, 60, 0xFF0000FFu));
-        std::ofstream(game.File("game.lua")) << "fromCallback = " << c.callbackOpens << R"(
+        std::ofstream(game.File("game.lua")) << "opener = \"" << c.opener << "\""
+                                             << R"(
 function pressed(button)
+    touched = true
+    if opener == "update" then return end
     Mox:SetClearColor(0, 0, 1, 1)
-    if fromCallback then Scorely:ShowDashboard() end
+    if opener == "callback" then Scorely:ShowDashboard() end
 end
 function released(button) end
 function init() end
 function update()
     if Scorely and not started then Scorely:Init("key", "secret", "P") started = true end
+    if opener == "update" and touched and not opened then
+        opened = true
+        Mox:SetClearColor(0, 0, 1, 1)
+        Scorely:ShowDashboard()
+    end
 end
 function release() end
 )";
         std::ofstream(game.File("input.txt"))
             << "frames 2\n"
                "touch down 60 410\n"
-            << c.inputOpens << "screenshot " << game.File("dashboard.png") << "\n";
+            << c.afterTouch << "screenshot " << game.File("dashboard.png") << "\n";
         PlayerOptions options;
         options.headless = true;
         options.inputPath = game.File("input.txt");
@@ -178,7 +188,7 @@ function release() end
         const std::string printed = testing::internal::GetCapturedStdout();
         ASSERT_EQ(status, 0) << printed;
         // A quarter of the game shows through: the pressed button's red, and beside it (below
-        // the dashboard's lines) the blue the callback cleared to.
+        // the dashboard's lines) the blue the script cleared to.
         EXPECT_EQ(PixelOf(game.File("dashboard.png"), 70, 60), (Rgba{63, 0, 0, 255}));
         EXPECT_EQ(PixelOf(game.File("dashboard.png"), 400, 300), (Rgba{0, 0, 63, 255}));
     }
