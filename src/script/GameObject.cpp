@@ -29,11 +29,6 @@ void GameObject::KeepName(const char* text, size_t length)
     name[kept] = '\0';
 }
 
-bool GameObject::IsAlive() const
-{
-    return manager->sceneReleases == sceneReleases;
-}
-
 PhysicsMotionState* GameObject::GetMotionState() const
 {
     // Every engine body has one; the static triangle meshes, which have none, are never

@@ -1,4 +1,6 @@
 #pragma once
+#include "render/IRenderManager.h"
+
 #include <cstddef>
 
 class btRigidBody;
@@ -6,7 +8,6 @@ class btRigidBody;
 namespace Mox {
 
 class Group;
-class IRenderManager;
 class PhysicsMotionState;
 
 // What a script's scene-object handle holds: a scene node, a body of the physics world,
@@ -24,7 +25,7 @@ struct GameObject
 
     // False once the scene the node and body came from has been released: from then on
     // neither may be touched.
-    bool IsAlive() const;
+    bool IsAlive() const { return manager->sceneReleases == sceneReleases; }
 
     // The body's motion state, which carries its name, attributes and transform; null
     // without a body.

@@ -52,14 +52,22 @@ GameObject* CheckAlive(lua_State* L, GameObject* record)
     return record;
 }
 
-// MoxLua_CheckGameObject for the methods themselves.
-GameObject* CheckSelf(lua_State* L, int index, const LuaBinding& binding)
+// The error of CheckSelf, apart so that the check itself stays small enough to inline.
+[[gnu::noinline]] GameObject* RefuseSelf(lua_State* L, int index, GameObject* record)
 {
-    auto* record = static_cast<GameObject*>(MoxLua_ToHandleMadeWith(
-        L, index, binding.metatables[kHandleUpvalue - 1], sizeof(GameObject)));
     if (!record)
         luaL_typerror(L, index, kGameObjectTable);
     return CheckAlive(L, record);
+}
+
+// MoxLua_CheckGameObject for the methods themselves, which every per-frame call runs.
+inline GameObject* CheckSelf(lua_State* L, int index, const LuaBinding& binding)
+{
+    auto* record = static_cast<GameObject*>(MoxLua_ToHandleMadeWith(
+        L, index, binding.metatables[kHandleUpvalue - 1], sizeof(GameObject)));
+    if (record && record->IsAlive())
+        return record;
+    return RefuseSelf(L, index, record);
 }
 
 // A new handle in the metatable at `metatable`, whose address is `address`.
