@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace Mox {
@@ -109,12 +110,13 @@ private:
     // Gives the block exactly `newSize` elements, keeping as many as fit.
     void Reallocate(uint32_t newSize)
     {
-        T* block = new T[newSize];
-        if (length > newSize)
-            length = newSize;
-        Transfer(block, data, length);
+        // Held until the elements are in: copying one may throw.
+        std::unique_ptr<T[]> block(new T[newSize]);
+        const uint32_t kept = length > newSize ? newSize : length;
+        Transfer(block.get(), data, kept);
+        length = kept;
         delete[] Block();
-        block_ = data = block;
+        block_ = data = block.release();
         size = newSize;
     }
 

@@ -19,6 +19,7 @@
 #include "sound/ISoundSource.h"
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace Mox {
 
@@ -393,7 +394,9 @@ GuiView* IRenderManager::AddGuiView()
 
 template <typename Item> Item* IRenderManager::KeepGuiItem(Item* item)
 {
-    guiItems_.emplace_back(item);
+    // Owned before the list grows, which may throw.
+    std::unique_ptr<IGuiItem> kept(item);
+    guiItems_.push_back(std::move(kept));
     return item;
 }
 

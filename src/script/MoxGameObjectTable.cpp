@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -368,10 +369,11 @@ int GameObject_SetAttribute(lua_State* L, const LuaBinding& binding)
     {
         size_t textLength = 0;
         const char* text = luaL_checklstring(L, 3, &textLength);
-        auto* replacement = new CString();
+        // Owned until it takes the old text's place: setting it may throw.
+        auto replacement = std::make_unique<CString>();
         replacement->Set(text, unsigned(textLength));
         delete static_cast<CString*>(attribute->value);
-        attribute->value = replacement;
+        attribute->value = replacement.release();
         break;
     }
     default:
