@@ -90,26 +90,19 @@ void GameObject::SetName(const char* text, unsigned int length)
         motionState->name.Set(text, length);
 }
 
-// The body first, at rest where it is put; then the node, marked so that the next update
-// moves its world matrix.
-void GameObject::SetLocal(const float* m)
+void GameObject::PlaceBody(const float* m)
 {
-    if (body)
-    {
-        const btTransform transform = PhysicsMatrixToTransform(m);
-        body->setLinearVelocity(btVector3(0, 0, 0));
-        body->setAngularVelocity(btVector3(0, 0, 0));
-        body->setCenterOfMassTransform(transform);
-        // Woken with its rest time cleared: a body that had rested long enough would
-        // otherwise be put back to sleep by the next step, hanging where it was put.
-        body->activate(true);
-        // The motion state too: positions are read from it, and a kinematic body is moved
-        // from it at the next step, which would otherwise put a body without a node back.
-        if (PhysicsMotionState* motionState = GetMotionState())
-            motionState->setWorldTransform(transform);
-    }
-    if (node)
-        SMatrixSet(m, node->GetLocalDirty());
+    const btTransform transform = PhysicsMatrixToTransform(m);
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    body->setCenterOfMassTransform(transform);
+    // Woken with its rest time cleared: a body that had rested long enough would
+    // otherwise be put back to sleep by the next step, hanging where it was put.
+    body->activate(true);
+    // The motion state too: positions are read from it, and a kinematic body is moved
+    // from it at the next step, which would otherwise put a body without a node back.
+    if (PhysicsMotionState* motionState = GetMotionState())
+        motionState->setWorldTransform(transform);
 }
 
 } // namespace Mox

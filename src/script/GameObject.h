@@ -1,13 +1,14 @@
 #pragma once
 #include "render/IRenderManager.h"
+#include "scene/Group.h"
 
 #include <cstddef>
+#include <cstring>
 
 class btRigidBody;
 
 namespace Mox {
 
-class Group;
 class PhysicsMotionState;
 
 // What a script's scene-object handle holds: a scene node, a body of the physics world,
@@ -37,8 +38,19 @@ struct GameObject
     void GetWorldPosition(float* out) const;
     // Names the node and the body, each where present, and keeps the name.
     void SetName(const char* text, unsigned int length);
-    // Places the body, then the node, at the column-major matrix m.
-    void SetLocal(const float* m);
+    // Places the body, at rest, then the node, marked so that the next update moves its
+    // world matrix, at the column-major matrix m. Inline, as scripts call it every frame.
+    void SetLocal(const float* m)
+    {
+        if (body)
+            PlaceBody(m);
+        // m is a Matrix value's block, never the node's own.
+        if (node)
+            std::memcpy(node->GetLocalDirty(), m, 16 * sizeof(float));
+    }
+
+    // The body part of SetLocal.
+    void PlaceBody(const float* m);
 
     Group* node = nullptr;       // not owned; may be null
     btRigidBody* body = nullptr; // not owned; may be null
