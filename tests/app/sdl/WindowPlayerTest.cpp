@@ -120,21 +120,32 @@ TEST(WindowHost, KeysOneToFourHoldTheDeviceLevelInEachOrientation)
         GTEST_SKIP() << "needs xvfb-run and xdotool";
     TempFolder folder("window");
     ASSERT_FALSE(folder.Path().empty());
+    // Each key is pressed, and pressed again every 15 frames until the device reads what
+    // the key holds (a press can be lost while a loaded machine hands the focus over); the
+    // rotations are printed 58 frames after the device first read it.
     const std::string game = WriteGame(
         folder,
-        std::string("updates = 0\n"
-                    "keys = {'1', '3', '2', '4', '1'}\n"
-                    "function init() Mox:SetAllowedAutoOrientations(15) end\n"
-                    "function update()\n"
-                    "    updates = updates + 1\n"
-                    "    if updates % 60 == 1 and updates > 1 then\n"
-                    "        print(string.format('held: %.4f %.4f %.4f',\n"
-                    "              Mox:GetDeviceRotation(), Mox:GetOrientedDeviceRotation(),\n"
-                    "              Mox:GetOrientedFilteredDeviceRotation()))\n"
-                    "    end\n"
-                    "    local key = keys[(updates - 2) / 60 + 1]\n"
-                    "    if updates % 60 == 2 and key then\n"
-                    "        os.execute('") +
+        std::string(
+            "frame, turn, pressedAt, heldSince = 0, 1, nil, nil\n"
+            "keys = {'1', '3', '2', '4', '1'}\n"
+            "raw = {-1.5708, 1.5708, 0, 3.1416, -1.5708}\n"
+            "function init() Mox:SetAllowedAutoOrientations(15) end\n"
+            "function update()\n"
+            "    frame = frame + 1\n"
+            "    local key = keys[turn]\n"
+            "    if frame < 2 or not key then return end\n"
+            "    if heldSince then\n"
+            "        if frame - heldSince == 58 then\n"
+            "            print(string.format('held: %.4f %.4f %.4f',\n"
+            "                  Mox:GetDeviceRotation(), Mox:GetOrientedDeviceRotation(),\n"
+            "                  Mox:GetOrientedFilteredDeviceRotation()))\n"
+            "            turn, pressedAt, heldSince = turn + 1, nil, nil\n"
+            "        end\n"
+            "    elseif pressedAt and math.abs(Mox:GetDeviceRotation() - raw[turn]) < 1e-3 then\n"
+            "        heldSince = frame\n"
+            "    elseif not pressedAt or frame - pressedAt >= 15 then\n"
+            "        pressedAt = frame\n"
+            "        os.execute('") +
             kFindWindow +
             " windowfocus --sync key ' .. key)\n"
             "    end\n"
@@ -142,7 +153,7 @@ TEST(WindowHost, KeysOneToFourHoldTheDeviceLevelInEachOrientation)
             "function release() end\n");
     const PlayerRun run = RunCommand(folder, std::string(kPlayerEnvironment) +
                                                  "timeout 60 xvfb-run -a '" MOX_PLAYER
-                                                 "' --frames 310 --documents '" +
+                                                 "' --frames 450 --documents '" +
                                                  folder.File("docs") + "' '" + game + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     const float raw[] = {-1.5708f, 1.5708f, 0, 3.1416f, -1.5708f};
