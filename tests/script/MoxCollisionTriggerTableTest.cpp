@@ -22,25 +22,6 @@ namespace {
 
 using TestSupport::ScriptCallRenderManager;
 
-// A finaliser that counts its runs while `armed` and raises at run `raiseAt`; each run
-// leaves another such proxy as garbage, so one is always waiting. With the collector set
-// to run a whole cycle wherever Lua may collect (an allocation, the end of a call), run k
-// comes at the k-th such point after arming.
-constexpr char kRaisingFinaliser[] = R"(
-    runs, raiseAt, armed, chaining = 0, 0, false, true
-    local meta = {}
-    meta.__gc = function()
-        if chaining then debug.setmetatable(newproxy(), meta) end
-        if armed then
-            runs = runs + 1
-            if runs == raiseAt then error('finaliser raised', 0) end
-        end
-    end
-    debug.setmetatable(newproxy(), meta)
-    collectgarbage('setpause', 0)
-    collectgarbage('setstepmul', 0)
-)";
-
 // A script state over a render manager whose world holds two boxes, "ground" (static)
 // and "crate", overlapping so that every sub-step has their manifold, and a third,
 // "far", away from both.
@@ -295,7 +276,7 @@ TEST_F(CollisionTriggerTableTest, HandlesOutliveTheirSceneAndTheirTriggerGoesWit
 // handle holds it. Handles are made by AddCollisionTrigger and for each callback.
 TEST_F(CollisionTriggerTableTest, ARaiseWhileAHandleIsMadeLeavesNoShare)
 {
-    ASSERT_EQ(Run(kRaisingFinaliser), "");
+    ASSERT_EQ(Run(TestSupport::kRaisingFinaliser), "");
     ASSERT_EQ(Run("function touched(t) got = t end"), "");
     const char* const ways[] = {"binding", "callback"};
     for (const char* way : ways)

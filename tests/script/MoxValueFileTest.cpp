@@ -270,18 +270,8 @@ size_t OpenDescriptors()
 // in the middle of the walk.
 TEST_F(MoxValueFileTest, ARaiseAnywhereInASaveLeavesOnlyTheOldFile)
 {
+    ASSERT_EQ(Run(TestSupport::kRaisingFinaliser), "");
     ASSERT_EQ(Run(R"(
-        runs, raiseAt, armed = 0, 0, false
-        local meta = {}
-        meta.__gc = function()
-            if chaining then debug.setmetatable(newproxy(), meta) end
-            if armed then
-                runs = runs + 1
-                if runs == raiseAt then error('finaliser raised', 0) end
-            end
-        end
-        chaining = true
-        debug.setmetatable(newproxy(), meta)
         for key, value in pairs(debug.getregistry()) do
             if type(key) == 'userdata' and type(value) == 'function' then
                 assert(not keeper, 'one registry entry of the bindings')
@@ -290,8 +280,6 @@ TEST_F(MoxValueFileTest, ARaiseAnywhereInASaveLeavesOnlyTheOldFile)
         end
         assert(keeper, 'the bindings keep a registry entry')
         t = {score = 5, at = Vector.New(1, 2, 3)}
-        collectgarbage('setpause', 0)
-        collectgarbage('setstepmul', 0)
     )"),
               "");
     const std::string old = Bytes({2, 0, 1, 2, 0, 0});

@@ -10,6 +10,25 @@
 
 namespace Mox::TestSupport {
 
+// A finaliser that counts its runs while `armed` and raises at run `raiseAt`; each run
+// leaves another such proxy as garbage, so one is always waiting. With the collector set
+// to run a whole cycle wherever Lua may collect (an allocation, the end of a call), run k
+// comes at the k-th such point after arming.
+inline constexpr char kRaisingFinaliser[] = R"(
+    runs, raiseAt, armed, chaining = 0, 0, false, true
+    local meta = {}
+    meta.__gc = function()
+        if chaining then debug.setmetatable(newproxy(), meta) end
+        if armed then
+            runs = runs + 1
+            if runs == raiseAt then error('finaliser raised', 0) end
+        end
+    end
+    debug.setmetatable(newproxy(), meta)
+    collectgarbage('setpause', 0)
+    collectgarbage('setstepmul', 0)
+)";
+
 // Runs `code` in `L` and answers the error message, empty when it ran. A run that ends well
 // leaves the count of running engine calls as the script's catchers left it: keeping it
 // right is their work, and a check of it after a snippet checks them. An error that gets
