@@ -6,85 +6,13 @@
 #include "gui/GuiLabel.h"
 #include "gui/GuiTextBox.h"
 #include "gui/GuiView.h"
+#include "support/ReplacedNew.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Bytes handed out by operator new while counting is on.
-std::atomic<size_t> bytesMade{0};
-std::atomic<bool> countingBytes{false};
-
-void* CountedBlock(std::size_t size) noexcept
-{
-    void* block = std::malloc(size != 0 ? size : 1);
-    if (block && countingBytes)
-        bytesMade += size;
-    return block;
-}
-
-} // namespace
-
-// Every plain form that the engine and the standard library call is replaced, not only the
-// first: the sanitizer build has its own of each, and reports a block that one of its forms
-// made and free below released as a mismatch.
-void* operator new(std::size_t size)
-{
-    if (void* block = CountedBlock(size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    if (void* block = CountedBlock(size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return CountedBlock(size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return CountedBlock(size);
-}
-
-// These replacements hand out malloc's blocks, so free is their match; GCC cannot see that
-// the replacements belong together.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wunknown-warning-option"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-#pragma GCC diagnostic pop
 
 namespace Mox {
 namespace {
@@ -417,8 +345,7 @@ TEST_F(GuiLayoutTest, MovingOneEdgeAwayKeepsTheOtherEdgesLayout)
 // turn, each added to `view` and made its child, as a script builds a screen.
 size_t BytesToMakeItems(MoxTest::GuiRecordingRenderManager& manager, GuiView* view, unsigned count)
 {
-    bytesMade = 0;
-    countingBytes = true;
+    TestSupport::CountCxxAllocatedBytes();
     for (unsigned index = 0; index < count; ++index)
     {
         IGuiItem* item;
@@ -435,8 +362,7 @@ size_t BytesToMakeItems(MoxTest::GuiRecordingRenderManager& manager, GuiView* vi
         view->AddItem(item);
         view->AddChild(item);
     }
-    countingBytes = false;
-    return bytesMade;
+    return TestSupport::CxxAllocatedBytesCounted();
 }
 
 // Each new item costs the bytes of the item itself, not of a copy of every list that
@@ -463,12 +389,11 @@ size_t BytesToSetRows(MoxTest::GuiRecordingRenderManager& manager, float width, 
     for (unsigned row = 0; row < rows; ++row)
         text += width > 0 ? "ab\n" : "a";
     GuiTextBox* box = manager.CreateTextBox("font", width);
-    bytesMade = 0;
-    countingBytes = true;
+    TestSupport::CountCxxAllocatedBytes();
     box->SetText(text.c_str());
-    countingBytes = false;
+    const size_t bytes = TestSupport::CxxAllocatedBytesCounted();
     EXPECT_EQ(box->GetTextBox()->rows.length, rows);
-    return bytesMade;
+    return bytes;
 }
 
 // Each row of a text costs the bytes of the row, not of a copy of every row before it: a

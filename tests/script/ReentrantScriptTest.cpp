@@ -1,11 +1,11 @@
 #include "EngineObjectsFixture.h"
 #include "lua/LuaEngineState.h"
 #include "render/gl/GLRenderManager.h"
-#include "support/FailingNew.h"
 #include "support/GLFrameFixture.h"
 #include "support/LuaSnippets.h"
 #include "support/PanicExit.h"
 #include "support/PhysicsLevel.h"
+#include "support/ReplacedNew.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
