@@ -61,6 +61,26 @@ Rgba PixelOf(const std::string& path, unsigned x, unsigned y)
     return TestSupport::RgbaAt(rgba, width, x, y);
 }
 
+// Plays the game folder `game` headless on a ButtonGame, driven by its input.txt, and
+// answers what it printed; a run that fails fails the test.
+std::string PlayButtonGame(const TempFolder& game, const TempFolder& documents)
+{
+    PlayerOptions options;
+    options.headless = true;
+    options.inputPath = game.File("input.txt");
+    DeviceSettings settings;
+    settings.model = "Linux";
+    settings.mediaPath = game.Path() + "/";
+    settings.documentsPath = documents.Path();
+
+    testing::internal::CaptureStdout();
+    const int status =
+        RunHeadless(options, settings, [] { return std::make_unique<ButtonGame>(); });
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << printed;
+    return printed;
+}
+
 TEST(HeadlessGui, ATouchFromTheInputFilePressesAButton)
 {
     setenv("ALSOFT_DRIVERS", "null", 1);
@@ -93,19 +113,7 @@ function release() end
                                              "frames 1\n"
                                              "screenshot "
                                           << game.File("released.png") << "\n";
-    PlayerOptions options;
-    options.headless = true;
-    options.inputPath = game.File("input.txt");
-    DeviceSettings settings;
-    settings.model = "Linux";
-    settings.mediaPath = game.Path() + "/";
-    settings.documentsPath = documents.Path();
-
-    testing::internal::CaptureStdout();
-    const int status =
-        RunHeadless(options, settings, [] { return std::make_unique<ButtonGame>(); });
-    const std::string printed = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(status, 0) << printed;
+    const std::string printed = PlayButtonGame(game, documents);
     // Pressed by the touch down, and again after sliding off and back; released by the lift.
     size_t presses = 0;
     for (size_t at = printed.find("pressed userdata\n"); at != std::string::npos;
@@ -174,19 +182,7 @@ function release() end
             << "frames 2\n"
                "touch down 60 410\n"
             << c.afterTouch << "screenshot " << game.File("dashboard.png") << "\n";
-        PlayerOptions options;
-        options.headless = true;
-        options.inputPath = game.File("input.txt");
-        DeviceSettings settings;
-        settings.model = "Linux";
-        settings.mediaPath = game.Path() + "/";
-        settings.documentsPath = documents.Path();
-
-        testing::internal::CaptureStdout();
-        const int status =
-            RunHeadless(options, settings, [] { return std::make_unique<ButtonGame>(); });
-        const std::string printed = testing::internal::GetCapturedStdout();
-        ASSERT_EQ(status, 0) << printed;
+        const std::string printed = PlayButtonGame(game, documents);
         // A quarter of the game shows through: the pressed button's red, and beside it (below
         // the dashboard's lines) the blue the script cleared to.
         EXPECT_EQ(PixelOf(game.File("dashboard.png"), 70, 60), (Rgba{63, 0, 0, 255}));

@@ -23,6 +23,20 @@ protected:
         EXPECT_TRUE(Mox::Y3DParseDescription(text, Dir(), folder, error)) << error;
         return Mox::Y3DUndefinedNames(folder);
     }
+
+    // What the y3dwrite command prints on its error stream for the description `text`,
+    // written as NAME in the test's folder, its files going to out/.
+    std::string CommandWarnings(const std::string& name, const std::string& text)
+    {
+        const std::string description = Dir() + "/" + name;
+        std::ofstream(description) << text;
+        const std::string warnings = Dir() + "/warnings.txt";
+        const std::string command =
+            std::string(Y3DWRITE_COMMAND) + " " + description + " " + Dir() + "/out 2>" + warnings;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(warnings);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
 };
 
 // Every record a typed record can name, defined: across files, by a raw record line too.
@@ -144,42 +158,24 @@ TEST_F(Y3DNameCheckTest, ANameDefinedTwiceIsReportedWithTheFilesOfBoth)
 
 TEST_F(Y3DNameCheckTest, TheCommandWarnsOfANameDefinedTwice)
 {
-    const std::string description = Dir() + "/levels.txt";
-    std::ofstream(description) << "file level1.y3d\n"
-                                  "group floor\n"
-                                  "file level2.y3d\n"
-                                  "group floor\n";
-    const std::string warnings = Dir() + "/warnings.txt";
-    const std::string command =
-        std::string(Y3DWRITE_COMMAND) + " " + description + " " + Dir() + "/out 2>" + warnings;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
-    std::ifstream in(warnings);
-    const std::string printed((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    EXPECT_EQ(printed, "y3dwrite: warning: " + description +
-                           ": node \"floor\" is defined in level1.y3d and again in level2.y3d; "
-                           "the player uses the first for both\n");
+    EXPECT_EQ(CommandWarnings("levels.txt", "file level1.y3d\n"
+                                            "group floor\n"
+                                            "file level2.y3d\n"
+                                            "group floor\n"),
+              "y3dwrite: warning: " + Dir() +
+                  "/levels.txt: node \"floor\" is defined in level1.y3d and again in "
+                  "level2.y3d; the player uses the first for both\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(Dir() + "/out/level2.y3d"));
 }
 
 TEST_F(Y3DNameCheckTest, TheCommandWarnsAndStillWritesTheFiles)
 {
-    const std::string description = Dir() + "/level.txt";
-    std::ofstream(description) << "file level.y3d\n"
-                                  "material paint\n"
-                                  "  base tiles\n";
-    const std::string warnings = Dir() + "/warnings.txt";
-    const std::string command =
-        std::string(Y3DWRITE_COMMAND) + " " + description + " " + Dir() + "/out 2>" + warnings;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
-    std::ifstream in(warnings);
-    const std::string printed((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    EXPECT_EQ(printed, "y3dwrite: warning: " + description +
-                           ": line 3: \"paint\" uses texture \"tiles\", which nothing in the "
-                           "description defines\n");
+    EXPECT_EQ(CommandWarnings("level.txt", "file level.y3d\n"
+                                           "material paint\n"
+                                           "  base tiles\n"),
+              "y3dwrite: warning: " + Dir() +
+                  "/level.txt: line 3: \"paint\" uses texture \"tiles\", which nothing in "
+                  "the description defines\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(Dir() + "/out/level.y3d"));
 }
 
