@@ -6,9 +6,11 @@
 #include "gui/GuiView.h"
 #include "render/gl/GLRenderManager.h"
 #include "script/MoxLua.h"
+#include "support/QuadLevel.h"
 #include "support/Rgba.h"
 #include "support/TempFolder.h"
 #include "support/TestPng.h"
+#include "y3dwrite/Y3DWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -134,40 +136,62 @@ function release() end
 }
 
 // A dashboard shows the game as it stands when it opens: opened between frames, after a
-// button's callback changed the game, the pressed button and the new clear colour, dimmed;
-// opened from update, what that frame drew after it.
+// button's callback changed the game, the pressed button, the new clear colour and the
+// scene's node where the callback moved it, dimmed; opened from update, what that frame drew
+// after it, drawn once: a half-transparent image drawn again over the frame would show
+// doubled.
 TEST(HeadlessGui, TheDashboardShowsTheGameAsItStandsWhenItOpens)
 {
     setenv("ALSOFT_DRIVERS", "null", 1);
-    struct Case
+    struct Opener
     {
         const char* what;
         const char* opener;     // the script's `opener`
         const char* afterTouch; // input lines between the touch and the screenshot
     };
-    const Case cases[] = {
+    const Opener openers[] = {
         {"opened by the callback", "callback", ""},
         {"opened by the input file after the callback", "input", "dashboard open\n"},
         {"opened by the update after the touch", "update", "frames 1\n"},
     };
-    for (const Case& c : cases)
+    struct Image
     {
-        SCOPED_TRACE(c.what);
-        TempFolder game("headless-gui");
-        TempFolder documents("headless-gui");
-        ASSERT_FALSE(game.Path().empty());
-        ASSERT_TRUE(MoxTest::WriteSolidPng(game.File("up.png"), 100, 60, 0x00FF00FFu));
-        ASSERT_TRUE(MoxTest::WriteSolidPng(game.File("down.png"), 100, 60, 0xFF0000FFu));
-        std::ofstream(game.File("game.lua")) << "opener = \"" << c.opener << "\""
-                                             << R"(
+        const char* what;
+        uint32_t down; // the pressed button's colour
+        Rgba shown;    // on the dashboard, a quarter of the game's: over the blue, once
+    };
+    const Image images[] = {
+        {"opaque", 0xFF0000FFu, {63, 0, 0, 255}},
+        {"half transparent", 0xFF000080u, {32, 0, 31, 255}},
+    };
+    for (const Opener& c : openers)
+    {
+        for (const Image& image : images)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << image.what);
+            TempFolder game("headless-gui");
+            TempFolder documents("headless-gui");
+            ASSERT_FALSE(game.Path().empty());
+            ASSERT_TRUE(MoxTest::WriteSolidPng(game.File("up.png"), 100, 60, 0x00FF00FFu));
+            ASSERT_TRUE(MoxTest::WriteSolidPng(game.File("down.png"), 100, 60, image.down));
+            // The scene: a green quad ahead of the camera, in the middle of the screen.
+            std::string error;
+            Y3DFolderSpec level;
+            level.files.emplace_back();
+            ASSERT_TRUE(TestSupport::MakeQuadLevel("green", 0x00FF00FFu, level.files.back(), error))
+                << error;
+            ASSERT_TRUE(Y3DWriter().WriteFolder(level, game.Path(), error)) << error;
+            std::ofstream(game.File("game.lua")) << "opener = \"" << c.opener << "\""
+                                                 << R"(
 function pressed(button)
     touched = true
+    Mox:GetGameObject("quad node"):SetLocal(Matrix.New(1,0,0, 0,1,0, 0,0,1, 100,0,-2))
     if opener == "update" then return end
     Mox:SetClearColor(0, 0, 1, 1)
     if opener == "callback" then Scorely:ShowDashboard() end
 end
 function released(button) end
-function init() end
+function init() Mox:LoadScene("level") end
 function update()
     if Scorely and not started then Scorely:Init("key", "secret", "P") started = true end
     if opener == "update" and touched and not opened then
@@ -178,15 +202,23 @@ function update()
 end
 function release() end
 )";
-        std::ofstream(game.File("input.txt"))
-            << "frames 2\n"
-               "touch down 60 410\n"
-            << c.afterTouch << "screenshot " << game.File("dashboard.png") << "\n";
-        const std::string printed = PlayButtonGame(game, documents);
-        // A quarter of the game shows through: the pressed button's red, and beside it (below
-        // the dashboard's lines) the blue the script cleared to.
-        EXPECT_EQ(PixelOf(game.File("dashboard.png"), 70, 60), (Rgba{63, 0, 0, 255}));
-        EXPECT_EQ(PixelOf(game.File("dashboard.png"), 400, 300), (Rgba{0, 0, 63, 255}));
+            std::ofstream(game.File("input.txt"))
+                << "frames 2\n"
+                   "screenshot "
+                << game.File("before.png")
+                << "\n"
+                   "touch down 60 410\n"
+                << c.afterTouch << "screenshot " << game.File("dashboard.png") << "\n";
+            const std::string printed = PlayButtonGame(game, documents);
+            // Before, the quad in the middle; between the dashboard's lines, the clear colour
+            // where the quad was, since the callback moved it away.
+            EXPECT_EQ(PixelOf(game.File("before.png"), 240, 188), (Rgba{0, 255, 0, 255}));
+            EXPECT_EQ(PixelOf(game.File("dashboard.png"), 240, 188), (Rgba{0, 0, 63, 255}));
+            // A quarter of the game shows through: the pressed button, and beside it (below
+            // the dashboard's lines) the blue the script cleared to.
+            EXPECT_EQ(PixelOf(game.File("dashboard.png"), 70, 60), image.shown);
+            EXPECT_EQ(PixelOf(game.File("dashboard.png"), 400, 300), (Rgba{0, 0, 63, 255}));
+        }
     }
 }
 
