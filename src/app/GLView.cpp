@@ -154,7 +154,7 @@ void GLView::WriteScriptOutput()
 
 void GLView::StartAnimation()
 {
-    if (terminated_)
+    if (terminated_ || pauses_ != 0)
         return;
     currentTime = clock_.Now();
     lastTime = currentTime;
@@ -187,6 +187,18 @@ bool GLView::FireTimerIfDue(double now)
         nextTick_ = now + animationInterval;
     DrawView();
     return true;
+}
+
+void GLView::BeginPause(PauseReason reason)
+{
+    pauses_ |= unsigned(reason);
+    StopAnimation();
+}
+
+void GLView::EndPause(PauseReason reason)
+{
+    pauses_ &= ~unsigned(reason);
+    StartAnimation();
 }
 
 void GLView::Terminate()
@@ -256,7 +268,7 @@ void GLView::OnAccelerometer(double x, double y, double z)
 
 void GLView::DashboardWillAppear()
 {
-    StopAnimation();
+    BeginPause(PauseReason::Dashboard);
     // No frame follows while the dashboard shows, so the picture under it is drawn as the
     // game stands now. Opened between frames (from a button's callback, or by the player),
     // the picture on show is the frame before whatever the callback changed; opened during
@@ -269,7 +281,7 @@ void GLView::DashboardWillAppear()
 
 void GLView::DashboardDidDisappear()
 {
-    StartAnimation();
+    EndPause(PauseReason::Dashboard);
 }
 
 } // namespace Mox

@@ -15,6 +15,15 @@ class IRenderManager;
 class MoxScorely;
 class SocialClient;
 
+// What pauses the game. Each holds it on its own, whatever order they come and go in:
+// frames run only while none holds it.
+enum class PauseReason : unsigned
+{
+    Dashboard = 1u << 0, // the social dashboard shows
+    Inactive = 1u << 1,  // the application is not active (a window without the focus)
+    Minimised = 1u << 2, // the window is minimised
+};
+
 // What the view tells the engine about the device and the game at start-up.
 struct DeviceSettings
 {
@@ -54,6 +63,7 @@ public:
 
     // Starting while running restarts the timer rather than adding a second one; the
     // first frame after a start measures from the start, so a pause never enters a frame.
+    // Nothing starts while a pause holds the game.
     void StartAnimation();
     void StopAnimation();
     bool IsAnimating() const { return animating_; }
@@ -61,6 +71,11 @@ public:
     void SetAnimationInterval(double seconds);
     // Draws a frame when the timer runs and its tick is due at `now`; true when it drew.
     bool FireTimerIfDue(double now);
+
+    // Stops the timer until this reason, and every other that holds the game, has ended;
+    // ending the last one starts it (again, when it runs, as a start does).
+    void BeginPause(PauseReason reason);
+    void EndPause(PauseReason reason);
 
     // The script's release runs while the whole engine still exists; then the social
     // binding shuts the service down and goes. No frame runs afterwards.
@@ -104,6 +119,7 @@ private:
     DeviceSettings settings_;
     RenderManagerFactory factory_;
     bool animating_ = false;
+    unsigned pauses_ = 0; // the PauseReason bits that hold the game
     double nextTick_ = 0;
     bool terminated_ = false;
     bool drawing_ = false;          // inside the engine's frame

@@ -16,13 +16,13 @@ void MoxAppDelegate::DidFinishLaunching()
 
 void MoxAppDelegate::WillResignActive()
 {
-    view_.StopAnimation();
+    view_.BeginPause(PauseReason::Inactive);
     social_.ApplicationWillResignActive();
 }
 
 void MoxAppDelegate::DidBecomeActive()
 {
-    view_.StartAnimation();
+    view_.EndPause(PauseReason::Inactive);
     social_.ApplicationDidBecomeActive();
 }
 

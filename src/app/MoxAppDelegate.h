@@ -16,7 +16,8 @@ public:
     // After the engine's start-up: the timer starts at 1/60 s and only then the social
     // binding is made, so the script's init and the start-up frame run without it.
     void DidFinishLaunching();
-    // The timer stops before the social client hears of it, and starts before it does.
+    // The timer stops before the social client hears of it, and starts before it does,
+    // unless something else (the dashboard) still pauses the game.
     void WillResignActive();
     void DidBecomeActive();
     void WillTerminate();

@@ -346,6 +346,84 @@ function release() end
     EXPECT_EQ(rm->frameTimes, std::vector<float>{float(kTick)});
 }
 
+// The dashboard, the focus and a minimised window each hold the game on their own: in
+// whatever order they come and go, frames run only once every one of them has ended.
+TEST_F(GLViewTest, EachPauseHoldsTheGameUntilItEnds)
+{
+    WriteGame(R"(
+function init() end
+function update() if Scorely and not started then Scorely:Init("k", "s", "P") started = true end end
+function release() end
+)");
+    Launch();
+    Ticks(1);
+    ASSERT_TRUE(social->IsStarted());
+    struct Step
+    {
+        const char* event;
+        int frames; // drawn in the three ticks after it
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"the focus leaves and comes back under the dashboard",
+         {{"dashboard open", 0}, {"resign", 0}, {"activate", 0}, {"dashboard close", 3}}},
+        {"the dashboard opens and closes without the focus",
+         {{"resign", 0}, {"dashboard open", 0}, {"dashboard close", 0}, {"activate", 3}}},
+        {"the dashboard outlasts the focus's absence",
+         {{"resign", 0}, {"dashboard open", 0}, {"activate", 0}, {"dashboard close", 3}}},
+        {"minimised under the dashboard",
+         {{"dashboard open", 0}, {"minimise", 0}, {"dashboard close", 0}, {"restore", 3}}},
+        {"minimised without the focus",
+         {{"minimise", 0}, {"resign", 0}, {"restore", 0}, {"activate", 3}}},
+        {"all three, ended in the order they came",
+         {{"dashboard open", 0},
+          {"resign", 0},
+          {"minimise", 0},
+          {"dashboard close", 0},
+          {"activate", 0},
+          {"restore", 3}}},
+        {"becoming active while running restarts the timer", {{"activate", 3}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const Step& step : c.steps)
+        {
+            SCOPED_TRACE(step.event);
+            const std::string event = step.event;
+            if (event == "dashboard open")
+                social->OpenDashboard();
+            else if (event == "dashboard close")
+                social->CloseDashboard();
+            else if (event == "resign")
+                app->WillResignActive();
+            else if (event == "activate")
+                app->DidBecomeActive();
+            else if (event == "minimise")
+                view->BeginPause(PauseReason::Minimised);
+            else if (event == "restore")
+                view->EndPause(PauseReason::Minimised);
+            EXPECT_EQ(view->IsAnimating(), step.frames > 0);
+            rm->frameTimes.clear();
+            EXPECT_EQ(Ticks(3), step.frames);
+            // A pause never enters a frame, however many ended before it ran.
+            if (!rm->frameTimes.empty())
+            {
+                EXPECT_EQ(rm->frameTimes.front(), float(kTick));
+            }
+        }
+    }
+    // A start asked for while the game is held is no start.
+    app->WillResignActive();
+    view->StartAnimation();
+    EXPECT_FALSE(view->IsAnimating());
+    EXPECT_EQ(Ticks(3), 0);
+}
+
 TEST_F(GLViewTest, TiltTurnsTheDashboardAndTouchesFollowTheOrientation)
 {
     WriteGame(kPrintingGame);

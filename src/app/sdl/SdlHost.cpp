@@ -53,6 +53,10 @@ public:
                 app_.WillResignActive();
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                 app_.DidBecomeActive();
+            else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                view_.BeginPause(PauseReason::Minimised);
+            else if (event.window.event == SDL_WINDOWEVENT_RESTORED)
+                view_.EndPause(PauseReason::Minimised);
             else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 return false;
             else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||

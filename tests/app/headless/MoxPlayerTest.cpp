@@ -121,6 +121,52 @@ TEST(MoxPlayer, PlaysTheInputFileHeadlessAndShowsTheScene)
     EXPECT_EQ(RgbaAt(rgba, width, width - 3, height - 3), (Rgba{0, 0, 255, 255}));
 }
 
+// The dashboard and the focus each pause the game on their own: the focus coming back under
+// the open dashboard, or the dashboard closing while the focus is away, runs no frame; the
+// game goes on once both have ended.
+TEST(MoxPlayer, TheDashboardAndTheFocusEachHoldTheGame)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = WriteGameWithScript(folder, R"(
+frames = 0
+function init() Mox:LoadScene("level") end
+function update()
+    frames = frames + 1
+    if Scorely and not started then started = true Scorely:Init("key", "secret", "P") end
+end
+function release() print("released after " .. frames .. " frames") end
+)");
+    struct Case
+    {
+        const char* what;
+        const char* input;
+        int frames; // updates, with the start-up frame's
+    };
+    const Case cases[] = {
+        {"the focus away and back under the dashboard",
+         "frames 2\ndashboard open\nresign\nactivate\nframes 30\n", 3},
+        {"then the dashboard closed",
+         "frames 2\ndashboard open\nresign\nactivate\nframes 30\ndashboard close\nframes 5\n", 8},
+        {"the dashboard opened and closed with the focus away",
+         "frames 2\nresign\ndashboard open\ndashboard close\nframes 30\n", 3},
+        {"then the focus back",
+         "frames 2\nresign\ndashboard open\ndashboard close\nframes 30\nactivate\nframes 5\n", 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::ofstream(folder.File("input.txt"), std::ios::trunc) << c.input;
+        const PlayerRun run =
+            RunPlayer(folder, "--headless --input '" + folder.File("input.txt") +
+                                  "' --documents '" + folder.File("docs") + "' '" + game + "'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("released after " + std::to_string(c.frames) + " frames"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
 TEST(MoxPlayer, RunsTheGivenFramesWithoutAnInputFile)
 {
     TempFolder folder("app");
