@@ -208,7 +208,8 @@ which it could not open and exits with status 1.
 In a window: drag with the mouse or fingers to touch; the arrow keys tilt the device
 (left and right turn it, up and down lean it towards flat); keys 1 to 4 hold it upright
 in portrait, landscape, upside down and the other landscape; a key or a click closes the
-social dashboard. Escape, closing the window, SIGTERM and Ctrl-C end the game: release
+social dashboard (or turns to its next page, when its lines fill more than one); a
+minimised window, like one without the focus, pauses the game. Escape, closing the window, SIGTERM and Ctrl-C end the game: release
 runs and mox exits with status 0. A headless run stops at a signal without release.
 
 A game whose game.lua does not load or run is not played: mox says so and exits with

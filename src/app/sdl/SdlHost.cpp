@@ -68,7 +68,7 @@ public:
                 return true;
             if (social_.IsDashboardOpen())
             {
-                social_.CloseDashboard();
+                TurnDashboardPage();
                 return true;
             }
             return HandleKey(event.key.keysym.sym);
@@ -76,7 +76,7 @@ public:
             if (event.button.button != SDL_BUTTON_LEFT)
                 return true;
             if (social_.IsDashboardOpen())
-                social_.CloseDashboard();
+                TurnDashboardPage();
             else
                 Pointer(TouchMessage::Down, kMouseFinger, float(event.button.x),
                         float(event.button.y));
@@ -122,6 +122,7 @@ public:
         if (social_.IsDashboardOpen() != dashboardShown_)
         {
             dashboardShown_ = social_.IsDashboardOpen();
+            dashboardPage_ = 0;
             if (dashboardShown_)
                 ShowDashboard();
             else
@@ -173,7 +174,7 @@ private:
         const float y = finger.y * float(windowHeight);
         if (finger.type == SDL_FINGERDOWN && social_.IsDashboardOpen())
         {
-            social_.CloseDashboard();
+            TurnDashboardPage();
             return;
         }
         const TouchMessage message = finger.type == SDL_FINGERDOWN     ? TouchMessage::Down
@@ -209,8 +210,21 @@ private:
         int width = 0;
         int height = 0;
         surface_.ReadPicture(picture, width, height);
-        DrawDashboard(social_, picture, width, height);
+        dashboardPages_ = DashboardPages(social_, width, height);
+        DrawDashboard(social_, picture, width, height, dashboardPage_);
         surface_.ShowPicture(picture, width, height);
+    }
+
+    // The player's key or click: the dashboard's next page, or after its last, its close.
+    void TurnDashboardPage()
+    {
+        if (dashboardShown_ && dashboardPage_ + 1 < dashboardPages_)
+        {
+            ++dashboardPage_;
+            ShowDashboard();
+        }
+        else
+            social_.CloseDashboard();
     }
 
     SdlSurface& surface_;
@@ -222,6 +236,8 @@ private:
     TiltKeys tilt_;
     uint64_t ticks_ = 0;
     bool dashboardShown_ = false;
+    int dashboardPage_ = 0;
+    int dashboardPages_ = 1;
 };
 
 // What ends every run, closed or cut off from its display: the picture asked for, then the
@@ -241,7 +257,7 @@ int EndRun(const PlayerOptions& options, SdlSurface& surface, MoxAppDelegate& ap
             std::vector<uint8_t> picture;
             int width = 0;
             int height = 0;
-            surface.ReadPicture(picture, width, height);
+            surface.ReadShownPicture(picture, width, height);
             if (!WritePng(options.screenshotPath, picture, width, height))
                 status = 1;
         }

@@ -91,6 +91,18 @@ void SdlSurface::ReadPicture(std::vector<uint8_t>& rgba, int& width, int& height
     TurnFramebufferUpright(framebuffer, width_, height_, orientation_, rgba, width, height);
 }
 
+void SdlSurface::ReadShownPicture(std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    if (!showingPicture_)
+    {
+        ReadPicture(rgba, width, height);
+        return;
+    }
+    rgba = picture_;
+    width = pictureWidth_;
+    height = pictureHeight_;
+}
+
 void SdlSurface::ShowPicture(const std::vector<uint8_t>& rgba, int width, int height)
 {
     SDL_GL_MakeCurrent(window_, presentContext_);
@@ -107,6 +119,7 @@ void SdlSurface::ShowPicture(const std::vector<uint8_t>& rgba, int width, int he
                  GL_UNSIGNED_BYTE, nullptr);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    picture_ = rgba;
     pictureWidth_ = width;
     pictureHeight_ = height;
     showingPicture_ = true;
@@ -117,6 +130,7 @@ void SdlSurface::ShowPicture(const std::vector<uint8_t>& rgba, int width, int he
 void SdlSurface::ShowFrames()
 {
     showingPicture_ = false;
+    picture_.clear();
     Show();
 }
 

@@ -37,6 +37,9 @@ public:
     void Redraw();
     // The last frame as the player sees it, rows top-down.
     void ReadPicture(std::vector<uint8_t>& rgba, int& width, int& height);
+    // What the window shows, rows top-down: the picture while one is shown, else the last
+    // frame.
+    void ReadShownPicture(std::vector<uint8_t>& rgba, int& width, int& height);
     // Shows this picture (rows top-down) in place of the frames until ShowFrames.
     void ShowPicture(const std::vector<uint8_t>& rgba, int width, int height);
     void ShowFrames();
@@ -84,6 +87,7 @@ private:
     GLuint colorTexture_ = 0;    // drawn by the engine context, shown by the present one
     GLuint pictureTexture_ = 0;  // of the present context
     bool showingPicture_ = false;
+    std::vector<uint8_t> picture_; // the one shown, rows top-down
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
     int pictureTextureWidth_ = 0;

@@ -1,3 +1,5 @@
+#include "app/social/DashboardOverlay.h"
+#include "app/social/SocialClient.h"
 #include "support/ReadWholeFile.h"
 #include "support/TempFolder.h"
 #include "support/TestPng.h"
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace Mox {
 namespace {
@@ -107,6 +110,174 @@ TEST(WindowHost, TheFocusingClickIsNotDropped)
                                folder.File("docs") + "' '" + game + "'");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(NumberAfter(run.output, "pressed after "), 3) << run.output;
+}
+
+// The dashboard, the focus and a minimised window each pause the game on their own: the
+// focus leaving and coming back under the open dashboard, or the dashboard closed by a click
+// while the focus is away, runs no frame; the game goes on once every pause has ended. The
+// game opens the dashboard in its third frame and there does what each case says, through
+// xdotool and xprop, before the frame ends; the run lasts 30 ticks of the window's clock.
+TEST(WindowHost, EachPauseHoldsTheGameUntilItEnds)
+{
+    if (!HasProgram("xvfb-run") || !HasProgram("xdotool") || !HasProgram("xprop"))
+        GTEST_SKIP() << "needs xvfb-run, xdotool and xprop";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string focus = std::string(kFindWindow) + " windowfocus --sync";
+    const std::string click = std::string(kFindWindow) + " mousemove --window %1 240 160 click 1";
+    // A window manager would set this state when the player minimises the window.
+    const std::string hidden =
+        std::string("xprop -id $(") + kFindWindow + ") -f _NET_WM_STATE 32a -set _NET_WM_STATE ";
+    struct Case
+    {
+        const char* what;
+        bool dashboard;      // opened in the third frame, before the commands
+        std::string command; // run in the third frame
+        bool goesOn;         // more than the three updates
+    };
+    const Case cases[] = {
+        {"the focus away and back under the dashboard", true,
+         focus + "; " + kFocusRoot + "; " + focus, false},
+        {"the dashboard closed with the focus away", true, focus + "; " + kFocusRoot + "; " + click,
+         false},
+        {"the focus back, then the dashboard closed", true,
+         focus + "; " + kFocusRoot + "; " + focus + "; " + click, true},
+        {"minimised", false, hidden + "_NET_WM_STATE_HIDDEN", false},
+        {"minimised under the dashboard, the dashboard closed", true,
+         hidden + "_NET_WM_STATE_HIDDEN; " + click, false},
+        {"minimised and restored", false,
+         hidden + "_NET_WM_STATE_HIDDEN; " + hidden + "_NET_WM_STATE_ABOVE", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string game = WriteGame(
+            folder, std::string("frames = 0\n"
+                                "function init() end\n"
+                                "function update()\n"
+                                "    frames = frames + 1\n"
+                                "    if frames == 2 then Scorely:Init('k', 's', 'P') end\n"
+                                "    if frames == 3 then\n") +
+                        (c.dashboard ? "        Scorely:ShowDashboard()\n" : "") +
+                        "        os.execute('" + c.command +
+                        "')\n"
+                        "    end\n"
+                        "end\n"
+                        "function release() print('updates ' .. frames) end\n");
+        const PlayerRun run = RunCommand(folder, std::string(kPlayerEnvironment) +
+                                                     "timeout 60 xvfb-run -a '" MOX_PLAYER
+                                                     "' --frames 30 --documents '" +
+                                                     folder.File("docs") + "' '" + game + "'");
+        EXPECT_EQ(run.status, 0) << run.output;
+        const long updates = NumberAfter(run.output, "updates ");
+        if (c.goesOn)
+            EXPECT_GT(updates, 10) << run.output;
+        else
+            EXPECT_EQ(updates, 3) << run.output;
+    }
+}
+
+// A window's screenshot is what the window shows: the dashboard open over the game shows on
+// it, its text white over the dimmed game.
+TEST(WindowHost, TheScreenshotShowsTheDashboardOnScreen)
+{
+    if (!HasProgram("xvfb-run"))
+        GTEST_SKIP() << "needs xvfb-run";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game =
+        WriteGame(folder, "frames = 0\n"
+                          "function init() Mox:SetClearColor(0, 0, 1, 1) end\n"
+                          "function update()\n"
+                          "    frames = frames + 1\n"
+                          "    if frames == 2 then Scorely:Init('k', 's', 'P') end\n"
+                          "    if frames == 3 then Scorely:ShowDashboard() end\n"
+                          "end\n"
+                          "function release() end\n");
+    const std::string shot = folder.File("shot.png");
+    const PlayerRun run = RunCommand(
+        folder, std::string(kPlayerEnvironment) +
+                    "timeout 60 xvfb-run -a '" MOX_PLAYER "' --frames 10 --screenshot '" + shot +
+                    "' --documents '" + folder.File("docs") + "' '" + game + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0;
+    unsigned height = 0;
+    ASSERT_TRUE(MoxTest::ReadRgbaPng(shot, rgba, width, height));
+    EXPECT_EQ(width, 480u);
+    EXPECT_EQ(height, 320u);
+    size_t text = 0;
+    size_t dimmed = 0;
+    for (size_t index = 0; index + 3 < rgba.size(); index += 4)
+    {
+        const bool white = rgba[index] == 255 && rgba[index + 1] == 255 && rgba[index + 2] == 255;
+        text += white ? 1 : 0;
+        dimmed += rgba[index] == 0 && rgba[index + 1] == 0 && rgba[index + 2] == 63 ? 1 : 0;
+    }
+    EXPECT_GT(text, 1000u);
+    EXPECT_EQ(text + dimmed, size_t(width) * height);
+}
+
+// A dashboard whose lines fill more than one page turns a page at each click, and closes
+// at the click on its last: the screenshot shows the page on screen, the one the dashboard
+// draws for it over the dimmed game, and the game goes on once it has closed.
+TEST(WindowHost, AClickTurnsTheDashboardsPages)
+{
+    if (!HasProgram("xvfb-run") || !HasProgram("xdotool"))
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string documents = folder.File("docs");
+    const auto play = [&](int clicks) {
+        const std::string game = WriteGame(
+            folder,
+            std::string("frames = 0\n"
+                        "function init() Mox:SetClearColor(0, 0, 1, 1) end\n"
+                        "function update()\n"
+                        "    frames = frames + 1\n"
+                        "    if frames == 2 then\n"
+                        "        Scorely:Init('k', 's', 'P')\n"
+                        "        for n = 1, 200 do Scorely:UnlockAchievement('won-' .. n) end\n"
+                        "    end\n"
+                        "    if frames == 3 then\n"
+                        "        Scorely:ShowDashboard()\n"
+                        "        os.execute('") +
+                kFindWindow + " mousemove --window %1 240 160 click --repeat " +
+                std::to_string(clicks) +
+                " 1')\n"
+                "    end\n"
+                "end\n"
+                "function release() print('updates ' .. frames) end\n");
+        return RunCommand(folder, std::string(kPlayerEnvironment) +
+                                      "timeout 60 xvfb-run -a '" MOX_PLAYER
+                                      "' --frames 30 --screenshot '" +
+                                      folder.File("shot.png") + "' --documents '" + documents +
+                                      "' '" + game + "'");
+    };
+
+    const PlayerRun turned = play(1);
+    ASSERT_EQ(turned.status, 0) << turned.output;
+    EXPECT_EQ(NumberAfter(turned.output, "updates "), 3) << turned.output;
+    std::vector<uint8_t> shot;
+    unsigned width = 0;
+    unsigned height = 0;
+    ASSERT_TRUE(MoxTest::ReadRgbaPng(folder.File("shot.png"), shot, width, height));
+    SocialClient social(documents, true);
+    social.Start("k", "s", "P", SocialSettings(), nullptr);
+    const int pages = DashboardPages(social, int(width), int(height));
+    ASSERT_GT(pages, 2);
+    std::vector<uint8_t> second(size_t(width) * height * 4);
+    for (size_t index = 0; index < second.size(); index += 4)
+    {
+        second[index + 2] = 255;
+        second[index + 3] = 255;
+    }
+    DrawDashboard(social, second, int(width), int(height), 1);
+    EXPECT_TRUE(shot == second) << "the screenshot is not the dashboard's second page";
+
+    const PlayerRun closed = play(pages);
+    ASSERT_EQ(closed.status, 0) << closed.output;
+    EXPECT_GT(NumberAfter(closed.output, "updates "), 10) << closed.output;
 }
 
 // Keys 1 to 4 hold the device level in portrait, the landscape, upside down and the other
