@@ -321,9 +321,9 @@ void Mox_PushValueFile(lua_State* L, IStream& stream)
     }
 }
 
-int Mox_SaveToFile(lua_State* L)
+int Mox_SaveToFile(lua_State* L, const LuaBinding& binding)
 {
-    auto* manager = static_cast<IRenderManager*>(MoxLua_CheckHandle(L, 1, kMoxEngineTable));
+    IRenderManager* manager = MoxLua_CheckEngineReceiver(L, binding);
     size_t nameLength = 0;
     const char* name = luaL_checklstring(L, 2, &nameLength);
     const bool hasTable = lua_istable(L, 3);
@@ -367,9 +367,9 @@ int Mox_SaveToFile(lua_State* L)
     return 1;
 }
 
-int Mox_LoadFromFile(lua_State* L)
+int Mox_LoadFromFile(lua_State* L, const LuaBinding& binding)
 {
-    auto* manager = static_cast<IRenderManager*>(MoxLua_CheckHandle(L, 1, kMoxEngineTable));
+    IRenderManager* manager = MoxLua_CheckEngineReceiver(L, binding);
     size_t nameLength = 0;
     const char* name = luaL_checklstring(L, 2, &nameLength);
     int status = 0;

@@ -6,6 +6,7 @@ struct lua_State;
 namespace Mox {
 
 class IStream;
+struct LuaBinding;
 
 // Tags of the saved-value file: each item is a 16-bit tag and its payload, and items
 // alternate key, value.
@@ -31,8 +32,8 @@ int Mox_SaveValue(lua_State* L, IStream& stream, int index);
 void Mox_PushValueFile(lua_State* L, IStream& stream);
 
 // The engine rows Mox:SaveToFile(name, table) and Mox:LoadFromFile(name), over files of
-// the render manager's documents folder.
-int Mox_SaveToFile(lua_State* L);
-int Mox_LoadFromFile(lua_State* L);
+// the render manager's documents folder. Their receiver is checked as every engine row's.
+int Mox_SaveToFile(lua_State* L, const LuaBinding& binding);
+int Mox_LoadFromFile(lua_State* L, const LuaBinding& binding);
 
 } // namespace Mox

@@ -136,6 +136,39 @@ TEST_F(MoxEngineTableTest, WrongArgumentsRaiseAndCallNothing)
     EXPECT_EQ(manager.GetLuaOut().Length(), 0u);
 }
 
+// The engine object is known by what it was made as, by every row alike: dressed in another
+// metatable by the debug library it is still the engine, and a stranger dressed in the
+// engine's metatable is still refused. Each row is called with its receiver alone, so the
+// rows that need more refuse their next argument instead.
+TEST_F(MoxEngineTableTest, EveryRowKnowsTheEngineObjectByWhatItWasMadeAs)
+{
+    ASSERT_EQ(Run("function receiverRefused(receiver)\n"
+                  "  local refused = {}\n"
+                  "  for name, row in pairs(MoxEngine) do\n"
+                  "    local ok, message = pcall(row, receiver)\n"
+                  "    if not ok and message:find('bad argument #1', 1, true) then\n"
+                  "      refused[#refused + 1] = name\n"
+                  "    end\n"
+                  "  end\n"
+                  "  table.sort(refused)\n"
+                  "  return table.concat(refused, ' ')\n"
+                  "end\n"
+                  "rows = 0 for _ in pairs(MoxEngine) do rows = rows + 1 end\n"
+                  "own = debug.getmetatable(Mox)\n"
+                  "debug.setmetatable(Mox, {})\n"
+                  "dressed = receiverRefused(Mox)\n"
+                  "debug.setmetatable(Mox, own)\n"
+                  "stranger = newproxy()\n"
+                  "debug.setmetatable(stranger, own)\n"
+                  "strangerRefused = receiverRefused(stranger)\n"
+                  "strangerRows = select(2, strangerRefused:gsub('%S+', ''))"),
+              "");
+    EXPECT_EQ(TestSupport::LuaGlobalText(L, "dressed"), "");
+    EXPECT_EQ(TestSupport::LuaGlobalText(L, "strangerRows"), TestSupport::LuaGlobalText(L, "rows"))
+        << TestSupport::LuaGlobalText(L, "strangerRefused");
+    EXPECT_GT(TestSupport::LuaNumber(L, "rows"), 40);
+}
+
 TEST_F(MoxEngineTableTest, PrintGoesToTheScriptOutputNotStandardOutput)
 {
     testing::internal::CaptureStdout();
