@@ -1,11 +1,13 @@
 #include "script/MoxCollisionTriggerTable.h"
 
 #include "lua/LuaCallback.h"
+#include "lua/LuaEngineState.h"
 #include "physics/ICollisionTrigger.h"
 #include "physics/IPhysicsShape.h"
 #include "physics/PhysicsWorld.h"
 #include "script/MoxLua.h"
 #include "support/LuaSnippets.h"
+#include "support/ReplacedNew.h"
 #include "support/ScriptCallRenderManager.h"
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -13,6 +15,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,6 +328,62 @@ TEST_F(CollisionTriggerTableTest, ARaiseWhileAHandleIsMadeLeavesNoShare)
     ASSERT_EQ(Run("chaining = false collectgarbage('setpause', 200) "
                   "collectgarbage('setstepmul', 200)"),
               "");
+}
+
+// A C++ allocation that fails while a callback's handle is made (the share the engine keeps
+// for it) is Lua's memory error, left pending as the callback's own error would be: no C++
+// exception crosses the Lua frames, none is left live behind the longjmp, no share or engine
+// call is left over, and the trigger goes with its scene. The callback's name is found
+// through the globals' __index, which arms the failure just before the handle is made.
+TEST_F(CollisionTriggerTableTest, AFailedAllocationMakingACallbacksHandleIsAMemoryError)
+{
+    lua_pushcfunction(L, [](lua_State* state) {
+        TestSupport::FailCxxAllocationAfter(int(luaL_checkinteger(state, 1)));
+        return 0;
+    });
+    lua_setglobal(L, "failCxxAllocationAfter");
+    ASSERT_EQ(Run("calls = 0\n"
+                  "function touched(t) calls = calls + 1 end\n"
+                  "setmetatable(_G, {__index = function(_, name)\n"
+                  "  if name == 'touchedLate' then\n"
+                  "    failCxxAllocationAfter(after)\n"
+                  "    return touched\n"
+                  "  end\n"
+                  "end})"),
+              "");
+    LuaEngineState* state = MoxLua_EngineStateOf(L);
+    ASSERT_NE(state, nullptr);
+    int failedAt = -1;
+    for (int after = 0; after <= 20; ++after)
+    {
+        SCOPED_TRACE(testing::Message() << "failing after " << after << " allocations");
+        lua_pushinteger(L, after);
+        lua_setglobal(L, "after");
+        ASSERT_EQ(Run("Mox:AddCollisionTrigger('crate', 'ground', 'touchedLate')"), "");
+        ASSERT_EQ(manager.collisionTriggers.size(), 1u);
+        const std::weak_ptr<ICollisionTrigger> trigger = manager.collisionTriggers.back();
+        const unsigned int failuresBefore = TestSupport::FailedCxxAllocations();
+        for (int frame = 0; frame < 5; ++frame)
+            world->Update(1.0f / 60.0f);
+        TestSupport::FailCxxAllocationAfter(-1);
+        const bool failed = TestSupport::FailedCxxAllocations() != failuresBefore;
+        EXPECT_FALSE(std::current_exception()) << "an exception left live behind the raise";
+        EXPECT_EQ(PendingError(L), failed ? "not enough memory" : "");
+        EXPECT_EQ(state->engineCalls, 0u);
+        EXPECT_EQ(Global("calls"), failed ? "0" : "1");
+        // No handle is left, the one the script made included: no share may be.
+        ASSERT_EQ(Run("calls = 0 collectgarbage('collect')"), "");
+        EXPECT_TRUE(state->handleShares.empty()) << "a share left without its handle";
+        EXPECT_FALSE(trigger.expired()) << "the scene lets its trigger go";
+        manager.ReleaseScene();
+        ASSERT_EQ(Run("collectgarbage('collect')"), "");
+        EXPECT_TRUE(trigger.expired()) << "the trigger lives on after its scene";
+        LoadScene();
+        if (!failed)
+            break;
+        failedAt = after;
+    }
+    EXPECT_GE(failedAt, 0) << "making the handle allocates";
 }
 
 // A script can take the bindings' registry entry away: from then on no table is known by

@@ -7,6 +7,7 @@
 #include "support/PhysicsLevel.h"
 #include "support/ReplacedNew.h"
 
+#include <exception>
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -592,6 +593,9 @@ TEST_F(ReentrantScriptTest, AFailedCxxAllocationInARowIsAMemoryError)
         ASSERT_EQ(error, "");
         EXPECT_GT(TestSupport::LuaNumber(L, "failed"), 0);
         EXPECT_EQ(MoxLua_EngineStateOf(L)->engineCalls, 0u);
+        // Raised once the catch block was left: a raise from inside it would leave the
+        // exception live, caught for good, behind the longjmp.
+        EXPECT_FALSE(std::current_exception());
     }
     // A scene-change row, which is no engine call: its name's copy.
     EXPECT_EQ(Evaluate("select(2, pcall(function() failCxxAllocationAfter(0) "
