@@ -383,6 +383,26 @@ TEST(SocialStore, PostsAreAppendedOneLineEach)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot post to"), std::string::npos);
 }
 
+// A FIFO at the posts file's name that nobody reads: a blocking open would wait for a reader
+// for good and stop the game. Played in a child that an alarm ends should the post hang.
+TEST(SocialStore, APostToAFifoWithoutAReaderNeitherWaitsNorIsKept)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    SocialStore store(folder.Path());
+    ASSERT_EQ(mkfifo(store.PostsPath().c_str(), 0600), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            _exit(store.AppendPost("hello", nullptr) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "is not a regular file; post not kept");
+    struct stat info;
+    ASSERT_EQ(lstat(store.PostsPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 // The posts file is kept as the store and the saves are: a FIFO there would hold the game
 // in its open for good, and a link would carry the posts out of the documents folder.
 TEST(SocialStore, PostsGoOnlyToARegularFileInTheFolder)
