@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -27,24 +28,25 @@ uint64_t Mix(uint64_t value)
     return value ^ (value >> 31);
 }
 
-// "<target>.XXXXXX" with a fresh suffix. The target's part is cut short where the whole would
-// pass the folder's longest name, so a target of any valid length can be saved; it is cut
+// "<target>.<mark>XXXXXX" with a fresh suffix. The target's part is cut short where the whole
+// would pass the folder's longest name, so a target of any valid length can be saved; it is cut
 // before a character, not inside one.
-std::string TemporaryName(int folder, const std::string& target, uint64_t seed)
+std::string TemporaryName(int folder, const std::string& target, const std::string& mark,
+                          uint64_t seed)
 {
     long longest = fpathconf(folder, _PC_NAME_MAX);
     if (longest <= 0)
         longest = NAME_MAX;
     size_t kept = target.size();
-    const size_t room =
-        size_t(longest) > 1 + kSuffixLength ? size_t(longest) - 1 - kSuffixLength : 0;
+    const size_t tail = 1 + mark.size() + kSuffixLength;
+    const size_t room = size_t(longest) > tail ? size_t(longest) - tail : 0;
     if (kept > room)
     {
         kept = room;
         while (kept > 0 && (static_cast<unsigned char>(target[kept]) & 0xC0) == 0x80)
             --kept;
     }
-    std::string name = target.substr(0, kept) + ".";
+    std::string name = target.substr(0, kept) + "." + mark;
     uint64_t bits = Mix(seed);
     for (size_t letter = 0; letter < kSuffixLength; ++letter)
     {
@@ -79,6 +81,20 @@ AtomicFileSave::AtomicFileSave(int folder, const char* name, unsigned int permis
     : folder_(fcntl(folder, F_DUPFD_CLOEXEC, 0)), name_(name), permissions_(permissions)
 {}
 
+bool AtomicFileSave::IsTemporaryName(const std::string& name, const std::string& target,
+                                     const std::string& mark)
+{
+    const std::string start = target + "." + mark;
+    if (name.size() != start.size() + kSuffixLength || name.compare(0, start.size(), start) != 0)
+        return false;
+    for (size_t index = start.size(); index < name.size(); ++index)
+    {
+        if (std::strchr(kSuffixLetters, name[index]) == nullptr || name[index] == '\0')
+            return false;
+    }
+    return true;
+}
+
 AtomicFileSave::~AtomicFileSave()
 {
     Abandon();
@@ -93,7 +109,7 @@ bool AtomicFileSave::Open()
     // existing file, nor through a link: the name is ours alone until the rename.
     for (int attempt = 0; attempt < kNameAttempts; ++attempt)
     {
-        const std::string name = TemporaryName(folder_.Get(), name_, NameSeed());
+        const std::string name = TemporaryName(folder_.Get(), name_, mark_, NameSeed());
         FileDescriptor file(openat(folder_.Get(), name.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file.IsOpen())

@@ -22,6 +22,15 @@ public:
     AtomicFileSave(const AtomicFileSave&) = delete;
     AtomicFileSave& operator=(const AtomicFileSave&) = delete;
 
+    // Before Open: the temporary file is named "<target>.<mark>XXXXXX" instead of
+    // "<target>.XXXXXX", so that its owner can tell the temporary files a save left behind
+    // (its process killed before the rename) from anything else beside the target.
+    void MarkTemporary(const std::string& mark) { mark_ = mark; }
+    // Whether `name` is one the temporary file of a save of `target` (short enough to be kept
+    // whole in the name) marked with `mark` may have.
+    static bool IsTemporaryName(const std::string& name, const std::string& target,
+                                const std::string& mark);
+
     // Makes the temporary file; false when the folder is missing or not writable.
     bool Open();
     // Where the bytes go between Open and Commit.
@@ -35,6 +44,7 @@ private:
     FileDescriptor folder_; // the target's folder; not open when it could not be opened
     std::string name_;      // the target's name in it
     std::string temporary_; // empty while no temporary file of ours exists
+    std::string mark_;
     unsigned int permissions_;
     FileStream stream_;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Mox {
@@ -14,7 +16,9 @@ enum class ReadTextResult
 };
 
 // Reads all of the file at path into text. On failure, error holds the errno that says why,
-// for the caller's own message, and text holds whatever was read before it.
-ReadTextResult ReadTextFile(const std::string& path, std::string& text, int& error);
+// for the caller's own message, and text holds whatever was read before it. A file of more
+// than maxBytes is not read: CannotRead with EFBIG, and text empty.
+ReadTextResult ReadTextFile(const std::string& path, std::string& text, int& error,
+                            size_t maxBytes = SIZE_MAX);
 
 } // namespace Mox

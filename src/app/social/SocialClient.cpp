@@ -14,6 +14,11 @@ SocialClient::SocialClient(const std::string& documentsFolder, bool approved)
     store_.Load();
 }
 
+SocialClient::~SocialClient()
+{
+    FinishPendingSave();
+}
+
 void SocialClient::Start(const std::string& /*productKey*/, const std::string& /*secret*/,
                          const std::string& displayName, const SocialSettings& settings,
                          std::shared_ptr<SocialDelegates> delegates)
@@ -29,18 +34,69 @@ void SocialClient::SubmitScore(int64_t score, const std::string& leaderboardId,
                                const std::function<void()>& onSuccess,
                                const std::function<void()>& onFailure)
 {
-    bool submitted = false;
     if (Accepts("score"))
     {
         if (store_.AddScore(leaderboardId, score))
-            submitted = store_.Save();
-        else
-            std::fprintf(stderr, "social: score %lld is not a signed 32-bit value; ignored\n",
-                         static_cast<long long>(score));
+        {
+            SaveChange(onSuccess, onFailure);
+            return;
+        }
+        std::fprintf(stderr, "social: score %lld is not a signed 32-bit value; ignored\n",
+                     static_cast<long long>(score));
     }
-    const std::function<void()>& handler = submitted ? onSuccess : onFailure;
-    if (handler)
-        handler();
+    if (onFailure)
+        onFailure();
+}
+
+void SocialClient::SaveChange(const std::function<void()>& onSuccess,
+                              const std::function<void()>& onFailure)
+{
+    pendingHandlers_.emplace_back(onSuccess, onFailure);
+    const SocialStore::SaveResult result = store_.TrySave();
+    if (result != SocialStore::SaveResult::Busy)
+        AnswerPending(result);
+}
+
+void SocialClient::AnswerPending(SocialStore::SaveResult result)
+{
+    // Taken first: a handler may make a change of its own.
+    const auto answered = std::move(pendingHandlers_);
+    pendingHandlers_.clear();
+    for (const auto& [onSuccess, onFailure] : answered)
+    {
+        const std::function<void()>& handler =
+            result == SocialStore::SaveResult::Saved ? onSuccess : onFailure;
+        if (handler)
+            handler();
+    }
+}
+
+void SocialClient::SavePending()
+{
+    if (!HasPendingSave())
+        return;
+    const SocialStore::SaveResult result = store_.TrySave();
+    if (result != SocialStore::SaveResult::Busy)
+        AnswerPending(result);
+}
+
+void SocialClient::FinishPendingSave()
+{
+    if (!HasPendingSave())
+        return;
+    SocialStore::SaveResult result = store_.TrySave();
+    if (result == SocialStore::SaveResult::Busy && finalSaveWait_.count() > 0)
+    {
+        std::fprintf(stderr, "social: waiting for another player's save to %s to finish\n",
+                     store_.StorePath().c_str());
+        result = store_.TrySave(finalSaveWait_);
+    }
+    if (result == SocialStore::SaveResult::Busy)
+        std::fprintf(stderr,
+                     "social: cannot save %s: another player's save still holds it; the scores "
+                     "and achievements of this run are not saved\n",
+                     store_.StorePath().c_str());
+    AnswerPending(result);
 }
 
 SocialPlayer SocialClient::LocalPlayer() const
@@ -60,7 +116,7 @@ std::optional<int64_t> SocialClient::StoredHighScore(const SocialPlayer& player,
 void SocialClient::UnlockAchievement(const std::string& achievementId)
 {
     if (Accepts("achievement") && store_.AddAchievement(achievementId))
-        store_.Save();
+        SaveChange({}, {});
 }
 
 void SocialClient::PostText(const std::string& text)
@@ -117,6 +173,7 @@ void SocialClient::ApplicationDidBecomeActive()
 
 void SocialClient::Shutdown()
 {
+    FinishPendingSave();
     started_ = false;
     dashboardOpen_ = false;
     delegates_.reset();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
@@ -24,9 +25,6 @@ namespace Mox {
 namespace {
 
 constexpr const char* kHeader = "mox-social 1";
-// A save holds the lock for one read and one write; a player that holds it longer than
-// this is stuck, and waiting on would stop this game too.
-constexpr auto kLockWait = std::chrono::seconds(5);
 constexpr auto kLockRetry = std::chrono::milliseconds(5);
 
 bool FitsScore(int64_t score)
@@ -36,38 +34,64 @@ bool FitsScore(int64_t score)
 }
 
 // The documents folder locked against the saves of other players sharing it (flock on
-// the folder itself, so no file of ours is left in it). Without the lock, after a line,
-// the save goes on: a score kept unlocked is better than one dropped.
+// the folder itself, so no file of ours is left in it). Closing the folder lets the lock go.
 class FolderLock
 {
 public:
-    explicit FolderLock(const std::string& folder)
+    enum class State
+    {
+        Held,
+        Busy,   // another player held it throughout the wait
+        Failed, // the folder cannot be opened, or locked at all: Error() says why
+    };
+
+    FolderLock(const std::string& folder, std::chrono::milliseconds wait)
         : folder_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (!folder_.IsOpen())
-            return; // the save that follows fails and says why
-        const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+        {
+            error_ = errno;
+            opened_ = false;
+            return;
+        }
+        const auto giveUp = std::chrono::steady_clock::now() + wait;
         for (;;)
         {
             if (flock(folder_.Get(), LOCK_EX | LOCK_NB) == 0)
+            {
+                state_ = State::Held;
                 return;
-            if (errno != EWOULDBLOCK && errno != EINTR)
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+            {
+                error_ = errno;
                 break;
+            }
             if (std::chrono::steady_clock::now() >= giveUp)
+            {
+                state_ = State::Busy;
                 break;
+            }
             std::this_thread::sleep_for(kLockRetry);
         }
-        std::fprintf(stderr, "social: cannot lock %s against other players: %s; saving without\n",
-                     folder.c_str(), errno == EWOULDBLOCK ? "held too long" : std::strerror(errno));
         folder_.Reset();
     }
-    // Closing the folder lets the lock go.
-    ~FolderLock() = default;
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    State GetState() const { return state_; }
+    // Failed: whether the folder itself could not be opened, and the errno of the failure.
+    bool Opened() const { return opened_; }
+    int Error() const { return error_; }
+    int Folder() const { return folder_.Get(); }
+
 private:
     FileDescriptor folder_;
+    State state_ = State::Failed;
+    bool opened_ = true;
+    int error_ = 0;
 };
 
 std::string JoinPath(const std::string& folder, const char* name)
@@ -186,8 +210,10 @@ bool SocialStore::Read(bool saving)
 {
     std::string text;
     int error = 0;
-    const ReadTextResult result = ReadTextFile(storePath_, text, error);
+    const ReadTextResult result = ReadTextFile(storePath_, text, error, kMaxStoreBytes);
     const char* outcome = saving ? "" : "; starting with no scores";
+    if (result == ReadTextResult::CannotRead && error == EFBIG)
+        return KeepOversized(saving);
     // Whatever is at the store's name and cannot be read stays there: the next Save
     // would replace it, and with it scores this run never saw.
     if (result == ReadTextResult::CannotOpen)
@@ -241,6 +267,48 @@ bool SocialStore::Read(bool saving)
     return true;
 }
 
+bool SocialStore::KeepOversized(bool saving)
+{
+    const char* outcome = saving ? "" : "; starting with no scores";
+    struct stat info;
+    if (stat(storePath_.c_str(), &info) != 0)
+    {
+        std::fprintf(stderr, "social: cannot read %s: %s%s\n", storePath_.c_str(),
+                     std::strerror(errno), outcome);
+        return false;
+    }
+    const std::pair<uint64_t, uint64_t> identity(info.st_dev, info.st_ino);
+    if (saving && keptOversized_ == identity)
+        return true;
+    const unsigned megabytes = unsigned(kMaxStoreBytes >> 20);
+    // A second name, not a copy: nothing of it is read, and the rename of the next save
+    // takes only the store's name from it.
+    for (unsigned attempt = 1; attempt <= kDamagedCopyNames; ++attempt)
+    {
+        std::string keptPath = storePath_ + ".damaged";
+        if (attempt > 1)
+            keptPath += "-" + std::to_string(attempt);
+        if (link(storePath_.c_str(), keptPath.c_str()) != 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        keptOversized_ = identity;
+        std::fprintf(stderr,
+                     "social: %s is damaged (over %u MiB, more than any store holds); kept as "
+                     "%s%s\n",
+                     storePath_.c_str(), megabytes, keptPath.c_str(),
+                     saving ? ", and replaced" : ", starting with no scores");
+        return true;
+    }
+    std::fprintf(stderr,
+                 "social: %s is damaged (over %u MiB, more than any store holds) and no copy of "
+                 "it could be made%s, and it will not be saved over\n",
+                 storePath_.c_str(), megabytes, outcome);
+    return false;
+}
+
 std::string SocialStore::KeepDamagedCopy(const std::string& text) const
 {
     // O_EXCL: an older damaged copy is never overwritten, the next free name is taken.
@@ -259,7 +327,7 @@ std::string SocialStore::KeepDamagedCopy(const std::string& text) const
         kept = close(descriptor) == 0 && kept;
         if (kept)
             return keptPath;
-        // Made here and incomplete: the only path this store ever removes.
+        // Made here and incomplete: removed, as a save's temporary file is.
         unlink(keptPath.c_str());
         return std::string();
     }
@@ -347,9 +415,50 @@ std::string SocialStore::Serialize() const
 
 bool SocialStore::Save()
 {
+    switch (TrySave(kLockWait))
+    {
+    case SaveResult::Saved:
+        return true;
+    case SaveResult::Busy:
+        std::fprintf(stderr,
+                     "social: cannot save %s: another player's save has held it for %lld s\n",
+                     storePath_.c_str(),
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count()));
+        return false;
+    case SaveResult::Failed:
+        break;
+    }
+    return false;
+}
+
+SocialStore::SaveResult SocialStore::TrySave(std::chrono::milliseconds wait)
+{
     // Read, add and write as one step under the lock: another player's save between the
-    // read and the rename would be lost.
-    const FolderLock lock(folder_);
+    // read and the rename would be lost. Without the lock nothing is written: a save that
+    // went ahead could be overwritten by the holder's rename a moment later.
+    const FolderLock lock(folder_, wait);
+    switch (lock.GetState())
+    {
+    case FolderLock::State::Held:
+        return SaveLocked(lock.Folder());
+    case FolderLock::State::Busy:
+        return SaveResult::Busy;
+    case FolderLock::State::Failed:
+        break;
+    }
+    if (lock.Opened())
+        std::fprintf(stderr, "social: cannot lock %s against other players: %s; not saved\n",
+                     folder_.c_str(), std::strerror(lock.Error()));
+    else
+        std::fprintf(stderr, "social: cannot save %s: %s\n", storePath_.c_str(),
+                     std::strerror(lock.Error()));
+    return SaveResult::Failed;
+}
+
+SocialStore::SaveResult SocialStore::SaveLocked(int folder)
+{
+    RemoveAbandonedTemporaries(folder);
     const std::map<std::string, SocialBoardScores> heldScores = scores_;
     const std::set<std::string> heldAchievements = achievements_;
     scores_.clear();
@@ -360,7 +469,7 @@ bool SocialStore::Save()
         achievements_ = heldAchievements;
         std::fprintf(stderr, "social: not saving over %s, which could not be read\n",
                      storePath_.c_str());
-        return false;
+        return SaveResult::Failed;
     }
     for (const auto& [id, board] : heldScores)
     {
@@ -369,13 +478,53 @@ bool SocialStore::Save()
     }
     achievements_.insert(heldAchievements.begin(), heldAchievements.end());
     const std::string text = Serialize();
-    AtomicFileSave save(storePath_.c_str());
-    const bool saved =
-        save.Open() && save.Stream().Write(text.data(), unsigned(text.size())) && save.Commit();
+    // The next player to read it would take it for damage.
+    if (text.size() > kMaxStoreBytes)
+    {
+        std::fprintf(stderr, "social: cannot save %s: its %zu bytes are over %u MiB\n",
+                     storePath_.c_str(), text.size(), unsigned(kMaxStoreBytes >> 20));
+        return SaveResult::Failed;
+    }
+    AtomicFileSave save(folder, kStoreFileName);
+    save.MarkTemporary(kTemporaryMark);
+    bool saved = save.Open() && save.Stream().Write(text.data(), unsigned(text.size()));
+    if (saved && insideSave_)
+        insideSave_();
+    saved = saved && save.Commit();
     if (!saved)
+    {
         std::fprintf(stderr, "social: cannot save %s: %s\n", storePath_.c_str(),
                      std::strerror(errno));
-    return saved;
+        return SaveResult::Failed;
+    }
+    return SaveResult::Saved;
+}
+
+void SocialStore::RemoveAbandonedTemporaries(int folder) const
+{
+    // A listing of its own: the lock's descriptor keeps its place.
+    DIR* listing = fdopendir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing == nullptr)
+        return;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = readdir(listing))
+    {
+        if (AtomicFileSave::IsTemporaryName(entry->d_name, kStoreFileName, kTemporaryMark))
+            abandoned.push_back(entry->d_name);
+    }
+    closedir(listing);
+    // Every save makes its temporary file under the lock, which this player holds: one
+    // there now belongs to a save whose player ended before its rename.
+    for (const std::string& name : abandoned)
+    {
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        if (unlinkat(folder, name.c_str(), 0) == 0)
+            std::fprintf(stderr, "social: removed %s%s%s, left by a save that did not finish\n",
+                         folder_.c_str(), folder_.back() == '/' ? "" : "/", name.c_str());
+    }
 }
 
 bool SocialStore::AddScore(const std::string& leaderboardId, int64_t score)

@@ -2,6 +2,7 @@
 #include "support/ReadWholeFile.h"
 #include "support/TempFolder.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -141,6 +142,96 @@ TEST(SocialClient, RefusesRequestsWhileNotRunning)
     EXPECT_EQ(Submit(client, 99, "laps"), "failure");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(client.StoredHighScore(client.LocalPlayer(), "laps", true), 9);
+}
+
+// Scores and achievements submitted while another player sharing the folder is inside a save
+// wait in the client, answered by neither handler yet, without the game waiting; the first
+// call between frames after that player has finished saves them, and their handlers run.
+TEST(SocialClient, SubmissionsWaitForAnotherPlayersSaveWithoutStallingTheGame)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    SocialClient client(folder.Path(), true);
+    client.Start("key", "secret", "Mox Demo", Settings(), nullptr);
+    SocialStore other(folder.Path());
+    other.AddScore("other", 7);
+    std::vector<std::string> answers;
+    other.SetInsideSave([&] {
+        client.SubmitScore(
+            40, "laps", [&] { answers.push_back("laps saved"); },
+            [&] { answers.push_back("laps failed"); });
+        client.UnlockAchievement("fast");
+        EXPECT_TRUE(client.HasPendingSave());
+        // Between frames: the other player is not through yet.
+        client.SavePending();
+        EXPECT_TRUE(client.HasPendingSave());
+        EXPECT_TRUE(answers.empty());
+        EXPECT_EQ(client.StoredHighScore(client.LocalPlayer(), "laps", true), 40);
+    });
+    ASSERT_TRUE(other.Save());
+    EXPECT_EQ(ReadWholeFile(folder.File("social.txt")), "mox-social 1\nscore other 7 7\n");
+    EXPECT_TRUE(answers.empty());
+    client.SavePending();
+    EXPECT_FALSE(client.HasPendingSave());
+    EXPECT_EQ(answers, std::vector<std::string>{"laps saved"});
+    EXPECT_EQ(ReadWholeFile(folder.File("social.txt")),
+              "mox-social 1\nscore laps 40 40\nscore other 7 7\nachievement fast\n");
+}
+
+// What still waits when the game ends is saved then, waiting for the other player's save as
+// long as the final wait allows; when that player is still inside it, the player is told.
+TEST(SocialClient, WhatWaitsAtTheEndIsSavedOrSaidToBeLost)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    struct Case
+    {
+        const char* name;
+        bool holderStillInside;
+        const char* expected;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"holder through", false, "mox-social 1\nscore laps 40 40\nscore other 7 7\n", "saved"},
+        {"holder still inside", true, "mox-social 1\nscore other 7 7\n", "failed"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder.File("social.txt"));
+        std::string answer;
+        std::string errors;
+        {
+            SocialClient client(folder.Path(), true);
+            client.Start("key", "secret", "Mox Demo", Settings(), nullptr);
+            client.SetFinalSaveWait(std::chrono::milliseconds(0));
+            SocialStore other(folder.Path());
+            other.AddScore("other", 7);
+            other.SetInsideSave([&] {
+                client.SubmitScore(
+                    40, "laps", [&] { answer = "saved"; }, [&] { answer = "failed"; });
+                if (c.holderStillInside)
+                {
+                    testing::internal::CaptureStderr();
+                    client.Shutdown();
+                    errors = testing::internal::GetCapturedStderr();
+                }
+            });
+            ASSERT_TRUE(other.Save());
+            if (!c.holderStillInside)
+            {
+                testing::internal::CaptureStderr();
+                client.Shutdown();
+                errors = testing::internal::GetCapturedStderr();
+            }
+        }
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(ReadWholeFile(folder.File("social.txt")), c.expected);
+        const bool said =
+            errors.find("cannot save " + folder.File("social.txt") +
+                        ": another player's save still holds it") != std::string::npos;
+        EXPECT_EQ(said, c.holderStillInside) << errors;
+    }
 }
 
 TEST(SocialClient, DashboardCallsBackAroundItsShowing)

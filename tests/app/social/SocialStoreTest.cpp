@@ -1,8 +1,12 @@
 #include "app/social/SocialStore.h"
 #include "support/ReadWholeFile.h"
+#include "support/ReplacedNew.h"
 #include "support/TempFolder.h"
 #include "support/UnblockedFifo.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -189,6 +194,135 @@ TEST(SocialStore, PlayersSavingAtOnceLoseNoSubmission)
     SocialStore store(folder.Path());
     store.Load();
     EXPECT_EQ(store.Scores().size(), size_t(kPlayers * kSubmissions));
+}
+
+// A player whose save is held between writing its file and renaming it over the store (a
+// slow disk, a stopped process) holds the folder's lock all that time. Another player's save
+// meanwhile must neither wait for it nor go ahead: the holder's rename would replace what it
+// wrote. It is made once the holder has finished, and both players' scores are kept.
+TEST(SocialStore, ASaveNeverGoesAheadWhileAnotherHoldsTheStore)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    SocialStore holder(folder.Path());
+    SocialStore other(folder.Path());
+    holder.Load();
+    other.Load();
+    holder.AddScore("holder", 1);
+    other.AddScore("other", 2);
+    std::optional<SocialStore::SaveResult> otherInside;
+    holder.SetInsideSave([&] { otherInside = other.TrySave(); });
+    ASSERT_EQ(holder.TrySave(), SocialStore::SaveResult::Saved);
+    ASSERT_TRUE(otherInside.has_value());
+    EXPECT_EQ(*otherInside, SocialStore::SaveResult::Busy) << "saved while another held it";
+    EXPECT_EQ(ReadWholeFile(holder.StorePath()), "mox-social 1\nscore holder 1 1\n");
+    // Once the holder is through, the other's save goes ahead and adds to what it wrote.
+    EXPECT_EQ(other.TrySave(), SocialStore::SaveResult::Saved);
+    EXPECT_EQ(ReadWholeFile(holder.StorePath()),
+              "mox-social 1\nscore holder 1 1\nscore other 2 2\n");
+
+    // Waiting, the other gives up once its wait is over, having written nothing.
+    other.AddScore("other", 3);
+    holder.SetInsideSave([&] { otherInside = other.TrySave(std::chrono::milliseconds(20)); });
+    ASSERT_EQ(holder.TrySave(), SocialStore::SaveResult::Saved);
+    EXPECT_EQ(*otherInside, SocialStore::SaveResult::Busy);
+    EXPECT_EQ(ReadWholeFile(holder.StorePath()),
+              "mox-social 1\nscore holder 1 1\nscore other 2 2\n");
+}
+
+// A player killed in the middle of a save leaves its temporary file beside the store; the
+// next player to hold the lock removes it, and nothing else.
+TEST(SocialStore, TheNextSaveRemovesWhatAKilledSaveLeft)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::vector<std::string> others = {"social.txt.backup", "social.txt.saving-abc",
+                                             "social.txt.damaged", "social.txt.saving-abcdefg"};
+    for (const std::string& name : others)
+        WriteFile(folder.File(name), "mox-social 1\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        SocialStore store(folder.Path());
+        store.AddScore("lost", 1);
+        store.SetInsideSave([] { raise(SIGKILL); });
+        store.Save();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    {
+        if (std::find(others.begin(), others.end(), entry.path().filename()) == others.end())
+            left.push_back(entry.path().filename());
+    }
+    ASSERT_EQ(left.size(), 1u);
+    const std::string abandoned = left[0];
+    EXPECT_EQ(abandoned.rfind("social.txt.saving-", 0), 0u) << abandoned;
+    EXPECT_EQ(abandoned.size(), std::string("social.txt.saving-XXXXXX").size()) << abandoned;
+
+    SocialStore store(folder.Path());
+    store.AddScore("kept", 2);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(store.Save());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(
+        errors.find("removed " + folder.File(abandoned) + ", left by a save that did not finish"),
+        std::string::npos)
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.File(abandoned)));
+    for (const std::string& name : others)
+        EXPECT_EQ(ReadWholeFile(folder.File(name)), "mox-social 1\n") << name;
+    EXPECT_EQ(ReadWholeFile(store.StorePath()), "mox-social 1\nscore kept 2 2\n");
+}
+
+// A store file far larger than any game writes is damage: never read whole (a file of
+// gigabytes would take the player's memory), kept under a second name without a byte of it
+// copied, and replaced by the next save.
+TEST(SocialStore, AStoreFarLargerThanAnyGameWritesIsKeptAsideUnread)
+{
+    const TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    SocialStore store(folder.Path());
+    const off_t size = off_t(SocialStore::kMaxStoreBytes) + 1;
+    {
+        std::ofstream(store.StorePath()) << "mox-social 1\nscore laps 5 5\n";
+        ASSERT_EQ(truncate(store.StorePath().c_str(), size), 0);
+    }
+    TestSupport::CountCxxAllocatedBytes();
+    testing::internal::CaptureStderr();
+    store.Load();
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_LT(TestSupport::CxxAllocatedBytesCounted(), size_t(1) << 20) << "read whole";
+    const std::string kept = store.StorePath() + ".damaged";
+    EXPECT_NE(errors.find(store.StorePath() +
+                          " is damaged (over 16 MiB, more than any store "
+                          "holds); kept as " +
+                          kept + ", starting with no scores"),
+              std::string::npos)
+        << errors;
+    EXPECT_TRUE(store.Scores().empty());
+    store.AddScore("time", 9);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(store.Save());
+    errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "") << "kept a second time";
+    EXPECT_EQ(ReadWholeFile(store.StorePath()), "mox-social 1\nscore time 9 9\n");
+    struct stat info;
+    ASSERT_EQ(stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, size);
+    EXPECT_FALSE(std::filesystem::exists(kept + "-2"));
+
+    // Found by a save, as another player may write it meanwhile: kept, then replaced.
+    ASSERT_EQ(truncate(store.StorePath().c_str(), size), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(store.Save());
+    errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("kept as " + kept + "-2, and replaced"), std::string::npos) << errors;
+    EXPECT_EQ(ReadWholeFile(store.StorePath()), "mox-social 1\nscore time 9 9\n");
 }
 
 TEST(SocialStore, AMissingFileIsAnEmptyStore)
