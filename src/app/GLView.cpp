@@ -15,6 +15,7 @@
 #include <GLES/gl.h>
 
 #include <cstdio>
+#include <new>
 
 namespace Mox {
 
@@ -41,7 +42,35 @@ GLView::~GLView()
     rm.reset();
 }
 
+template <typename Work> void GLView::EndIfOutOfMemory(const char* during, Work&& work)
+{
+    bool outOfMemory = false;
+    try
+    {
+        work();
+    }
+    catch (const std::bad_alloc&)
+    {
+        outOfMemory = true;
+    }
+    // Ended outside the catch block: the release runs the script, which must not run with
+    // the exception still live.
+    if (!outOfMemory)
+        return;
+    drawing_ = false;
+    failed_ = true;
+    std::fprintf(stderr, "mox: out of memory %s; the game ends\n", during);
+    End(initRan_);
+}
+
 bool GLView::CreateEngine()
+{
+    bool scriptRan = false;
+    EndIfOutOfMemory("while the game started", [&] { scriptRan = StartEngine(); });
+    return scriptRan && !failed_;
+}
+
+bool GLView::StartEngine()
 {
     backingWidth = surface_.BackingWidth();
     backingHeight = surface_.BackingHeight();
@@ -77,6 +106,7 @@ bool GLView::CreateEngine()
     // A main script that fails to load leaves no script state; init then does nothing.
     const bool scriptRan = rm->LoadLuaScript("game") == 0;
     rm->GetMoxLua()->Initialize();
+    initRan_ = scriptRan;
     // The views the script made get the screen's size only now.
     rm->LayoutGuiViews();
 
@@ -95,6 +125,11 @@ void GLView::DrawView()
 {
     if (terminated_ || !rm)
         return;
+    EndIfOutOfMemory("in a frame", [this] { DrawFrame(); });
+}
+
+void GLView::DrawFrame()
+{
     fr = FilterDeviceRotation(motion_.a, fr);
     rm->SetFilteredDeviceRotation(fr);
 
@@ -179,6 +214,9 @@ void GLView::SetAnimationInterval(double seconds)
 
 bool GLView::FireTimerIfDue(double now)
 {
+    // Between frames, paused or not: a save that waited for another player's is made as
+    // soon as that player has finished.
+    social_.SavePending();
     if (!animating_ || now + kTickSlack < nextTick_)
         return false;
     // A host that fell behind skips the missed ticks instead of drawing them in a burst.
@@ -203,6 +241,11 @@ void GLView::EndPause(PauseReason reason)
 
 void GLView::Terminate()
 {
+    End(true);
+}
+
+void GLView::End(bool scriptRelease)
+{
     if (terminated_)
         return;
     StopAnimation();
@@ -210,7 +253,8 @@ void GLView::Terminate()
     if (rm)
     {
         surface_.MakeCurrent();
-        rm->Release();
+        if (scriptRelease)
+            rm->Release();
         // Finalisers the script left run now, while the engine and the social binding
         // they may call still stand.
         rm->GetMoxLua()->CloseState();
@@ -237,27 +281,31 @@ void GLView::OnTouches(TouchMessage message, const Touch* touches, size_t count)
 {
     if (terminated_ || !rm)
         return;
-    touches_.Collect(message, touches, count, rm->GetDeviceOrientation(), backingWidth,
-                     backingHeight);
-    switch (message)
-    {
-    case TouchMessage::Down:
-        rm->OnTouchDown(touches_.touchPos, touches_.touchCount);
-        break;
-    case TouchMessage::Move:
-        rm->OnTouchMove(touches_.touchPos, touches_.touchCount);
-        break;
-    case TouchMessage::Up:
-        rm->OnTouchUp(touches_.touchPos, touches_.touchCount);
-        break;
-    }
+    EndIfOutOfMemory("handling a touch", [&] {
+        touches_.Collect(message, touches, count, rm->GetDeviceOrientation(), backingWidth,
+                         backingHeight);
+        switch (message)
+        {
+        case TouchMessage::Down:
+            rm->OnTouchDown(touches_.touchPos, touches_.touchCount);
+            break;
+        case TouchMessage::Move:
+            rm->OnTouchMove(touches_.touchPos, touches_.touchCount);
+            break;
+        case TouchMessage::Up:
+            rm->OnTouchUp(touches_.touchPos, touches_.touchCount);
+            break;
+        }
+    });
 }
 
 void GLView::OnAccelerometer(double x, double y, double z)
 {
     if (terminated_ || !rm)
         return;
-    const int interfaceOrientation = motion_.OnAccelerometer(*rm, x, y, z);
+    int interfaceOrientation = 0;
+    EndIfOutOfMemory("handling a tilt",
+                     [&] { interfaceOrientation = motion_.OnAccelerometer(*rm, x, y, z); });
     // The status bar and the dashboard follow the tilt, whether or not the engine took it.
     if (interfaceOrientation != 0)
     {

@@ -54,7 +54,7 @@ public:
 
     // Engine start-up on the surface's complete framebuffer, ending with one frame drawn.
     // False, after saying so on standard error, when the main script failed: the engine
-    // stands, but without a script there is no game to play.
+    // stands, but without a script there is no game to play. False too when memory ran out.
     bool CreateEngine();
     // One frame; then what the script printed this frame goes to standard output.
     void DrawView();
@@ -81,6 +81,10 @@ public:
     // binding shuts the service down and goes. No frame runs afterwards.
     void Terminate();
     bool IsTerminated() const { return terminated_; }
+    // A C++ allocation failed in the engine's start-up, a frame, a touch or a tilt: the game
+    // has ended as on a script error, with a line, its release run when its init had, and no
+    // frame after. The host ends the run with a failure status.
+    bool Failed() const { return failed_; }
     // Adds the global Scorely to the main script, when there is one.
     void InitScorely();
 
@@ -112,6 +116,13 @@ private:
     // Writes the engine's script output to standard output, one line per printed text,
     // and empties it, so it is seen as the game runs and never piles up.
     void WriteScriptOutput();
+    bool StartEngine();
+    void DrawFrame();
+    // Terminate, calling the script's release only when `scriptRelease`.
+    void End(bool scriptRelease);
+    // Runs `work`, and ends the game when it runs out of memory. Never from inside a Lua
+    // call: the end closes the script state.
+    template <typename Work> void EndIfOutOfMemory(const char* during, Work&& work);
 
     IHostSurface& surface_;
     HostClock& clock_;
@@ -122,6 +133,8 @@ private:
     unsigned pauses_ = 0; // the PauseReason bits that hold the game
     double nextTick_ = 0;
     bool terminated_ = false;
+    bool initRan_ = false;
+    bool failed_ = false;
     bool drawing_ = false;          // inside the engine's frame
     bool redrawAfterFrame_ = false; // the dashboard opened during the frame
     TouchInput touches_;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 
 using namespace Mox;
@@ -72,5 +73,15 @@ int main(int argc, char** argv)
     if (settings.mediaPath.back() != '/')
         settings.mediaPath += '/';
     settings.documentsPath = documents;
-    return options.headless ? RunHeadless(options, settings) : RunWindow(options, settings);
+    // The view ends the game itself when its engine runs out of memory; anywhere else in the
+    // run it ends here, said as such rather than by std::terminate.
+    try
+    {
+        return options.headless ? RunHeadless(options, settings) : RunWindow(options, settings);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fputs("mox: out of memory; the game ends\n", stderr);
+        return 1;
+    }
 }

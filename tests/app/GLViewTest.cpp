@@ -9,12 +9,14 @@
 #include "render/gl/GLRenderManager.h"
 #include "render/gl/GLTexture.h"
 #include "support/HostCallRenderManager.h"
+#include "support/ReplacedNew.h"
 #include "support/TempFolder.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -24,6 +26,30 @@ namespace Mox {
 namespace {
 
 constexpr double kTick = 1.0 / 60.0;
+
+// The recording engine, whose frame makes one more C++ allocation after the script's update
+// and its drawing, made to fail when armed: where the GUI's update of a long label ran out of
+// memory, outside any binding.
+class AllocatingRenderManager : public TestSupport::HostCallRenderManager
+{
+public:
+    using HostCallRenderManager::HostCallRenderManager;
+
+    void Render(float seconds) override
+    {
+        HostCallRenderManager::Render(seconds);
+        if (!failInFrame)
+            return;
+        failInFrame = false;
+        TestSupport::FailCxxAllocationAfter(0);
+        layout_.assign(64, 0.0f);
+    }
+
+    bool failInFrame = false;
+
+private:
+    std::vector<float> layout_;
+};
 
 // A view on a headless surface with a fixed clock, a recording engine and a game folder
 // holding the test's game.lua.
@@ -68,12 +94,13 @@ protected:
                           " height " + std::to_string(int(IRenderManager::deviceHeight)) +
                           " cull " + std::to_string(int(glIsEnabled(GL_CULL_FACE))) + " isPad " +
                           std::to_string(IRenderManager::isPad));
-            auto manager = std::make_unique<TestSupport::HostCallRenderManager>(log);
+            auto manager = std::make_unique<AllocatingRenderManager>(log);
             manager->social = social.get();
+            manager->failInFrame = failInFirstFrame;
             rm = manager.get();
             return manager;
         });
-        view->CreateEngine();
+        created = view->CreateEngine();
         app = std::make_unique<MoxAppDelegate>(*view, *social);
         app->DidFinishLaunching();
     }
@@ -97,7 +124,9 @@ protected:
     FixedStepClock clock{kTick};
     std::unique_ptr<SocialClient> social;
     std::vector<std::string> log;
-    TestSupport::HostCallRenderManager* rm = nullptr;
+    AllocatingRenderManager* rm = nullptr;
+    bool failInFirstFrame = false;
+    bool created = false; // what CreateEngine answered
     std::unique_ptr<GLView> view;
     std::unique_ptr<MoxAppDelegate> app;
 };
@@ -237,6 +266,69 @@ function release() Mox:Print("release") end
     EXPECT_EQ(Ticks(5), 0);
     view->DrawView();
     EXPECT_TRUE(log.empty());
+}
+
+// A C++ allocation that fails in the engine's frame ends the game as a script error does:
+// one line, the script's release run (its save kept), and no frame after; the host then ends
+// the run with a failure status. In the start-up frame alike, once init has run.
+TEST_F(GLViewTest, RunningOutOfMemoryInAFrameEndsTheGameAfterItsRelease)
+{
+    WriteGame(kPrintingGame);
+    Launch();
+    EXPECT_EQ(Ticks(1), 1);
+    EXPECT_FALSE(view->Failed());
+    log.clear();
+    rm->failInFrame = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Ticks(1), 1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("mox: out of memory in a frame; the game ends"), std::string::npos)
+        << errors;
+    EXPECT_TRUE(view->Failed());
+    EXPECT_TRUE(view->IsTerminated());
+    EXPECT_EQ(log, (std::vector<std::string>{"Render", "script update userdata", "Release",
+                                             "script release"}));
+    log.clear();
+    EXPECT_EQ(Ticks(3), 0);
+    app->WillTerminate();
+    EXPECT_TRUE(log.empty()) << "release ran twice";
+}
+
+TEST_F(GLViewTest, RunningOutOfMemoryInTheStartUpFrameFailsTheStartUp)
+{
+    WriteGame(kPrintingGame);
+    failInFirstFrame = true;
+    testing::internal::CaptureStderr();
+    Launch();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("mox: out of memory in a frame; the game ends"), std::string::npos)
+        << errors;
+    EXPECT_TRUE(view->Failed());
+    EXPECT_FALSE(created);
+    const auto release = std::find(log.begin(), log.end(), "Release");
+    ASSERT_NE(release, log.end());
+    EXPECT_EQ(*std::next(release), "script release");
+    EXPECT_EQ(view->scy, nullptr) << "the social binding made for a game that has ended";
+}
+
+// A score that waited for another player's save is saved between frames, once that player is
+// through, while the game plays on.
+TEST_F(GLViewTest, AScoreThatWaitedForAnotherPlayerIsSavedBetweenFrames)
+{
+    WriteGame(kPrintingGame);
+    Launch();
+    social->Start("key", "secret", "Player", SocialSettings(), nullptr);
+    SocialStore other(documents.Path());
+    other.AddScore("other", 2);
+    other.SetInsideSave([this] { social->SubmitScore(5, "laps", {}, {}); });
+    ASSERT_TRUE(other.Save());
+    ASSERT_TRUE(social->HasPendingSave());
+    EXPECT_EQ(Ticks(1), 1);
+    EXPECT_FALSE(social->HasPendingSave());
+    SocialStore stored(documents.Path());
+    stored.Load();
+    EXPECT_EQ(stored.BestScore("laps", true), 5);
+    EXPECT_EQ(stored.BestScore("other", true), 2);
 }
 
 // What the script printed is written out after each frame, one line per text, and the

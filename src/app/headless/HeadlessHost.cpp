@@ -106,7 +106,7 @@ private:
     // Time passes whether or not the timer runs; a stopped timer draws nothing.
     bool Tick()
     {
-        if (LimitReached())
+        if (LimitReached() || view_.Failed())
             return false;
         clock_.Tick();
         ++ticks_;
@@ -189,9 +189,12 @@ int RunHeadless(const PlayerOptions& options, const DeviceSettings& settings,
                         options.inputPath.empty() ? std::nullopt : options.frames);
         for (const InputEvent& event : events)
         {
-            if (!run.Handle(event))
+            if (!run.Handle(event) || view.Failed())
                 break;
         }
+        // The game has ended already, and said why.
+        if (view.Failed())
+            return 1;
         bool written = run.ScreenshotsWritten();
         if (!options.screenshotPath.empty())
             written = run.Screenshot(options.screenshotPath) && written;

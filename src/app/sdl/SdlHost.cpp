@@ -309,6 +309,9 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
             playing = run.HandleEvent(event);
         if (!playing || watch.WindowGone())
             break;
+        // Out of memory in a frame or an event: the game has ended already, and said why.
+        if (view.Failed())
+            return EndedRun(watch, 1);
         const double now = clock.Now();
         // A paused game sleeps until an event comes, unless a tick limit still has to be
         // counted; a running one until an event or its next tick.
