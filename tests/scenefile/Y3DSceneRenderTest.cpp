@@ -242,4 +242,56 @@ TEST_F(Y3DSceneRenderTest, OnlyTheMaterialNamedSkyboxEscapesTheFog)
     EXPECT_EQ(gl->PixelAt(10, 10), (Rgba{255, 0, 0, 255})) << "another material is fogged";
 }
 
+// Fog is worked out at the corners of each triangle and blended across it. A ground of one
+// 200 m quad around the camera has every corner 100 m away, beyond the fog's end: it is
+// drawn in the fog's colour right under the camera. The same ground in 10 m tiles has
+// corners near the camera, and shows its own colour there.
+TEST_F(Y3DSceneRenderTest, FogIsWorkedOutAtTheCornersOfEachTriangle)
+{
+    // A ground 2 m below the camera, from -100 to 100 m along x and z, in cells of `cell` m.
+    auto ground = [](int cell) {
+        std::string vertices;
+        std::string indices;
+        int corner = 0;
+        for (int x = -100; x < 100; x += cell)
+            for (int z = -100; z < 100; z += cell)
+            {
+                // Its corners, the two farther along -z last; seen from above, anticlockwise.
+                const int corners[4][2] = {
+                    {x, z + cell}, {x + cell, z + cell}, {x, z}, {x + cell, z}};
+                for (const auto& at : corners)
+                    vertices += "  vertex " + std::to_string(at[0]) + " -2 " +
+                                std::to_string(at[1]) + " 0 0\n";
+                for (int index : {0, 1, 2, 2, 1, 3})
+                    indices += " " + std::to_string(corner + index);
+                corner += 4;
+            }
+        return "texture green\n  type 1\n  solid 2 2 0x00FF00FF\n"
+               "material ground\n  base green\n"
+               "mesh ground\n  submesh ground\n  format position uv16\n" +
+               vertices + "  indices" + indices +
+               "\n"
+               "geometry ground\n  draws ground\n"
+               "scene level\n  child eye ground\n";
+    };
+    renderManager_->SetFogColor(0xFF0000FFu); // red
+    renderManager_->SetFogStart(10);
+    renderManager_->SetFogEnd(60);
+    renderManager_->EnableFog();
+    // The ground 5 m ahead of the camera, well before the fog's start: 2 m below the view's
+    // middle at 5 m is 0.4 of the way from the middle to the edge, 64 of the portrait
+    // framebuffer's 160 pixels along x.
+    const unsigned groundX = 224;
+    const unsigned groundY = 240;
+
+    LoadDescribed(ground(10), "level");
+    DrawFrame();
+    EXPECT_EQ(gl->PixelAt(groundX, groundY), (Rgba{0, 255, 0, 255})) << "10 m tiles: unfogged";
+
+    LoadDescribed(ground(200), "level");
+    DrawFrame();
+    EXPECT_EQ(gl->PixelAt(groundX, groundY), (Rgba{255, 0, 0, 255}))
+        << "one 200 m quad: all fog, 5 m from the camera";
+}
+
 } // namespace
