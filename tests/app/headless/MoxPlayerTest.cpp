@@ -389,6 +389,55 @@ TEST(MoxPlayer, AGameWhoseMainScriptFailsIsAFailedRun)
     }
 }
 
+// A screenshot after T frames of an input file shows what update T + 1 left: the frame is
+// drawn after its update. The clear colour is the exception, since the host clears before
+// the frame's update runs: it shows what update T set.
+TEST(MoxPlayer, AScreenshotShowsTheLastUpdateAndTheClearColourOfTheOneBefore)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    // Update k shows the quad when k is even and clears to red k / 255.
+    const std::string game = WriteGameWithScript(folder, R"(
+updates = 0
+function init() Mox:LoadScene("level") end
+function update()
+    updates = updates + 1
+    Mox:GetGameObject("quad node"):SetVisible(updates % 2 == 0)
+    Mox:SetClearColor(updates / 255, 0, 0, 1)
+end
+function release() end
+)");
+    std::ofstream(folder.File("input.txt"))
+        << "frames 2\nscreenshot " << folder.File("a.png") << "\nframes 1\nscreenshot "
+        << folder.File("b.png") << "\n";
+    const PlayerRun run =
+        RunPlayer(folder, "--headless --input '" + folder.File("input.txt") + "' --screenshot '" +
+                              folder.File("end.png") + "' --documents '" + folder.File("docs") +
+                              "' '" + game + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    struct Case
+    {
+        const char* picture;
+        Rgba middle; // the quad, or the clear colour where it is hidden
+        Rgba corner; // the clear colour
+    };
+    const Case cases[] = {
+        {"a.png", {2, 0, 0, 255}, {2, 0, 0, 255}},     // after 2 frames: update 3 hid the quad
+        {"b.png", {0, 255, 0, 255}, {3, 0, 0, 255}},   // after 3: update 4 showed it
+        {"end.png", {0, 255, 0, 255}, {3, 0, 0, 255}}, // where the input file ends
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.picture);
+        std::vector<uint8_t> rgba;
+        unsigned width = 0;
+        unsigned height = 0;
+        ASSERT_TRUE(MoxTest::ReadRgbaPng(folder.File(c.picture), rgba, width, height));
+        EXPECT_EQ(RgbaAt(rgba, width, width / 2, height / 2), c.middle);
+        EXPECT_EQ(RgbaAt(rgba, width, 2, 2), c.corner);
+    }
+}
+
 // A game whose load reader calls a row wrongly: the parser catches the row's error, and the
 // game still changes level afterwards in the same update, releasing and loading again.
 TEST(MoxPlayer, AGameWhoseLoadReaderCallsARowWronglyStillChangesLevel)
