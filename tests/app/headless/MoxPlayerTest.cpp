@@ -438,6 +438,45 @@ function release() end
     }
 }
 
+// --size makes the screen larger in pixels, not the GUI: an image keeps its own size, and an
+// item anchored to the view's right and bottom edges finds the screen's corner.
+TEST(MoxPlayer, ALargerScreenKeepsTheGuiAtItsPixelSizes)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = WriteGameWithScript(folder, R"(
+function init()
+    Mox:AddImageResource("corner.png")
+    local view = Mox:AddGuiView()
+    corner = Mox:CreateGuiImage("corner.png")
+    view:AddChild(corner)
+    corner:SetRightAnchor(view, ANCHOR_RIGHT)
+    corner:SetBottomAnchor(view, ANCHOR_BOTTOM)
+end
+function update()
+    print("corner at " .. corner:GetX() .. ", " .. corner:GetY() .. ", " ..
+          corner:GetWidth() .. " x " .. corner:GetHeight())
+end
+function release() end
+)");
+    ASSERT_TRUE(MoxTest::WriteSolidPng(game + "/corner.png", 96, 40, 0xFF0000FFu));
+    const PlayerRun run = RunPlayer(folder, "--headless --frames 0 --size 640x960 --screenshot '" +
+                                                folder.File("s.png") + "' --documents '" +
+                                                folder.File("docs") + "' '" + game + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("corner at 864, 600, 96 x 40\n"), std::string::npos) << run.output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0;
+    unsigned height = 0;
+    ASSERT_TRUE(MoxTest::ReadRgbaPng(folder.File("s.png"), rgba, width, height));
+    ASSERT_EQ(width, 960u);
+    ASSERT_EQ(height, 640u);
+    EXPECT_EQ(RgbaAt(rgba, width, 959, 639), (Rgba{255, 0, 0, 255})) << "the image, unscaled";
+    EXPECT_EQ(RgbaAt(rgba, width, 864, 600), (Rgba{255, 0, 0, 255}));
+    EXPECT_NE(RgbaAt(rgba, width, 862, 639), (Rgba{255, 0, 0, 255})) << "left of the image";
+    EXPECT_NE(RgbaAt(rgba, width, 959, 598), (Rgba{255, 0, 0, 255})) << "above the image";
+}
+
 // A game whose load reader calls a row wrongly: the parser catches the row's error, and the
 // game still changes level afterwards in the same update, releasing and loading again.
 TEST(MoxPlayer, AGameWhoseLoadReaderCallsARowWronglyStillChangesLevel)
