@@ -364,6 +364,20 @@ PhysicsMotionState* PhysicsWorld::GetMotionState(const CString& name)
     return body ? static_cast<PhysicsMotionState*>(body->getMotionState()) : nullptr;
 }
 
+PhysicsMotionState* PhysicsWorld::GetMotionStateOfNode(const Group* node)
+{
+    if (!node)
+        return nullptr;
+    // A walk over at most kMaxBodies bodies, once per body a scene makes.
+    for (btRigidBody* body : rigidBodies)
+    {
+        auto* motionState = static_cast<PhysicsMotionState*>(body->getMotionState());
+        if (motionState && motionState->node == node)
+            return motionState;
+    }
+    return nullptr;
+}
+
 void PhysicsWorld::AddTriMesh(std::unique_ptr<btTriangleIndexVertexArray> meshInterface,
                               std::unique_ptr<float[]> vertices,
                               std::unique_ptr<uint16_t[]> indices)

@@ -91,6 +91,8 @@ public:
     virtual int GetRigidBodyCount();
     // The first named body's motion state, for code that needs no Bullet type.
     virtual PhysicsMotionState* GetMotionState(const CString& name);
+    // The motion state of the body that moves `node`, or null when none does.
+    PhysicsMotionState* GetMotionStateOfNode(const Group* node);
     // Takes the index and vertex array of a triangle-mesh shape, with the data behind it.
     virtual void AddTriMesh(std::unique_ptr<btTriangleIndexVertexArray> meshInterface,
                             std::unique_ptr<float[]> vertices, std::unique_ptr<uint16_t[]> indices);

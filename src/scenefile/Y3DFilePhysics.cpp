@@ -2,6 +2,7 @@
 #include "physics/PhysicsMotionState.h"
 #include "physics/PhysicsWorld.h"
 #include "render/IRenderManager.h"
+#include "scene/Group.h"
 #include "scene/SMesh.h"
 #include "scenefile/Y3DFile.h"
 #include "scenefile/Y3DMessages.h"
@@ -118,9 +119,11 @@ bool ReadMeshData(Y3DPayload& payload, const CString& record, std::unique_ptr<fl
     return true;
 }
 
-// Reads the rest of the record of a body the world has no room for, so that its
-// constraints are refused with their line and nothing of it is made.
-bool SkipRefusedPhysicsNode(Y3DPayload& payload, const CString& name, uint8_t shapeCount)
+// Reads the rest of the record of a body that is not made, so that nothing of it is made.
+// Its constraints are refused with their line when the world has no room for the body;
+// when the body is there already, its constraints are too, and nothing is said of them.
+bool SkipRefusedPhysicsNode(Y3DPayload& payload, const CString& name, uint8_t shapeCount,
+                            bool sayConstraints)
 {
     CString skipped;
     for (unsigned int index = 0; index < shapeCount; ++index)
@@ -136,7 +139,8 @@ bool SkipRefusedPhysicsNode(Y3DPayload& payload, const CString& name, uint8_t sh
     {
         if (!payload.ReadString(skipped))
             return false;
-        Y3DPrintConstraintNotResolved(skipped);
+        if (sayConstraints)
+            Y3DPrintConstraintNotResolved(skipped);
     }
     uint16_t attributeCount;
     return payload.ReadU16(attributeCount) &&
@@ -175,11 +179,21 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
     // and a scene listing one body thousands of times costs no more than the bodies
     // that fit.
     if (!world->HasRoomFor(name))
-        return SkipRefusedPhysicsNode(payload, name, shapeCount);
+        return SkipRefusedPhysicsNode(payload, name, shapeCount, true);
+    // The node first, then the shapes: a node's lines come before a shape's. A node that
+    // moves with a body already (two loaded scenes list its physics node) gets no second:
+    // it would follow one body while its handle moved the other.
+    Group* node = ResolveGroupRef(name);
+    if (node && world->GetMotionStateOfNode(node))
+    {
+        Y3DRecordError(name, "node \"%s\" has a body already; no second one is made",
+                       node->name.Data());
+        return SkipRefusedPhysicsNode(payload, name, shapeCount, false);
+    }
     float bodyMatrix[16];
     std::copy(kIdentity, kIdentity + 16, bodyMatrix);
     PhysicsMotionState* motionState = nullptr;
-    const auto makeBody = [&](Group* node, IPhysicsShape* shape) {
+    const auto makeBody = [&](IPhysicsShape* shape) {
         motionState =
             world->CreateRigidBody(noContactResponse != 0, neverSleep != 0, values[0], values[1],
                                    values[2], values[3], values[4], node, shape, bodyMatrix, name);
@@ -190,11 +204,9 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
         CString shapeName;
         if (!payload.ReadString(shapeName))
             return false;
-        // The node first, then the shape: a node's lines come before a shape's.
-        Group* node = ResolveGroupRef(name);
         std::unique_ptr<IPhysicsShape> shape(ResolvePhysicsShapeRef(shapeName, bodyMatrix));
         if (shape)
-            makeBody(node, shape.get());
+            makeBody(shape.get());
         else
             Y3DPrintPhysicsShapeNotResolved(shapeName);
     }
@@ -218,7 +230,7 @@ bool Y3DFile::ResolvePhysicsNodeRef(const CString& name)
             }
             compound->AddShape(shape.get(), index == 0 ? kIdentity : ownMatrix);
         }
-        makeBody(ResolveGroupRef(name), compound.get());
+        makeBody(compound.get());
     }
 
     uint8_t constraintCount;

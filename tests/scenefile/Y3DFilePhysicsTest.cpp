@@ -1,3 +1,4 @@
+#include "foundation/SMatrix.h"
 #include "physics/IPhysicsShape.h"
 #include "physics/PhysicsMotionState.h"
 #include "physics/PhysicsWorld.h"
@@ -213,6 +214,57 @@ physics-node empty
     btRigidBody* empty = Body("empty");
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(static_cast<btCompoundShape*>(empty->getCollisionShape())->getNumChildShapes(), 0);
+}
+
+// Two scenes of two files list the physics node "ball"; the second is loaded over the
+// first without a release. The ball's node keeps its one body: the body the node follows
+// is the one its name finds, which a script moves and reads.
+TEST_F(Y3DFilePhysicsTest, ANodeWithABodyGetsNoSecondOne)
+{
+    Write(R"(file common.y3d
+group ball
+  position 0 0 1
+physics-node ball
+  shape ball-sphere
+  constraint ball-hold
+  attr int points 5
+sphere-shape ball-sphere
+  size 0.5
+point ball-hold
+  pivot 0 0 0
+physics-node ghost
+  shape ball-sphere
+file a.y3d
+scene a
+  child ball
+  physics ball ghost
+file b.y3d
+scene b
+  child ball
+  physics ball ghost
+)");
+    ASSERT_TRUE(manager.LoadScene(CString("a")));
+    std::string printed = Printed([&] { ASSERT_TRUE(manager.LoadScene(CString("b"))); });
+    EXPECT_EQ(printed, "ERROR | y3d: record \"ball\": node \"ball\" has a body already; no "
+                       "second one is made\n");
+    // The body without a node is made again, as before.
+    EXPECT_EQ(World().GetRigidBodyCount(), 3);
+    EXPECT_EQ(World().constraints.size(), 1u) << "the refused body's constraint is not made";
+    btRigidBody* ball = Body("ball");
+    ASSERT_NE(ball, nullptr);
+    auto* ballState = static_cast<PhysicsMotionState*>(ball->getMotionState());
+    Group* node = manager.GetGroup(CString("ball"));
+    EXPECT_EQ(World().GetMotionStateOfNode(node), ballState);
+    EXPECT_EQ(ballState->attributes.length, 1u);
+
+    // Lifted to 5 m (its point pulls it back a little), the node follows the body its name
+    // finds.
+    const SMatrix lifted = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1}};
+    World().PlaceRigidBody(CString("ball"), lifted);
+    ball->activate(true);
+    World().Update(1.0f / 60.0f);
+    EXPECT_NEAR(node->GetLocal()[14], ball->getCenterOfMassPosition().z(), 1e-5f);
+    EXPECT_GT(node->GetLocal()[14], 3.0f);
 }
 
 TEST_F(Y3DFilePhysicsTest, BrokenRecordsAreRefusedWithALine)
