@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace Mox {
 
@@ -14,6 +15,8 @@ bool IsDotDot(const char* component, size_t length)
 
 } // namespace
 
+const char kNotAMediaName[] = "not a name inside the media folder";
+
 bool IsNameInsideFolder(const char* name, size_t length)
 {
     if (length == 0 || std::memchr(name, '\0', length) != nullptr)
@@ -25,6 +28,31 @@ bool IsNameInsideFolder(const char* name, size_t length)
         const char* componentEnd = slash ? slash : end;
         if (IsDotDot(component, size_t(componentEnd - component)))
             return false;
+        component = componentEnd + 1;
+    }
+    return true;
+}
+
+bool IsMediaName(const char* folder, const char* name, size_t length)
+{
+    if (!IsNameInsideFolder(name, length))
+        return false;
+    // The folder itself is the host's to choose, a link included.
+    std::string path(folder);
+    if (!path.empty() && path.back() != '/')
+        path.push_back('/');
+    const char* end = name + length;
+    for (const char* component = name; component < end;)
+    {
+        const char* slash = static_cast<const char*>(std::memchr(component, '/', end - component));
+        const char* componentEnd = slash ? slash : end;
+        path.append(component, size_t(componentEnd - component));
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0)
+            return true;
+        if (S_ISLNK(info.st_mode))
+            return false;
+        path.push_back('/');
         component = componentEnd + 1;
     }
     return true;

@@ -22,13 +22,6 @@ namespace Mox {
 
 namespace {
 
-// Image names come from scripts: they name files inside the media folder only, relative to
-// it as the names of the folder's index are.
-bool StaysInsideFolder(const char* name)
-{
-    return name[0] != '/' && IsNameInsideFolder(name, std::strlen(name));
-}
-
 // A page coordinate scaled so that the page's far edge is 32767.
 uint16_t PageCoordinate(uint32_t texel, uint32_t side)
 {
@@ -66,9 +59,10 @@ SImageResource* GuiCache::AddImageResource(const char* name)
         if (imageNames.data[index].IsEqual(name))
             return images.data[index];
     }
-    if (!StaysInsideFolder(name))
+    // Image names come from scripts: they name files inside the media folder only.
+    if (!IsMediaName(resourcePath.Data(), name, std::strlen(name)))
     {
-        SImageResourcePrintNotLoaded(name, "outside the media folder");
+        SImageResourcePrintNotLoaded(name, kNotAMediaName);
         return nullptr;
     }
     CString path = resourcePath;

@@ -15,9 +15,9 @@ PhysicsCar* Y3DFile::LoadPhysicsCarFromSettings(const CString& name)
     if (!renderManager)
         return nullptr;
     // The name comes from a script: it may not lead out of the media folder.
-    if (!IsNameInsideFolder(name.Data(), name.Length()))
+    if (!IsMediaName(mediaPath.Data(), name.Data(), name.Length()))
     {
-        VehicleSettingsError(name.Data(), "not a name inside the media folder");
+        VehicleSettingsError(name.Data(), kNotAMediaName);
         return nullptr;
     }
     CString path(mediaPath);

@@ -1,6 +1,7 @@
 #include "script/MoxLua.h"
 #include "foundation/Array.h"
 #include "foundation/CString.h"
+#include "foundation/NameInFolder.h"
 #include "foundation/ReadTextFile.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaCallback.h"
@@ -246,10 +247,20 @@ bool MoxLua::RunScript(const char* name, Y3DFile* scenes)
         }
         else
         {
-            CString path = scenes->GetMediaPath();
-            path.Add(name);
-            path.Add(".lua");
-            status = LoadScriptFile(luaState_, path.Data(), fileError);
+            const CString folder = scenes->GetMediaPath();
+            CString fileName(name);
+            fileName.Add(".lua");
+            CString path = folder;
+            path.Add(fileName);
+            // Script names come from scripts: they name files inside the media folder only.
+            if (IsMediaName(folder.Data(), fileName.Data(), fileName.Length()))
+                status = LoadScriptFile(luaState_, path.Data(), fileError);
+            else
+            {
+                std::snprintf(fileError, sizeof(fileError), "cannot open %s: %s", path.Data(),
+                              kNotAMediaName);
+                status = LUA_ERRFILE;
+            }
         }
     }
     if (fileError[0] != '\0')

@@ -1,4 +1,5 @@
 #include "sound/OpenALSoundManager.h"
+#include "foundation/NameInFolder.h"
 
 #include "sound/FfmpegSoundDecoder.h"
 #include "sound/OpenALOutput.h"
@@ -115,9 +116,16 @@ bool OpenALSoundManager::LoadSound(const char* name)
     // each frame must not pile up buffers: a loaded name is not loaded again.
     if (FindBuffer(name) != 0)
         return true;
+    CString fileName(name);
+    fileName.Add(".caf");
+    // Sound names come from scripts: they name files inside the media folder only.
+    if (!IsMediaName(mediaFolder_.data, fileName.data, fileName.length))
+    {
+        std::printf("ERROR: sound \"%s\" not loaded: %s\n", name, kNotAMediaName);
+        return false;
+    }
     CString path(mediaFolder_);
-    path.Add(name);
-    path.Add(".caf");
+    path.Add(fileName);
     if (!IsFile(path))
         return false;
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -316,14 +317,23 @@ TEST_F(GuiCacheTest, RegistrationFindsTheSameRecordAndLoadsOnce)
     EXPECT_EQ(cache().AddImageResource("once.png"), first);
     EXPECT_EQ(cache().images.length, 1u);
 
+    // A link may lead anywhere: refused like a name that climbs out. A leading "/" adds
+    // nothing to the folder's path.
+    std::filesystem::create_symlink("/etc/passwd", folder.File("linked.png"));
     testing::internal::CaptureStdout();
     EXPECT_EQ(cache().AddImageResource("../outside.png"), nullptr);
     EXPECT_EQ(cache().AddImageResource("/etc/passwd"), nullptr);
+    EXPECT_EQ(cache().AddImageResource("linked.png"), nullptr);
     EXPECT_EQ(cache().AddImageResource("missing.png"), nullptr);
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "ERROR: image \"../outside.png\" not loaded: outside the media folder\n"
-                       "ERROR: image \"/etc/passwd\" not loaded: outside the media folder\n"
+    EXPECT_EQ(printed, "ERROR: image \"../outside.png\" not loaded: not a name inside the media "
+                       "folder\n"
                        "ERROR: image \"" +
+                           folder.File("/etc/passwd") +
+                           "\" not loaded: cannot open it\n"
+                           "ERROR: image \"linked.png\" not loaded: not a name inside the media "
+                           "folder\n"
+                           "ERROR: image \"" +
                            folder.File("missing.png") + "\" not loaded: cannot open it\n");
     EXPECT_EQ(cache().images.length, 1u);
 }

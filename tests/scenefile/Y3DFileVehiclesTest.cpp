@@ -11,6 +11,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace Mox {
@@ -161,7 +162,11 @@ settings crlf.txt
         {"car", "ERROR | vehicle settings \"car\": cannot be read\n"}, // no extension added
         {"../car.txt",
          "ERROR | vehicle settings \"../car.txt\": not a name inside the media folder\n"},
+        // A link may lead anywhere: refused whatever it leads to.
+        {"linked.txt",
+         "ERROR | vehicle settings \"linked.txt\": not a name inside the media folder\n"},
     };
+    std::filesystem::create_symlink(Dir() + "/no-node.txt", Dir() + "/linked.txt");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

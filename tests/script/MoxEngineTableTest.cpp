@@ -10,6 +10,7 @@
 #include "support/PhysicsLevel.h"
 #include "support/QuadLevel.h"
 #include "support/ScriptCallRenderManager.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -223,6 +224,56 @@ TEST_F(RenderManagerScriptTest, ScriptsComeFromTheMediaFolder)
     EXPECT_EQ(Global("released"), "nil");
     manager.Release();
     EXPECT_EQ(Global("released"), "true");
+}
+
+// A script may import only scripts inside the game folder: a name that climbs out, or
+// that passes a link (which may lead anywhere), is refused in the words every name from
+// a script is refused with, and nothing of the file outside runs.
+TEST_F(RenderManagerScriptTest, ImportsStayInsideTheGameFolder)
+{
+    TempFolder outside("import-outside");
+    ASSERT_FALSE(outside.Path().empty());
+    {
+        std::ofstream(outside.File("evil.lua")) << "ran = (ran or '') .. 'x'\n";
+    }
+    const std::string climb =
+        "../" + std::filesystem::path(outside.Path()).filename().string() + "/evil";
+    std::filesystem::create_symlink(outside.File("evil.lua"), Dir() + "/linked.lua");
+    std::filesystem::create_directory_symlink(outside.Path(), Dir() + "/away");
+    WriteScript("inside", "inside = true");
+    std::filesystem::create_directory(Dir() + "/sub");
+    WriteScript("sub/deeper", "deeper = true");
+    manager.SetMediaPath(CString(Dir().c_str()), false);
+    WriteScript("game", "function release() end");
+    ASSERT_EQ(manager.LoadLuaScript("game"), 0);
+    lua_State* L = manager.GetMoxLua()->GetLuaState();
+
+    struct Case
+    {
+        std::string name;
+        bool runs;
+    };
+    const Case cases[] = {
+        {climb, false},           {"linked", false}, {"away/evil", false},
+        {"sub/../inside", false}, {"inside", true},  {"/sub/deeper", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        lua_pushstring(L, c.name.c_str());
+        lua_setglobal(L, "name");
+        ASSERT_EQ(luaL_dostring(L, "Mox:ImportScript(name)"), 0) << lua_tostring(L, -1);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (c.runs)
+            EXPECT_EQ(printed, "");
+        else
+            EXPECT_EQ(printed, "MoxLua-ERROR:\ncannot open " + Dir() + "/" + c.name +
+                                   ".lua: not a name inside the media folder\n");
+    }
+    EXPECT_EQ(Global("ran"), "nil") << "the file outside never ran";
+    EXPECT_EQ(Global("inside"), "true");
+    EXPECT_EQ(Global("deeper"), "true");
 }
 
 // A game as the host runs it: a media folder of scene files and a main script, a real

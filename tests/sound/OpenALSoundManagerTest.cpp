@@ -109,6 +109,10 @@ TEST_F(OpenALSoundManagerTest, RefusedClipsAreNotRemembered)
     WriteTone("three", 0.1, 440, {8000, 8000, 8000});
     std::ofstream(ClipPath("damaged")) << "not a clip";
     std::filesystem::create_directory(ClipPath("folder"));
+    // A name from a script that climbs out of the game folder, or passes a link, which may
+    // lead anywhere, is refused whatever it leads to.
+    WriteTone("good", 0.1, 440, {8000});
+    std::filesystem::create_symlink(ClipPath("good"), ClipPath("linked"));
     StartLoopback();
 
     struct Case
@@ -122,6 +126,8 @@ TEST_F(OpenALSoundManagerTest, RefusedClipsAreNotRemembered)
         {"three",
          "GetOpenALAudioData - Unsupported Format, channel count is greater than stereo\n"},
         {"damaged", "GetOpenALAudioData: ExtAudioFileOpenURL FAILED, Error = -"},
+        {"linked", "ERROR: sound \"linked\" not loaded: not a name inside the media folder\n"},
+        {"../good", "ERROR: sound \"../good\" not loaded: not a name inside the media folder\n"},
     };
     for (const Case& c : cases)
     {
