@@ -345,8 +345,8 @@ bool Y3DParseKind(const std::string& word, uint16_t& kind)
 namespace {
 
 // The names the record's lines used, marked with the line and the record that used them.
-void TakeNameUses(Y3DTypedRecord& typed, const std::string& user, int line,
-                  std::vector<Y3DNameUse>& uses)
+void TakeNameUses(Y3DTypedRecord& typed, const std::string& user, const std::string& source,
+                  int line, std::vector<Y3DNameUse>& uses)
 {
     const size_t first = uses.size();
     typed.TakeNameUses(uses);
@@ -354,13 +354,14 @@ void TakeNameUses(Y3DTypedRecord& typed, const std::string& user, int line,
     {
         uses[index].line = line;
         uses[index].user = user;
+        uses[index].source = source;
     }
 }
 
 } // namespace
 
 bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
-                         Y3DFolderSpec& folder, std::string& error)
+                         Y3DFolderSpec& folder, std::string& error, const std::string& sourceName)
 {
     std::istringstream lines(text);
     std::string line;
@@ -370,6 +371,8 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
     Y3DTextFileSpec* textFile = nullptr;
     // A typed record's payload is encoded into `record` once its block has ended.
     std::unique_ptr<Y3DTypedRecord> typed;
+    // Each description starts files of its own: its records never join another's file.
+    bool fileStarted = false;
     const auto fail = [&](const std::string& problem) {
         error = "line " + std::to_string(lineNumber) + ": " + problem;
         return false;
@@ -418,18 +421,31 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
         }
         else if (first == "file" || first == "raw")
         {
+            const Y3DFileSpec* earlier = nullptr;
+            for (const Y3DFileSpec& file : folder.files)
+                if (words.size() == 2 && file.name == words[1])
+                    earlier = &file;
             if (words.size() != 2 || words[1].empty())
                 problem = first + " takes one name";
+            // Written twice, the second would replace the first, whose records the index
+            // would still list.
+            else if (earlier)
+                problem = "file \"" + words[1] + "\" is started a second time (first at " +
+                          (earlier->source.empty() ? "" : earlier->source + " ") + "line " +
+                          std::to_string(earlier->line) + "): give each file one block";
             else
             {
                 folder.files.push_back({words[1], {}});
                 folder.files.back().raw = first == "raw";
+                folder.files.back().source = sourceName;
+                folder.files.back().line = lineNumber;
                 record = nullptr;
+                fileStarted = true;
             }
         }
-        else if (!folder.files.empty() && folder.files.back().raw && (statement || typedStart))
+        else if (fileStarted && folder.files.back().raw && (statement || typedStart))
             problem = first + " inside a raw file";
-        else if ((statement || typedStart) && folder.files.empty())
+        else if ((statement || typedStart) && !fileStarted)
             problem = first + " before any file line";
         else if (first == "record" || first == "script")
         {
@@ -438,6 +454,8 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
                                                     : ParseScriptLine(words, parsed, problem);
             if (parsedOk)
             {
+                parsed.source = sourceName;
+                parsed.line = lineNumber;
                 folder.files.back().records.push_back(parsed);
                 record = &folder.files.back().records.back();
             }
@@ -448,21 +466,34 @@ bool Y3DParseDescription(const std::string& text, const std::string& baseFolder,
             typed = Y3DStartTypedRecord(words, baseFolder, parsed, problem);
             if (typed)
             {
+                parsed.source = sourceName;
+                parsed.line = lineNumber;
                 folder.files.back().records.push_back(parsed);
                 record = &folder.files.back().records.back();
             }
         }
-        else if (!folder.files.empty() && folder.files.back().raw)
+        else if (fileStarted && folder.files.back().raw)
             AddPayloadLine(words, baseFolder, folder.files.back().bytes, problem);
         else if (!record)
             problem = "\"" + first + "\" outside a record";
         else if (typed)
         {
             typed->AddLine(words, problem);
-            TakeNameUses(*typed, record->name, lineNumber, folder.nameUses);
+            TakeNameUses(*typed, record->name, sourceName, lineNumber, folder.nameUses);
         }
         else
+        {
+            const bool wasEmpty = record->payload.empty();
             AddPayloadLine(words, baseFolder, record->payload, problem);
+            // The player reads a .lua file past a first line of "#" (a "#!" line), but loads
+            // a script record as it stands, and Lua stops at the "#".
+            if (problem.empty() && wasEmpty && record->kind == kY3DScriptChunk &&
+                !record->payload.empty() && record->payload[0] == '#')
+                folder.warnings.push_back(
+                    Y3DPlace(sourceName, lineNumber) + "script \"" + record->name +
+                    "\" starts with \"#\", which the player does not load in a script record "
+                    "(unexpected symbol near '#'); only a .lua file may start so");
+        }
         if (!problem.empty())
             return fail(problem);
     }

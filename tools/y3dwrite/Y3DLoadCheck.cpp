@@ -5,7 +5,11 @@
 #include "scenefile/Y3DPayload.h"
 #include "scenefile/Y3DRecordKinds.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace Mox {
@@ -81,6 +85,48 @@ bool IsPhysicsNodeKind(uint16_t kind)
     return kind == kY3DPhysicsNode;
 }
 
+bool IsNodeKind(uint16_t kind)
+{
+    return kind >= kY3DGroupNode && kind <= kY3DLastNode;
+}
+
+bool IsShapeKind(uint16_t kind)
+{
+    return kind >= kY3DBoxShape && kind <= kY3DTriangleMeshShape && (kind & 0xFF) == 0;
+}
+
+// The shape names of a physics node record; false when it cannot be read so far.
+bool ReadShapeNames(const Y3DRecordSpec& physicsNode, std::vector<std::string>& shapes)
+{
+    RecordReader reader(physicsNode.payload);
+    int8_t flag;
+    float value;
+    bool read = reader.Payload().ReadI8(flag) && reader.Payload().ReadI8(flag);
+    for (int index = 0; read && index < 5; ++index)
+        read = reader.Payload().ReadF32(value);
+    return read && reader.Names(1, shapes);
+}
+
+// The 12 matrix floats of a record, after `skip` bytes.
+bool ReadMatrixRows(const Y3DRecordSpec& record, unsigned int skip, float (&rows)[12])
+{
+    RecordReader reader(record.payload);
+    if (!reader.Payload().Skip(skip))
+        return false;
+    for (float& value : rows)
+        if (!reader.Payload().ReadF32(value))
+            return false;
+    return true;
+}
+
+std::string PositionText(const float (&rows)[12])
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "(%g, %g, %g)", double(rows[3]), double(rows[7]),
+                  double(rows[11]));
+    return text;
+}
+
 // "line N: " of the first use by `user` of `name` as a name of that kind, or nothing.
 std::string LineOfUse(const Y3DFolderSpec& folder, const std::string& user, Y3DNameKind kind,
                       const std::string& name, unsigned int occurrence = 0)
@@ -90,7 +136,7 @@ std::string LineOfUse(const Y3DFolderSpec& folder, const std::string& user, Y3DN
         if (use.user != user || use.kind != kind || (!name.empty() && use.name != name))
             continue;
         if (occurrence-- == 0)
-            return use.line > 0 ? "line " + std::to_string(use.line) + ": " : std::string();
+            return Y3DPlace(use.source, use.line);
     }
     return std::string();
 }
@@ -206,6 +252,90 @@ std::vector<std::string> Y3DUndrawnSubmeshes(const Y3DFolderSpec& folder)
                 if (!payload.Skip(uint64_t(vertexCount) * stride) ||
                     !payload.Skip(uint64_t(indexCount) * GetIndexSize(uint8_t(indexByte))))
                     break;
+            }
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> Y3DDroppedShapePositions(const Y3DFolderSpec& folder)
+{
+    std::vector<std::string> lines;
+    for (const Y3DFileSpec& file : folder.files)
+    {
+        for (const Y3DRecordSpec& body : file.records)
+        {
+            if (body.kind != kY3DPhysicsNode ||
+                FirstRecord(folder, body.name, IsPhysicsNodeKind) != &body)
+                continue;
+            const Y3DRecordSpec* node = FirstRecord(folder, body.name, IsNodeKind);
+            std::vector<std::string> shapes;
+            if (!node || !ReadShapeNames(body, shapes) || shapes.empty())
+                continue;
+            const Y3DRecordSpec* shape = FirstRecord(folder, shapes[0], IsShapeKind);
+            float nodeRows[12];
+            float shapeRows[12];
+            // The visible byte comes before a node's matrix. A shape given no position (the
+            // identity), or the node's own, loses nothing.
+            constexpr float kIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+            if (!shape || !ReadMatrixRows(*node, 1, nodeRows) ||
+                !ReadMatrixRows(*shape, 0, shapeRows) ||
+                std::equal(std::begin(nodeRows), std::end(nodeRows), std::begin(shapeRows)) ||
+                std::equal(std::begin(kIdentityRows), std::end(kIdentityRows),
+                           std::begin(shapeRows)))
+                continue;
+            lines.push_back(LineOfUse(folder, body.name, Y3DNameKind::Shape, shapes[0]) +
+                            "physics node \"" + body.name + "\" starts where node \"" + node->name +
+                            "\" is, at " + PositionText(nodeRows) + ": the position " +
+                            PositionText(shapeRows) + " of its first shape \"" + shapes[0] +
+                            "\" is dropped" +
+                            (shapes.size() > 1 ? ", and its other shapes are placed relative to "
+                                                 "the body"
+                                               : ""));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> Y3DPhysicsNodesOfTwoScenes(const Y3DFolderSpec& folder)
+{
+    struct Lister
+    {
+        std::string scene;
+        std::string file;
+    };
+    // The scene that first lists each physics node.
+    std::map<std::string, Lister> listedBy;
+    std::vector<std::string> lines;
+    for (const Y3DFileSpec& file : folder.files)
+    {
+        for (const Y3DRecordSpec& scene : file.records)
+        {
+            if (scene.kind != kY3DScene)
+                continue;
+            RecordReader reader(scene.payload);
+            std::vector<std::string> children;
+            std::vector<std::string> bodies;
+            if (!reader.Names(2, children) || !reader.Names(2, bodies))
+                continue;
+            std::set<std::string> seen;
+            for (const std::string& body : bodies)
+            {
+                if (!seen.insert(body).second)
+                    continue;
+                const auto [at, isNew] = listedBy.try_emplace(body, Lister{scene.name, file.name});
+                if (isNew || at->second.scene == scene.name)
+                    continue;
+                const bool hasNode = FirstRecord(folder, body, IsNodeKind) != nullptr;
+                lines.push_back(
+                    LineOfUse(folder, scene.name, Y3DNameKind::PhysicsNode, body) +
+                    "physics node \"" + body + "\" is listed by scene \"" + at->second.scene +
+                    "\" in " + at->second.file + " and again by scene \"" + scene.name + "\" in " +
+                    file.name + ": loaded one over the other without a release, " +
+                    (hasNode
+                         ? "the second makes no body, and node \"" + body + "\" keeps the first's"
+                         : "each makes a body of that name, and only the first is found "
+                           "by it"));
             }
         }
     }

@@ -18,4 +18,15 @@ std::vector<std::string> Y3DDroppedConstraints(const Y3DFolderSpec& folder);
 // A submesh with 32-bit indices, which the player loads and never draws.
 std::vector<std::string> Y3DUndrawnSubmeshes(const Y3DFolderSpec& folder);
 
+// A physics node that has a node of its name starts where that node is: the position (the
+// matrix) of its first shape is dropped, and later shapes of a compound are placed
+// relative to the body. Named, at the physics node's shape line, when the shape was given
+// a position (or matrix) other than the node's.
+std::vector<std::string> Y3DDroppedShapePositions(const Y3DFolderSpec& folder);
+
+// A physics node on the physics lines of two scenes: loaded one over the other without a
+// release, a node's body is made once only (and a body without a node twice). Named at the
+// second scene's physics line.
+std::vector<std::string> Y3DPhysicsNodesOfTwoScenes(const Y3DFolderSpec& folder);
+
 } // namespace Mox

@@ -60,21 +60,27 @@ std::string LookupWord(uint16_t kind)
 
 std::vector<std::string> Y3DDoubleDefinitions(const Y3DFolderSpec& folder)
 {
-    // Where each name of each lookup was first defined: the record the loader will take.
-    std::map<std::pair<std::string, std::string>, std::string> first;
+    // Where each name of each lookup was defined before: the first is the record the
+    // loader takes, except for scripts, where the last one read wins.
+    std::map<std::pair<std::string, std::string>, std::string> before;
     std::vector<std::string> lines;
     for (const Y3DFileSpec& file : folder.files)
         for (const Y3DRecordSpec& record : file.records)
         {
             const std::string word = LookupWord(record.kind);
-            const auto [at, isNew] = first.try_emplace({word, record.name}, file.name);
+            const bool script = record.kind == kY3DScriptChunk;
+            const auto [at, isNew] = before.try_emplace({word, record.name}, file.name);
             if (isNew)
                 continue;
             const std::string where = at->second == file.name
                                           ? "twice in " + file.name
                                           : "in " + at->second + " and again in " + file.name;
-            lines.push_back(word + " \"" + record.name + "\" is defined " + where +
-                            "; the player uses the first for both");
+            lines.push_back(Y3DPlace(record.source, record.line) + word + " \"" + record.name +
+                            "\" is defined " + where +
+                            (script ? "; the player runs the later one"
+                                    : "; the player uses the first for both"));
+            if (script)
+                at->second = file.name;
         }
     return lines;
 }
@@ -93,7 +99,7 @@ std::vector<std::string> Y3DUndefinedNames(const Y3DFolderSpec& folder)
     {
         if (defined.count({use.kind, use.name}) != 0)
             continue;
-        lines.push_back("line " + std::to_string(use.line) + ": \"" + use.user + "\" uses " +
+        lines.push_back(Y3DPlace(use.source, use.line) + "\"" + use.user + "\" uses " +
                         kKindWords[size_t(use.kind)] + " \"" + use.name +
                         "\", which nothing in the description defines");
     }

@@ -110,6 +110,16 @@ std::vector<uint8_t> Y3DWriter::EncodeIndex(const std::vector<Y3DIndexEntry>& en
     return index.bytes;
 }
 
+std::string Y3DPlace(const std::string& source, int line)
+{
+    std::string place;
+    if (!source.empty())
+        place = source + ": ";
+    if (line > 0)
+        place += "line " + std::to_string(line) + ": ";
+    return place;
+}
+
 bool Y3DWriter::WriteFolder(const Y3DFolderSpec& folderPlan, const std::string& folder,
                             std::string& error) const
 {

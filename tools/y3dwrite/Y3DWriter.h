@@ -24,6 +24,9 @@ struct Y3DRecordSpec
     std::string name;
     std::vector<uint8_t> payload;
     Y3DStorage storage = Y3DStorage::Plain;
+    // Where a description started it, for warnings: the description's name and line.
+    std::string source = {};
+    int line = 0;
 };
 
 // One scene file: its name under the media folder (sub-folders allowed) and its records.
@@ -35,6 +38,9 @@ struct Y3DFileSpec
     std::vector<Y3DRecordSpec> records;
     bool raw = false;
     std::vector<uint8_t> bytes = {};
+    // Where a description started it: the description's name and line.
+    std::string source = {};
+    int line = 0;
 };
 
 // One record entry of an index file.
@@ -79,7 +85,12 @@ struct Y3DNameUse
     std::string user;
     Y3DNameKind kind = Y3DNameKind::Node;
     std::string name;
+    std::string source = {}; // the description's name, when it was given one
 };
+
+// "SOURCE: line N: ", the place a warning starts with; either part is left out when not
+// known.
+std::string Y3DPlace(const std::string& source, int line);
 
 // A media folder to write: its scene files, whether "out.indx" lists them, the text files
 // beside them (never indexed), and the names its typed records use.
@@ -89,6 +100,8 @@ struct Y3DFolderSpec
     bool writeIndex = false;
     std::vector<Y3DTextFileSpec> textFiles;
     std::vector<Y3DNameUse> nameUses;
+    // What the descriptions' own lines gave cause to warn of, each with its place.
+    std::vector<std::string> warnings;
 };
 
 // Encodes records, scene files and index files in the container layout and writes them.

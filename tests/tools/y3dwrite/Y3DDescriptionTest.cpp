@@ -3,10 +3,12 @@
 
 #include "y3dwrite/Y3DDescription.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using Mox::Y3DFolderSpec;
 using Mox::Y3DStorage;
@@ -126,6 +128,50 @@ TEST_F(Y3DDescriptionTest, ErrorsNameTheLine)
         EXPECT_FALSE(Mox::Y3DParseDescription(c.text, Dir(), folder, error));
         EXPECT_EQ(error.substr(0, c.error.size()), c.error);
     }
+}
+
+// The player skips a first "#" line of a .lua file only: a script record that starts with
+// one fails to load, and y3dwrite says so at the line that put the "#" first.
+TEST_F(Y3DDescriptionTest, ScriptRecordsStartingWithAHashAreNamed)
+{
+    std::ofstream(Dir() + "/run.lua") << "#!/usr/bin/env lua\nprint('hi')\n";
+    std::ofstream(Dir() + "/plain.lua") << "print('hi')\n# not first\n";
+    const std::string warning = "script \"%s\" starts with \"#\", which the player does not "
+                                "load in a script record (unexpected symbol near '#'); only a "
+                                ".lua file may start so";
+    const auto named = [&](const std::string& place, const char* name) {
+        char text[256];
+        std::snprintf(text, sizeof(text), warning.c_str(), name);
+        return place + text;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"an included file", "script game\n  include run.lua\n", {named("line 3: ", "game")}},
+        {"a text line", "script game plain\n  text \"#x\"\n", {named("line 3: ", "game")}},
+        {"a raw record", "record script game\n  text \"#\"\n", {named("line 3: ", "game")}},
+        {"after the first line", "script game\n  include plain.lua\n  include run.lua\n", {}},
+        {"another kind of record", "record mesh m\n  include run.lua\n", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Y3DFolderSpec folder;
+        std::string error;
+        ASSERT_TRUE(Mox::Y3DParseDescription("file s.y3d\n" + c.lines, Dir(), folder, error))
+            << error;
+        EXPECT_EQ(folder.warnings, c.expected);
+    }
+    // With the description's name, the warning names it too.
+    Y3DFolderSpec folder;
+    std::string error;
+    ASSERT_TRUE(Mox::Y3DParseDescription("file s.y3d\nscript game\n  include run.lua\n", Dir(),
+                                         folder, error, "game.txt"));
+    EXPECT_EQ(folder.warnings, std::vector<std::string>{named("game.txt: line 3: ", "game")});
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,12 +30,26 @@ protected:
     // written as NAME in the test's folder, its files going to out/.
     std::string CommandWarnings(const std::string& name, const std::string& text)
     {
-        const std::string description = Dir() + "/" + name;
-        std::ofstream(description) << text;
+        return CommandWarnings({{name, text}});
+    }
+
+    // The same for several descriptions given to one run, in order; `status` is the
+    // command's exit status.
+    std::string CommandWarnings(const std::vector<std::pair<std::string, std::string>>& files,
+                                int status = 0)
+    {
+        std::string command = std::string(Y3DWRITE_COMMAND) + " --index";
+        for (const auto& [name, text] : files)
+        {
+            const std::string description = Dir() + "/" + name;
+            std::filesystem::create_directories(std::filesystem::path(description).parent_path());
+            std::ofstream(description) << text;
+            command += " " + description;
+        }
         const std::string warnings = Dir() + "/warnings.txt";
-        const std::string command =
-            std::string(Y3DWRITE_COMMAND) + " " + description + " " + Dir() + "/out 2>" + warnings;
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        command += " " + Dir() + "/out 2>" + warnings;
+        const int result = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(result) ? WEXITSTATUS(result) : -1, status) << command;
         std::ifstream in(warnings);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
@@ -121,28 +137,35 @@ TEST_F(Y3DNameCheckTest, ANameDefinedTwiceIsReportedWithTheFilesOfBoth)
     const Case cases[] = {
         {kComplete, {}},
         {"file level1.y3d\ngroup floor\nfile level2.y3d\ngroup floor\n",
-         {"node \"floor\" is defined in level1.y3d and again in level2.y3d; the player uses the "
-          "first for both"}},
+         {"line 4: node \"floor\" is defined in level1.y3d and again in level2.y3d; the player "
+          "uses the first for both"}},
         // One lookup finds every kind of node, and every kind of shape.
         {"file a.y3d\ngroup floor\nfile b.y3d\ngeometry floor\n",
-         {"node \"floor\" is defined in a.y3d and again in b.y3d; the player uses the first for "
-          "both"}},
+         {"line 4: node \"floor\" is defined in a.y3d and again in b.y3d; the player uses the "
+          "first for both"}},
         {"file a.y3d\nbox-shape s\n  size 1 1 1\nfile b.y3d\nsphere-shape s\n  size 1\n",
-         {"shape \"s\" is defined in a.y3d and again in b.y3d; the player uses the first for "
-          "both"}},
-        {"file a.y3d\nmesh m\nmesh m\n",
-         {"mesh \"m\" is defined twice in a.y3d; the player uses the first for both"}},
-        {"file a.y3d\nmaterial paint\nfile b.y3d\nmaterial paint\nfile c.y3d\nmaterial paint\n",
-         {"material \"paint\" is defined in a.y3d and again in b.y3d; the player uses the first "
-          "for both",
-          "material \"paint\" is defined in a.y3d and again in c.y3d; the player uses the first "
+         {"line 5: shape \"s\" is defined in a.y3d and again in b.y3d; the player uses the first "
           "for both"}},
-        {"file a.y3d\nscene level\nfile b.y3d\nrecord scene level\n",
-         {"scene \"level\" is defined in a.y3d and again in b.y3d; the player uses the first for "
-          "both"}},
-        {"file a.y3d\nrecord 77 blob\nfile b.y3d\nrecord 77 blob\n",
-         {"record of kind 77 \"blob\" is defined in a.y3d and again in b.y3d; the player uses "
+        {"file a.y3d\nmesh m\nmesh m\n",
+         {"line 3: mesh \"m\" is defined twice in a.y3d; the player uses the first for both"}},
+        {"file a.y3d\nmaterial paint\nfile b.y3d\nmaterial paint\nfile c.y3d\nmaterial paint\n",
+         {"line 4: material \"paint\" is defined in a.y3d and again in b.y3d; the player uses "
+          "the first for both",
+          "line 6: material \"paint\" is defined in a.y3d and again in c.y3d; the player uses "
           "the first for both"}},
+        {"file a.y3d\nscene level\nfile b.y3d\nrecord scene level\n",
+         {"line 4: scene \"level\" is defined in a.y3d and again in b.y3d; the player uses the "
+          "first for both"}},
+        {"file a.y3d\nrecord 77 blob\nfile b.y3d\nrecord 77 blob\n",
+         {"line 4: record of kind 77 \"blob\" is defined in a.y3d and again in b.y3d; the "
+          "player uses the first for both"}},
+        // Of two script records the player runs the one it reads last.
+        {"file a.y3d\nscript main plain\n  text x\nfile b.y3d\nscript main\n  text y\n"
+         "file c.y3d\nscript main\n  text z\n",
+         {"line 5: script \"main\" is defined in a.y3d and again in b.y3d; the player runs the "
+          "later one",
+          "line 8: script \"main\" is defined in b.y3d and again in c.y3d; the player runs the "
+          "later one"}},
         // A node and its body share a name on purpose: different lookups never collide.
         {"file a.y3d\ngroup crate\nphysics-node crate\nfile b.y3d\nmesh crate\n", {}},
     };
@@ -163,7 +186,7 @@ TEST_F(Y3DNameCheckTest, TheCommandWarnsOfANameDefinedTwice)
                                             "file level2.y3d\n"
                                             "group floor\n"),
               "y3dwrite: warning: " + Dir() +
-                  "/levels.txt: node \"floor\" is defined in level1.y3d and again in "
+                  "/levels.txt: line 4: node \"floor\" is defined in level1.y3d and again in "
                   "level2.y3d; the player uses the first for both\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(Dir() + "/out/level2.y3d"));
 }
@@ -177,6 +200,52 @@ TEST_F(Y3DNameCheckTest, TheCommandWarnsAndStillWritesTheFiles)
                   "/level.txt: line 3: \"paint\" uses texture \"tiles\", which nothing in "
                   "the description defines\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(Dir() + "/out/level.y3d"));
+}
+
+// One game of several descriptions in one run: names are checked across all of them,
+// each warning names its description and line, and out.indx lists every file.
+TEST_F(Y3DNameCheckTest, SeveralDescriptionsMakeOneGame)
+{
+    const std::string printed = CommandWarnings({{"common.txt", "file common.y3d\n"
+                                                                "texture tiles\n"
+                                                                "  solid 1 1 0xFFFFFFFF\n"
+                                                                "font hud\n"
+                                                                "  glyph 65 1 1 1 0 1\n"},
+                                                 {"levels/seg1.txt", "file seg1.y3d\n"
+                                                                     "scene seg1\n"
+                                                                     "  child floor\n"
+                                                                     "group floor\n"
+                                                                     "material paint\n"
+                                                                     "  base tiles\n"
+                                                                     "  lightmap shade\n"},
+                                                 {"levels/seg2.txt", "# the second piece\n"
+                                                                     "file seg2.y3d\n"
+                                                                     "scene seg2\n"
+                                                                     "  child floor\n"
+                                                                     "group floor\n"}});
+    EXPECT_EQ(printed, "y3dwrite: warning: " + Dir() +
+                           "/levels/seg1.txt: line 7: \"paint\" uses texture \"shade\", which "
+                           "nothing in the description defines\n"
+                           "y3dwrite: warning: " +
+                           Dir() +
+                           "/levels/seg2.txt: line 5: node \"floor\" is defined in seg1.y3d and "
+                           "again in seg2.y3d; the player uses the first for both\n");
+    Mox::Y3DFile index(nullptr);
+    index.SetMediaPath(Mox::CString((Dir() + "/out").c_str()), false);
+    EXPECT_EQ(FileNames(index), (std::vector<std::string>{"common.y3d", "seg1.y3d", "seg2.y3d"}));
+
+    // A file that two descriptions start would be written twice, the second over the first.
+    const std::string refused = CommandWarnings(
+        {{"a.txt", "file same.y3d\ngroup a\n"}, {"b.txt", "\nfile same.y3d\ngroup b\n"}}, 1);
+    EXPECT_EQ(refused, "y3dwrite: " + Dir() +
+                           "/b.txt: line 2: file \"same.y3d\" is started a "
+                           "second time (first at " +
+                           Dir() + "/a.txt line 1): give each file one block\n");
+    // A description's records go to its own files: one without a file line of its own
+    // does not add to the last file of the one before.
+    const std::string noFile =
+        CommandWarnings({{"a.txt", "file one.y3d\ngroup a\n"}, {"b.txt", "group b\n"}}, 1);
+    EXPECT_EQ(noFile, "y3dwrite: " + Dir() + "/b.txt: line 1: group before any file line\n");
 }
 
 } // namespace
