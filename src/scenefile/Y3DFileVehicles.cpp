@@ -17,7 +17,7 @@ PhysicsCar* Y3DFile::LoadPhysicsCarFromSettings(const CString& name)
     // The name comes from a script: it may not lead out of the media folder.
     if (!IsMediaName(mediaPath.Data(), name.Data(), name.Length()))
     {
-        VehicleSettingsError(name.Data(), kNotAMediaName);
+        VehicleSettingsError(name.Data(), "%s", kNotAMediaName);
         return nullptr;
     }
     CString path(mediaPath);
