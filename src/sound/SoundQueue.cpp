@@ -19,45 +19,39 @@ void SoundQueue::Play(unsigned int index, bool loop)
     if (index >= buffers.length)
         return;
 
-    // A started queue whose last clip ended without looping has a stopped
-    // source: the finished clips must leave its queue first, or restarting
-    // would play them again ahead of the new one.
-    bool restart = false;
-    if (flags & kPlayingFlag)
-    {
-        ALint sourceState = AL_STOPPED;
-        alGetSourcei(sourceId, AL_SOURCE_STATE, &sourceState);
-        if (sourceState == AL_STOPPED)
-        {
-            UnqueueProcessed();
-            restart = true;
-        }
-    }
-
-    ALuint clip = buffers.data[index];
-    alSourceQueueBuffers(sourceId, 1, &clip);
     if (loop)
         flags |= kLoopLastFlag;
     else
         flags &= ~kLoopLastFlag;
+    const uint32_t clip = buffers.data[index];
 
     if (!(flags & kPlayingFlag))
     {
+        // Stop left the source's queue empty: the clip is the only one, and loops as asked
+        // whatever looping the source was left with.
         alSourcef(sourceId, AL_GAIN, gain);
-        alSourcePlay(sourceId);
+        StartAlone(clip, loop);
         flags |= kPlayingFlag;
+        return;
     }
-    else if (restart)
+
+    // A started queue whose last clip ended without looping has a stopped source: the
+    // finished clips must leave its queue first, or restarting would play them again ahead
+    // of the new one.
+    ALint sourceState = AL_PLAYING;
+    alGetSourcei(sourceId, AL_SOURCE_STATE, &sourceState);
+    if (sourceState == AL_STOPPED)
     {
-        // The new clip is alone in the queue, so it is the last one.
-        alSourcei(sourceId, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-        alSourcePlay(sourceId);
+        uint32_t lastFinished = 0;
+        UnqueueProcessed(lastFinished);
+        StartAlone(clip, loop);
+        return;
     }
-    else
-    {
-        // A looping clip would never end and let the queue move on.
-        alSourcei(sourceId, AL_LOOPING, AL_FALSE);
-    }
+
+    ALuint queued = clip;
+    alSourceQueueBuffers(sourceId, 1, &queued);
+    // A looping clip would never end and let the queue move on.
+    alSourcei(sourceId, AL_LOOPING, AL_FALSE);
 }
 
 void SoundQueue::Stop()
@@ -72,12 +66,18 @@ void SoundQueue::Update(float seconds)
     if (!(flags & kPlayingFlag))
         return;
 
-    if (UnqueueProcessed() > 0)
+    uint32_t lastFinished = 0;
+    if (UnqueueProcessed(lastFinished) > 0 && (flags & kLoopLastFlag))
     {
         ALint queued = 0;
         alGetSourcei(sourceId, AL_BUFFERS_QUEUED, &queued);
-        if ((flags & kLoopLastFlag) && queued == 1)
+        if (queued == 1)
             alSourcei(sourceId, AL_LOOPING, AL_TRUE);
+        // Every clip ended since the last update: the frames stopped (a minimised window,
+        // a long load) while the last one played, so nothing told it to loop. It is the
+        // one to loop, from its start.
+        else if (queued == 0)
+            StartAlone(lastFinished, true);
     }
 
     if (flags & kFadingInFlag)
@@ -131,7 +131,7 @@ bool SoundQueue::IsPlaying()
     return (flags & kPlayingFlag) != 0;
 }
 
-int SoundQueue::UnqueueProcessed()
+int SoundQueue::UnqueueProcessed(uint32_t& lastFinished)
 {
     ALint processed = 0;
     alGetSourcei(sourceId, AL_BUFFERS_PROCESSED, &processed);
@@ -139,7 +139,16 @@ int SoundQueue::UnqueueProcessed()
         return 0;
     std::vector<ALuint> finished(size_t(processed), 0);
     alSourceUnqueueBuffers(sourceId, processed, finished.data());
+    lastFinished = finished.back();
     return processed;
+}
+
+void SoundQueue::StartAlone(uint32_t clip, bool loop)
+{
+    ALuint queued = clip;
+    alSourceQueueBuffers(sourceId, 1, &queued);
+    alSourcei(sourceId, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    alSourcePlay(sourceId);
 }
 
 float SoundQueue::FadeRemaining() const

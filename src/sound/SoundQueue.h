@@ -25,9 +25,13 @@ public:
     // The OpenAL source belongs to the manager, which deletes it.
     ~SoundQueue() override = default;
 
+    // Starting from silence the clip loops as `loop` says; while a clip sounds it is
+    // queued behind it, and `loop` says whether it loops once it is the last.
     void Play(unsigned int index, bool loop) override;
     // Empties the source's queue; a running fade stays pending.
     void Stop() override;
+    // A queue whose last clip should loop but ran dry between two updates starts that clip
+    // again, looping.
     void Update(float seconds) override;
     void FadeIn(float seconds) override;
     void FadeOut(float seconds) override;
@@ -46,8 +50,10 @@ public:
 
 private:
     // Takes the clips that finished off the front of the source's queue;
-    // answers how many there were.
-    int UnqueueProcessed();
+    // answers how many there were, and names the last of them in `lastFinished`.
+    int UnqueueProcessed(uint32_t& lastFinished);
+    // Queues `clip` on the source, whose queue is empty, and starts it.
+    void StartAlone(uint32_t clip, bool loop);
     // Where a fade of `fadeDuration` stands: 1 at its start, 0 at its end.
     float FadeRemaining() const;
 };

@@ -58,10 +58,12 @@ TEST_F(SoundQueueTest, PlaysClipsInOrderAndLoopsTheLast)
         std::string heard;
     };
     const Case cases[] = {
-        // The source was made looping: a lone clip loops even without loop.
-        {"one clip", {{0, false}}, "aaaaaaaaa"},
+        // Started from silence, a clip loops only when asked to.
+        {"one clip looping", {{0, true}}, "aaaaaaaaa"},
+        {"one clip once", {{0, false}}, "aaa------"},
         {"two, last looping", {{0, true}, {1, true}}, "aaabbbbbbbbb"},
         {"two, last once", {{0, true}, {1, false}}, "aaabbb------"},
+        {"intro once, then a loop", {{0, false}, {1, true}}, "aaabbbbbbbbb"},
         {"three at once", {{0, true}, {1, true}, {2, true}}, "aaabbbcccccc"},
         // Play while playing queues its clip again, however often it is called.
         {"one clip three times", {{0, false}, {0, false}, {0, false}}, "aaaaaaaaa---"},
@@ -110,7 +112,7 @@ TEST_F(SoundQueueTest, AQueueThatFellSilentStartsAgainOnPlay)
     EXPECT_EQ(Heard(Run(0.9)), "aaabbbbbb");
 }
 
-TEST_F(SoundQueueTest, PlayAfterStopKeepsTheLoopingItLastHad)
+TEST_F(SoundQueueTest, PlayAfterStopLoopsAsItsArgumentSays)
 {
     SoundQueue* queue = Create();
     queue->Play(0, true);
@@ -121,10 +123,48 @@ TEST_F(SoundQueueTest, PlayAfterStopKeepsTheLoopingItLastHad)
     EXPECT_EQ(SourceInt(queue, AL_BUFFERS_QUEUED), 0);
     EXPECT_EQ(Heard(Run(0.2)), "--");
 
-    // Looping was last switched off, and a start from Stop leaves it so.
+    // Looping was last switched off, which does not carry over to the next start.
     queue->Play(2, true);
+    EXPECT_EQ(Heard(Run(0.6)), "cccccc");
+    EXPECT_TRUE(queue->IsPlaying());
+    queue->Stop();
+    queue->Play(2, false);
     EXPECT_EQ(Heard(Run(0.6)), "ccc---");
     EXPECT_TRUE(queue->IsPlaying());
+}
+
+// The frames may stop for seconds (a minimised window, a long load) while the mixer plays
+// on: a queue whose last clip should loop sounds again, that clip looping, from the first
+// frame after the gap, however many clips ended during it.
+TEST_F(SoundQueueTest, ALoopingQueueSoundsAgainAfterAGapBetweenFrames)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<unsigned int, bool>> plays;
+        std::string heardInGap; // from 0.1 s on, when the gap starts, for 1.2 s
+        std::string heardAfter;
+    };
+    const Case cases[] = {
+        {"intro and loop", {{0, true}, {1, true}}, "aabbb-------", "bbbbbb"},
+        {"three clips", {{0, true}, {1, true}, {2, true}}, "aabbbccc----", "cccccc"},
+        {"intro once, loop", {{0, false}, {1, true}}, "aabbb-------", "bbbbbb"},
+        {"one clip looping", {{0, true}}, "aaaaaaaaaaaa", "aaaaaa"},
+        {"last clip once", {{0, true}, {1, false}}, "aabbb-------", "------"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SoundQueue* queue = Create();
+        for (const auto& play : c.plays)
+            queue->Play(play.first, play.second);
+        Run(0.1);
+        // One frame of 1.2 s: the update comes before every clip but the one looping ended.
+        EXPECT_EQ(Heard(Run(1.2, kIdentity, 1.2f)), c.heardInGap);
+        EXPECT_EQ(Heard(Run(0.6)), c.heardAfter);
+        EXPECT_TRUE(queue->IsPlaying());
+        queue->Stop();
+    }
 }
 
 TEST_F(SoundQueueTest, FadeOutRunsDownFromTheGainAndStops)
