@@ -1,5 +1,6 @@
 #include "render/IRenderManager.h"
 #include "foundation/FMath.h"
+#include "foundation/SMatrix.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiCache.h"
 #include "gui/GuiCacheImage.h"
@@ -506,6 +507,9 @@ void IRenderManager::SetSoundManager(ISoundManager* manager)
     if (!soundManager)
     {
         soundManager.reset(manager);
+        // The manager is ours and goes before this object does.
+        if (manager)
+            manager->currentListener = [this](float* listener) { CurrentListener(listener); };
         return;
     }
     if (manager == soundManager.get())
@@ -545,6 +549,14 @@ ISoundSource* IRenderManager::CreateSceneSound(const CString& name)
 ISoundQueue* IRenderManager::CreateSoundQueue(const Array<CString, false, false>& names)
 {
     return soundManager ? soundManager->CreateSoundQueue(names) : nullptr;
+}
+
+void IRenderManager::CurrentListener(float* listener)
+{
+    if (root && camera)
+        SMatrixSet(camera->GetLocal(), listener);
+    else
+        SMatrixSetIdentity(listener);
 }
 
 void IRenderManager::SetMasterGain(float gain)

@@ -179,6 +179,9 @@ public:
     virtual ISoundSource* CreateSound(const CString& name);
     virtual ISoundQueue* CreateSoundQueue(const Array<CString, false, false>& names);
     virtual void SetMasterGain(float gain);
+    // The sound listener's matrix now: the camera's local matrix while a scene with a
+    // camera is drawn, else the identity.
+    void CurrentListener(float* listener);
     // Asks the system to open an http, https or mailto URL (UTF-8); others are refused.
     virtual void OpenURL(const char* url) = 0;
 

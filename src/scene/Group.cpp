@@ -187,6 +187,21 @@ SVector3 Group::GetWorldPosition() const
     return SVector3(world.m[12], world.m[13], world.m[14]);
 }
 
+SVector3 Group::ComputeWorldPosition() const
+{
+    float point[3] = {local.m[12], local.m[13], local.m[14]};
+    // Trees are at most kMaxDepth deep, so the walk is short.
+    for (const Group* ancestor = parent; ancestor; ancestor = ancestor->parent)
+    {
+        float moved[3];
+        SMatrixTransformPoint(ancestor->local.m, point, moved);
+        point[0] = moved[0];
+        point[1] = moved[1];
+        point[2] = moved[2];
+    }
+    return SVector3(point[0], point[1], point[2]);
+}
+
 unsigned int Group::GetType() const
 {
     return kNodeTypeGroup;

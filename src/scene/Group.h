@@ -62,6 +62,9 @@ public:
     virtual float* GetWorld();
     virtual SVector3 GetLocalPosition() const;
     virtual SVector3 GetWorldPosition() const;
+    // The world position composed from the local matrices up the tree, right also while
+    // `world` waits for the next update (a node just loaded, or below one just moved).
+    SVector3 ComputeWorldPosition() const;
     // 18 for a plain node; subclasses answer their own.
     virtual unsigned int GetType() const;
 

@@ -2,6 +2,8 @@
 #include "foundation/Array.h"
 #include "foundation/CString.h"
 
+#include <functional>
+
 namespace Mox {
 
 class ISoundQueue;
@@ -35,6 +37,13 @@ public:
     // Stops every source from following its scene node, each keeping the
     // position it last had; call before the nodes are freed.
     virtual void DetachSourcesFromGroups() = 0;
+
+    // Fills a 16-float matrix with the listener as it stands now, for a sound that starts
+    // between two updates: the last update's listener may be far off, at the origin or at
+    // the previous level's camera when a scene has just arrived. Set by the render
+    // manager, which owns this manager and so outlives every call; empty, the sound starts
+    // with the listener the last update left.
+    std::function<void(float* listener)> currentListener;
 
     // Counts the releases, so that script handles on sources and queues made before the
     // last one can tell that what they point at is gone. Every Release adds one.

@@ -193,7 +193,7 @@ ISoundSource* OpenALSoundManager::CreateSound(const char* name)
         alSource3f(sourceId, AL_POSITION, 0, 0, 0);
     }
 
-    SoundSource* source = new SoundSource(sourceId);
+    SoundSource* source = new SoundSource(sourceId, this);
     // Asking about buffer 0 would only raise an error.
     ALint channels = 0;
     if (buffer != 0)
@@ -241,17 +241,30 @@ ISoundQueue* OpenALSoundManager::CreateSoundQueue(const Array<CString, false, fa
 
 void OpenALSoundManager::Update(const float* listener, float seconds)
 {
+    MoveListener(listener);
+    for (uint32_t index = 0; index < sources.length; ++index)
+        sources.data[index]->Update(listener, seconds);
+    for (uint32_t index = 0; index < queues.length; ++index)
+        queues.data[index]->Update(seconds);
+}
+
+void OpenALSoundManager::RefreshListener()
+{
+    if (!currentListener)
+        return;
+    float listener[16];
+    currentListener(listener);
+    MoveListener(listener);
+}
+
+void OpenALSoundManager::MoveListener(const float* listener)
+{
     alListener3f(AL_POSITION, listener[12], listener[13], listener[14]);
     // The camera looks down its own -z axis with +y up: the matrix's third
     // and second columns. Its rows would mirror left and right.
     const ALfloat orientation[6] = {-listener[8], -listener[9], -listener[10],
                                     listener[4],  listener[5],  listener[6]};
     alListenerfv(AL_ORIENTATION, orientation);
-
-    for (uint32_t index = 0; index < sources.length; ++index)
-        sources.data[index]->Update(listener, seconds);
-    for (uint32_t index = 0; index < queues.length; ++index)
-        queues.data[index]->Update(seconds);
 }
 
 void OpenALSoundManager::SetMasterGain(float gain)

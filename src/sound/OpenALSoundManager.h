@@ -44,6 +44,8 @@ public:
     void Update(const float* listener, float seconds) override;
     void SetMasterGain(float gain) override;
     void DetachSourcesFromGroups() override;
+    // Moves the listener to where `currentListener` says it is now, if it is set.
+    void RefreshListener();
 
     Array<SoundSource*, false, false> sources; // owned, in creation order
     Array<SoundQueue*, false, false> queues;   // owned, in creation order
@@ -56,6 +58,8 @@ private:
     // A new OpenAL source; 0, after a line the first time, when the output has none left
     // for `what`, the sound or queue being made.
     uint32_t GenerateSource(const char* what, const char* name);
+    // The listener at the camera whose 16-float local matrix is `listener`.
+    static void MoveListener(const float* listener);
 
     CString mediaFolder_;
     std::unique_ptr<ISoundDecoder> decoder_;

@@ -1,19 +1,33 @@
 #include "sound/SoundSource.h"
 
 #include "scene/Group.h"
+#include "sound/OpenALSoundManager.h"
 
 #include <AL/al.h>
 
 namespace Mox {
 
-SoundSource::SoundSource(uint32_t source) : sourceId(source)
+SoundSource::SoundSource(uint32_t source, OpenALSoundManager* owner)
+    : sourceId(source), owner_(owner)
 {}
 
 void SoundSource::Play(bool loop)
 {
+    // Placed and set to its gain before it starts, and the listener brought to the camera:
+    // the mixer runs on its own thread, and the update that next moves both comes only
+    // after this frame's scene update, a load's whole tree, say, so the first tens of
+    // milliseconds would sound from wherever the source and the listener last were. The
+    // node's world matrix may still wait for that update.
+    if (owner_)
+        owner_->RefreshListener();
+    if (group)
+    {
+        const SVector3 place = group->ComputeWorldPosition();
+        alSource3f(sourceId, AL_POSITION, place.x, place.y, place.z);
+    }
     alSourcei(sourceId, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcePlay(sourceId);
     alSourcef(sourceId, AL_GAIN, gain);
+    alSourcePlay(sourceId);
     state = kPlaying;
 }
 

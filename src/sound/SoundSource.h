@@ -8,6 +8,8 @@ namespace Mox {
 // An OpenAL source bound to one clip, which fades out and stops while the
 // listener is beyond its culling distance and fades back in from the start
 // of the clip once the listener returns.
+class OpenALSoundManager;
+
 class SoundSource : public ISoundSource
 {
 public:
@@ -22,10 +24,13 @@ public:
 
     // The manager has already set the clip, pitch, gain and position; 0 is no source (the
     // output had none left), which plays nothing.
-    explicit SoundSource(uint32_t sourceId);
+    // `owner`, when given, moves the listener to the camera as the source starts.
+    explicit SoundSource(uint32_t sourceId, OpenALSoundManager* owner = nullptr);
     // The OpenAL source belongs to the manager, which deletes it.
     ~SoundSource() override = default;
 
+    // Starts where its node is, whether or not the node's world matrix is up to date yet,
+    // heard from where the camera is now.
     void Play(bool loop) override;
     void Stop() override;
     void SetPosition(float x, float y, float z) override;
@@ -51,6 +56,7 @@ public:
     int8_t state = kStopped;
 
 private:
+    OpenALSoundManager* owner_; // not owned: the manager that owns this source
     bool IsOutOfRange(const float* listener) const;
 };
 

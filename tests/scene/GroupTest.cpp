@@ -116,6 +116,30 @@ TEST(Group, DirtyNodeRecomputesItsSubtreeOnly)
     EXPECT_FALSE(tree.root.needsUpdate);
 }
 
+// The place the next update will give a node, known before it runs: a sound played on a
+// node of a scene just loaded, or of a branch just moved, starts there.
+TEST(Group, ComputedWorldPositionIsWhatTheNextUpdateGives)
+{
+    Tree tree;
+    for (Group* node : {&tree.root, &tree.a, &tree.leaf, &tree.b})
+        ExpectPosition(node->GetWorldPosition(), 0.0f, 0.0f, 0.0f);
+    ExpectPosition(tree.leaf.ComputeWorldPosition(), -1.0f, 0.0f, 3.0f);
+    ExpectPosition(tree.b.ComputeWorldPosition(), 1.0f, 10.0f, 0.0f);
+    tree.root.Update(false);
+
+    SetTranslation(tree.a.GetLocalDirty(), 0.0f, 4.0f, 0.0f);
+    SetTranslation(tree.root.GetLocalDirty(), 5.0f, 0.0f, 0.0f);
+    ExpectPosition(tree.leaf.GetWorldPosition(), -1.0f, 0.0f, 3.0f);
+    ExpectPosition(tree.leaf.ComputeWorldPosition(), 1.0f, 0.0f, 3.0f);
+    tree.root.Update(false);
+    for (Group* node : {&tree.root, &tree.a, &tree.leaf, &tree.b})
+    {
+        SCOPED_TRACE(node->name.Data());
+        const SVector3 computed = node->ComputeWorldPosition();
+        ExpectPosition(node->GetWorldPosition(), computed.x, computed.y, computed.z);
+    }
+}
+
 TEST(Group, ForcedUpdateOfUnmarkedNodeRecomputesSubtree)
 {
     Tree tree;

@@ -270,6 +270,28 @@ TEST_F(MoxSoundTablesTest, AttachToGameObjectFollowsTheNode)
     ExpectResult(Evaluate("sound:AttachToGameObject(quad)"), "error: was released with its scene");
 }
 
+// A chime played as its scene arrives, in the same script call as the load's last step:
+// no update has placed the scene's nodes yet, and the sound must open from its node all
+// the same, not from where its source stood before (the mixer does not wait for the frame).
+TEST_F(MoxSoundTablesTest, ASoundPlayedAsItsSceneArrivesOpensAtItsNode)
+{
+    PlaySound(kFrameSeconds); // the listener at the origin, as before any scene
+    ASSERT_EQ(Run("sound = Mox:CreateSound('tone')\n"
+                  "Mox:StartLoadScene('level')\n"
+                  "repeat until Mox:ContinueLoadScene() == 100\n"
+                  "Mox:GetCurrentCamera():SetLocal(Matrix.New(1,0,0, 0,1,0, 0,0,1, 0,0,6))\n"
+                  "sound:AttachToGameObject(Mox:GetGameObject('quad node'))\n"
+                  "sound:Play()\n"),
+              "");
+    auto* source = static_cast<SoundSource*>(HandleObject<ISoundSource>("sound"));
+    ASSERT_NE(source, nullptr);
+    std::vector<float> place(3, 1.0f);
+    alGetSourcefv(source->sourceId, AL_POSITION, place.data());
+    EXPECT_EQ(place, (std::vector<float>{0, 0, -2}));
+    alGetListenerfv(AL_POSITION, place.data());
+    EXPECT_EQ(place, (std::vector<float>{0, 0, 6}));
+}
+
 TEST_F(MoxSoundTablesTest, HandlesOfAReleasedSoundManagerRaiseInsteadOfReachingFreedSources)
 {
     ASSERT_EQ(Run("sound = Mox:CreateSound('tone')\n"

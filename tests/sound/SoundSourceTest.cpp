@@ -266,3 +266,106 @@ TEST_F(SoundSourceTest, SetGainDuringAFadeInIsTheNewTarget)
     source->Play(false);
     EXPECT_FLOAT_EQ(Gain(source), 0.5f);
 }
+
+// The mixer runs on while a frame's scripts and scene update take their time: a sound
+// played on a node must open from the node, heard from where the camera is, not from
+// wherever its source and the listener last were, before the next update moves them. The
+// node's world matrix may not yet be up to date when it is played, nor the listener.
+TEST_F(SoundSourceTest, ASoundPlayedOnANodeOpensAtItsSteadyLoudness)
+{
+    struct Case
+    {
+        const char* name;
+        float startedAt; // where the source sounded when it was last played; 0: never
+        float cameraAt;  // where the camera is when it plays; the last update had it at 0
+    };
+    const Case cases[] = {
+        {"a node just loaded", 0, 0},
+        {"a node moved since", -30, 0},
+        {"a camera moved since", 0, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Group parent;
+        Group node;
+        parent.AddChild(&node);
+        node.GetLocalDirty()[14] = -10;
+        SoundSource* source = Create("mono");
+        source->AttachToGroup(&node);
+        manager->currentListener = nullptr;
+        if (c.startedAt != 0)
+        {
+            // Played and followed there once, then the parent moves the node: its world
+            // matrix keeps the old place until the next scene update.
+            parent.GetLocalDirty()[14] = c.startedAt + 10;
+            parent.Update(false);
+            source->Play(true);
+            Run(0.1);
+            source->Stop();
+            parent.GetLocalDirty()[14] = 0;
+        }
+        else
+        {
+            // The loader's nodes have had no update: their world matrices are the identity.
+            ASSERT_EQ(node.GetWorld()[14], 0.0f);
+        }
+        Run(0.02);
+        const Matrix camera = ListenerAt(0, 0, c.cameraAt);
+        manager->currentListener = [&camera](float* listener) {
+            std::copy(camera.begin(), camera.end(), listener);
+        };
+
+        source->Play(true);
+        // Mixed before any update has moved the source or the listener.
+        std::vector<int16_t> opening(size_t(kRate / 20) * 2);
+        ASSERT_TRUE(manager->RenderSamples(opening.data(), kRate / 20));
+        parent.Update(false);
+        const double steady = Level(Run(0.3, camera.data()), 0.1, 0.3);
+        EXPECT_GT(steady, kSilence);
+        EXPECT_NEAR(Level(opening, 0.005, 0.05) / steady, 1.0, 0.1);
+        source->Stop();
+    }
+    manager->currentListener = nullptr;
+}
+
+// How loud a placed mono sound is: full within its reference distance of the camera, and
+// beyond it reference / (reference + roll-off x (distance - reference)) of that. A new
+// sound has reference 1 m and roll-off 1, so it falls as the inverse of the distance; a
+// collision sound has 80 m and 10, full up to 80 m, where it is culled.
+TEST_F(SoundSourceTest, AMonoSoundFallsWithDistanceBeyondItsReferenceDistance)
+{
+    struct Case
+    {
+        float reference; // -1: as made
+        float rollOff;   // -1: as made
+        float distance;
+        double loudness; // of the level at the camera
+    };
+    const Case cases[] = {
+        {-1, -1, 0.5f, 1.0}, {-1, -1, 1, 1.0},  {-1, -1, 2, 0.5},    {-1, -1, 8.7f, 1 / 8.7},
+        {-1, -1, 20, 0.05},  {5, -1, 10, 0.5},  {-1, 2, 5, 1.0 / 9}, {-1, 0, 60, 1.0},
+        {80, 10, 8.7f, 1.0}, {80, 10, 79, 1.0},
+    };
+    const auto levelAt = [&](const Case& c, float distance) {
+        SoundSource* source = Create("mono");
+        if (c.reference >= 0)
+            source->SetReferenceDistance(c.reference);
+        if (c.rollOff >= 0)
+            source->SetRollOffFactor(c.rollOff);
+        source->SetPosition(0, 0, -distance);
+        source->Play(true);
+        const double level = Level(Run(0.3), 0.1, 0.3);
+        source->Stop();
+        manager->DeleteSound(source);
+        return level;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "reference " << c.reference << ", roll-off " << c.rollOff
+                                        << ", at " << c.distance << " m");
+        const double atCamera = levelAt(c, 0);
+        EXPECT_GT(atCamera, 1000);
+        EXPECT_NEAR(levelAt(c, c.distance) / atCamera, c.loudness, 0.02 * c.loudness + 0.002);
+    }
+}

@@ -141,7 +141,11 @@ void GLRenderManager::CullAndDrawPasses(float seconds)
 {
     root->Cull(camera);
     if (soundManager)
-        soundManager->Update(camera->GetLocal(), seconds);
+    {
+        SMatrix listener;
+        CurrentListener(listener.m);
+        soundManager->Update(listener.m, seconds);
+    }
     DrawPasses();
 }
 
@@ -183,7 +187,7 @@ void GLRenderManager::FinishWithoutScene(float seconds)
     if (soundManager)
     {
         SMatrix listener;
-        SMatrixSetIdentity(listener.m);
+        CurrentListener(listener.m);
         soundManager->Update(listener.m, seconds);
     }
     BlendForGui();
