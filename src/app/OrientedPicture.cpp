@@ -1,6 +1,7 @@
 #include "app/OrientedPicture.h"
 #include "render/IRenderManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Mox {
@@ -19,6 +20,29 @@ void OrientedPictureSize(int orientation, int width, int height, int& pictureWid
 {
     pictureWidth = IsLandscape(orientation) ? height : width;
     pictureHeight = IsLandscape(orientation) ? width : height;
+}
+
+PicturePlacement PlacePicture(int pictureWidth, int pictureHeight, float spaceWidth,
+                              float spaceHeight)
+{
+    const float scale =
+        std::min(spaceWidth / float(pictureWidth), spaceHeight / float(pictureHeight));
+    const float width = float(pictureWidth) * scale;
+    const float height = float(pictureHeight) * scale;
+    return {(spaceWidth - width) / 2, (spaceHeight - height) / 2, width, height};
+}
+
+bool PicturePointInSpace(const PicturePlacement& placement, int pictureWidth, int pictureHeight,
+                         float x, float y, float* out)
+{
+    const float pictureX = (x - placement.left) / placement.width * float(pictureWidth);
+    const float pictureY = (y - placement.top) / placement.height * float(pictureHeight);
+    // Half open, as pixels are: the picture's last column ends where the bar begins.
+    const bool inside = pictureX >= 0 && pictureX < float(pictureWidth) && pictureY >= 0 &&
+                        pictureY < float(pictureHeight);
+    out[0] = std::clamp(pictureX, 0.0f, float(pictureWidth));
+    out[1] = std::clamp(pictureY, 0.0f, float(pictureHeight));
+    return inside;
 }
 
 void ViewPointFromPicture(float x, float y, int orientation, int width, int height, float* out)

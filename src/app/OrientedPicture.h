@@ -18,6 +18,25 @@ void OrientedPictureSize(int orientation, int width, int height, int& pictureWid
 // would have seen. out receives the pair.
 void ViewPointFromPicture(float x, float y, int orientation, int width, int height, float* out);
 
+// Where a picture of pictureWidth x pictureHeight shows in a space (a window) of
+// spaceWidth x spaceHeight: as large as fits, centred, with black bars filling the rest.
+struct PicturePlacement
+{
+    float left;
+    float top;
+    float width;
+    float height;
+};
+PicturePlacement PlacePicture(int pictureWidth, int pictureHeight, float spaceWidth,
+                              float spaceHeight);
+
+// The picture point under the space's point (x, y), in the picture's own pixels, into out.
+// False when (x, y) lies in a bar, out then holding the picture's nearest edge point: a
+// press there touches nothing, while a finger already down that slides off the picture
+// stays at its edge.
+bool PicturePointInSpace(const PicturePlacement& placement, int pictureWidth, int pictureHeight,
+                         float x, float y, float* out);
+
 // The picture, rows top-down, from RGBA pixels read back from GL (rows bottom-up).
 void TurnFramebufferUpright(const std::vector<uint8_t>& bottomUp, int width, int height,
                             int orientation, std::vector<uint8_t>& picture, int& pictureWidth,

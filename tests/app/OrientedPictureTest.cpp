@@ -77,5 +77,54 @@ TEST(OrientedPicture, PointsOnThePictureBecomeTheTouchesThatLandThere)
     }
 }
 
+// The picture fills as much of the window as fits, centred; a point in the bars beside it
+// lands on no part of it. Portrait in the 480 x 320 window the player opens shows at 2/3
+// between bars 133.33 px wide; landscape in a window widened to 1000 x 320 shows at its
+// own size between bars 260 px wide.
+TEST(OrientedPicture, WindowPointsInTheBarsLandOnNoPartOfThePicture)
+{
+    struct Case
+    {
+        const char* what;
+        int pictureWidth, pictureHeight;
+        float windowWidth, windowHeight;
+        float x, y;
+        bool inside;
+        float pictureX, pictureY; // clamped to the nearest edge when outside
+    };
+    const Case cases[] = {
+        {"portrait, 20 px into the left bar", 320, 480, 480, 320, 113.5f, 0.5f, false, 0, 0.75f},
+        {"portrait, the left bar's last pixel", 320, 480, 480, 320, 132.5f, 10.5f, false, 0,
+         15.75f},
+        {"portrait, the picture's first column", 320, 480, 480, 320, 133.5f, 0.5f, true, 0.25f,
+         0.75f},
+        {"portrait, the picture's last column", 320, 480, 480, 320, 346.5f, 319.5f, true, 319.75f,
+         479.25f},
+        {"portrait, the right bar's first pixel", 320, 480, 480, 320, 347.5f, 0.5f, false, 320,
+         0.75f},
+        {"landscape widened, 20 px into the left bar", 480, 320, 1000, 320, 240.5f, 5.5f, false, 0,
+         5.5f},
+        {"landscape widened, its top-left pixel", 480, 320, 1000, 320, 260.5f, 0.5f, true, 0.5f,
+         0.5f},
+        {"landscape widened, its last column", 480, 320, 1000, 320, 739.5f, 100.5f, true, 479.5f,
+         100.5f},
+        {"landscape widened, the right bar", 480, 320, 1000, 320, 740.5f, 100.5f, false, 480,
+         100.5f},
+        {"landscape at its own size", 480, 320, 480, 320, 106.5f, 20.5f, true, 106.5f, 20.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const PicturePlacement placement =
+            PlacePicture(c.pictureWidth, c.pictureHeight, c.windowWidth, c.windowHeight);
+        float picture[2] = {-1, -1};
+        EXPECT_EQ(
+            PicturePointInSpace(placement, c.pictureWidth, c.pictureHeight, c.x, c.y, picture),
+            c.inside);
+        EXPECT_NEAR(picture[0], c.pictureX, 1e-3f);
+        EXPECT_NEAR(picture[1], c.pictureY, 1e-3f);
+    }
+}
+
 } // namespace
 } // namespace Mox

@@ -78,18 +78,18 @@ public:
             if (social_.IsDashboardOpen())
                 TurnDashboardPage();
             else
-                Pointer(TouchMessage::Down, kMouseFinger, float(event.button.x),
-                        float(event.button.y));
+                Pointer(TouchMessage::Down, kMouseFinger, PixelCentre(event.button.x),
+                        PixelCentre(event.button.y));
             return true;
         case SDL_MOUSEMOTION:
             if ((event.motion.state & SDL_BUTTON_LMASK) != 0)
-                Pointer(TouchMessage::Move, kMouseFinger, float(event.motion.x),
-                        float(event.motion.y));
+                Pointer(TouchMessage::Move, kMouseFinger, PixelCentre(event.motion.x),
+                        PixelCentre(event.motion.y));
             return true;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT)
-                Pointer(TouchMessage::Up, kMouseFinger, float(event.button.x),
-                        float(event.button.y));
+                Pointer(TouchMessage::Up, kMouseFinger, PixelCentre(event.button.x),
+                        PixelCentre(event.button.y));
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -183,15 +183,21 @@ private:
         Pointer(message, int64_t(finger.fingerId), x, y);
     }
 
+    // The mouse names whole pixels, and a pixel is touched at its centre: one click on the
+    // pixel where two buttons laid edge to edge meet presses one of them, not both.
+    static float PixelCentre(Sint32 pixel) { return float(pixel) + 0.5f; }
+
     void Pointer(TouchMessage message, int64_t finger, float windowX, float windowY)
     {
         float view[2];
-        surface_.ViewPointFromWindow(windowX, windowY, view);
+        const bool onPicture = surface_.ViewPointFromWindow(windowX, windowY, view);
         bool changed = false;
         switch (message)
         {
         case TouchMessage::Down:
-            changed = tracker_.Down(finger, view[0], view[1]);
+            // The bars beside the picture are no part of the screen.
+            if (onPicture)
+                changed = tracker_.Down(finger, view[0], view[1]);
             break;
         case TouchMessage::Move:
             changed = tracker_.Move(finger, view[0], view[1]);

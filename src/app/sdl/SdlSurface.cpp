@@ -1,5 +1,4 @@
 #include "app/sdl/SdlSurface.h"
-#include "app/OrientedPicture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -134,20 +133,19 @@ void SdlSurface::ShowFrames()
     Show();
 }
 
-void SdlSurface::ViewPointFromWindow(float x, float y, float* view) const
+bool SdlSurface::ViewPointFromWindow(float x, float y, float* view) const
 {
     int windowWidth = 0;
     int windowHeight = 0;
     WindowSize(windowWidth, windowHeight);
-    const Placement placement = Place(float(windowWidth), float(windowHeight));
     int pictureWidth = 0;
     int pictureHeight = 0;
     OrientedPictureSize(orientation_, width_, height_, pictureWidth, pictureHeight);
-    const float pictureX = std::clamp((x - placement.left) / placement.width * float(pictureWidth),
-                                      0.0f, float(pictureWidth));
-    const float pictureY = std::clamp((y - placement.top) / placement.height * float(pictureHeight),
-                                      0.0f, float(pictureHeight));
-    ViewPointFromPicture(pictureX, pictureY, orientation_, width_, height_, view);
+    float picture[2];
+    const bool inside = PicturePointInSpace(Place(float(windowWidth), float(windowHeight)),
+                                            pictureWidth, pictureHeight, x, y, picture);
+    ViewPointFromPicture(picture[0], picture[1], orientation_, width_, height_, view);
+    return inside;
 }
 
 void SdlSurface::WindowSize(int& width, int& height) const
@@ -228,17 +226,13 @@ bool SdlSurface::CreateFramebuffer()
     return framebuffer_.CreateWithColorTexture(colorTexture_, textureWidth_, textureHeight_);
 }
 
-SdlSurface::Placement SdlSurface::Place(float spaceWidth, float spaceHeight) const
+PicturePlacement SdlSurface::Place(float spaceWidth, float spaceHeight) const
 {
     int pictureWidth = pictureWidth_;
     int pictureHeight = pictureHeight_;
     if (!showingPicture_)
         OrientedPictureSize(orientation_, width_, height_, pictureWidth, pictureHeight);
-    const float scale =
-        std::min(spaceWidth / float(pictureWidth), spaceHeight / float(pictureHeight));
-    const float width = float(pictureWidth) * scale;
-    const float height = float(pictureHeight) * scale;
-    return {(spaceWidth - width) / 2, (spaceHeight - height) / 2, width, height};
+    return PlacePicture(pictureWidth, pictureHeight, spaceWidth, spaceHeight);
 }
 
 void SdlSurface::Show()
@@ -268,7 +262,7 @@ void SdlSurface::Show()
                                  {0, float(pictureHeight)},
                                  {float(pictureWidth), 0},
                                  {float(pictureWidth), float(pictureHeight)}};
-    const Placement placement = Place(float(drawableWidth), float(drawableHeight));
+    const PicturePlacement placement = Place(float(drawableWidth), float(drawableHeight));
     GLfloat vertices[8];
     GLfloat texCoords[8];
     for (int corner = 0; corner < 4; ++corner)

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/IHostSurface.h"
 #include "app/OesFramebuffer.h"
+#include "app/OrientedPicture.h"
 
 #include <SDL.h>
 
@@ -44,9 +45,9 @@ public:
     void ShowPicture(const std::vector<uint8_t>& rgba, int width, int height);
     void ShowFrames();
 
-    // The view location under a window point (in SDL's window coordinates), clamped to
-    // the picture's edges.
-    void ViewPointFromWindow(float x, float y, float* view) const;
+    // The view location under a window point (in SDL's window coordinates). False when
+    // the point is in a bar beside the picture; view then holds the picture's nearest edge.
+    bool ViewPointFromWindow(float x, float y, float* view) const;
     // In SDL's window coordinates, those of mouse events.
     void WindowSize(int& width, int& height) const;
     SDL_Window* Window() const { return window_; }
@@ -58,20 +59,12 @@ public:
     bool DisplayLost() const { return displayLost_; }
 
 private:
-    // Where the picture lands in a space of the given size: left, top, width, height.
-    struct Placement
-    {
-        float left;
-        float top;
-        float width;
-        float height;
-    };
-
     SdlSurface(int width, int height);
     bool CreateContexts(int orientation, const char* title);
     bool LoadOesFunctions();
     bool CreateFramebuffer();
-    Placement Place(float spaceWidth, float spaceHeight) const;
+    // Where the picture shown lands in a space of the given size.
+    PicturePlacement Place(float spaceWidth, float spaceHeight) const;
     // Draws the frame's texture, or the shown picture, into the window and swaps.
     void Show();
 

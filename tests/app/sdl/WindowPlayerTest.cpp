@@ -280,6 +280,135 @@ TEST(WindowHost, AClickTurnsTheDashboardsPages)
     EXPECT_GT(NumberAfter(closed.output, "updates "), 10) << closed.output;
 }
 
+// The window shows the picture as large as fits between black bars, and a click in a bar
+// touches nothing: in portrait in the 480 x 320 window the player opens, the bars are
+// 133 px wide; in landscape in a window widened to 1000 x 320, 260 px. The game holds a
+// button at the screen's top-left corner; in its third frame it clicks 20 px into the left
+// bar beside that corner, in its tenth on the picture's own top-left pixel. Only the
+// second presses the button.
+TEST(WindowHost, ClicksInTheBarsBesideThePictureTouchNothing)
+{
+    if (!HasProgram("xvfb-run") || !HasProgram("xdotool"))
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    struct Case
+    {
+        const char* what;
+        const char* orientation;
+        const char* windowSize; // "" leaves the window as it opens
+        const char* inTheBar;
+        const char* onThePicture;
+    };
+    const Case cases[] = {
+        {"portrait in the window as it opens", "DEVICE_ROT_0", "", "113 5", "133 0"},
+        {"landscape in a widened window", "DEVICE_ROT_90", "1000 320", "240 5", "260 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string click = std::string(kFindWindow) + " mousemove --window %1 ";
+        const std::string game = WriteGame(
+            folder, std::string("frames = 0\n"
+                                "function init()\n"
+                                "    Mox:AddImageResource('button.png')\n"
+                                "    view = Mox:AddGuiView()\n"
+                                "    button = Mox:CreateGuiButton('button.png', 'button.png')\n"
+                                "    view:AddItem(button) view:AddChild(button)\n"
+                                "    button:SetOnTouchDown('pressed')\n"
+                                "    Mox:SetDeviceOrientation(") +
+                        c.orientation +
+                        ")\n"
+                        "end\n"
+                        "function pressed(b) print('pressed after ' .. frames) end\n"
+                        "function update()\n"
+                        "    frames = frames + 1\n"
+                        "    if frames == 2 and '" +
+                        c.windowSize + "' ~= '' then os.execute('" + kFindWindow +
+                        " windowsize --sync %1 " + c.windowSize +
+                        "') end\n"
+                        "    if frames == 3 then os.execute('" +
+                        click + c.inTheBar +
+                        " click 1') end\n"
+                        "    if frames == 10 then os.execute('" +
+                        click + c.onThePicture +
+                        " click 1') end\n"
+                        "end\n"
+                        "function release() end\n");
+        ASSERT_TRUE(MoxTest::WriteSolidPng(game + "/button.png", 32, 32, 0xFFFFFFFFu));
+        const PlayerRun run = RunCommand(folder, std::string(kPlayerEnvironment) +
+                                                     "timeout 60 xvfb-run -a '" MOX_PLAYER
+                                                     "' --frames 20 --documents '" +
+                                                     folder.File("docs") + "' '" + game + "'");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(NumberAfter(run.output, "pressed after "), 10) << run.output;
+        EXPECT_EQ(run.output.find("pressed after "), run.output.rfind("pressed after "))
+            << run.output;
+    }
+}
+
+// A click names a pixel, and the pixel is touched at its centre: two buttons laid edge to
+// edge, one over the screen's pixels 10 to 105 and its neighbour, anchored to its right
+// edge, over 106 to 201, share no pixel, and a click on pixel 106 presses only the
+// neighbour, in each of the four orientations. The window is sized to the picture, so
+// that a window pixel is a screen pixel.
+TEST(WindowHost, OneClickOnThePixelWhereTwoButtonsMeetPressesOne)
+{
+    if (!HasProgram("xvfb-run") || !HasProgram("xdotool"))
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = WriteGame(
+        folder,
+        std::string("frames, turn = 0, 0\n"
+                    "turns = {{DEVICE_ROT_90, '480 320', 'landscape'}, {DEVICE_ROT_0, '320 480', "
+                    "'portrait'},\n"
+                    "         {DEVICE_ROT_180, '320 480', 'upside down'},\n"
+                    "         {DEVICE_ROT_270, '480 320', 'other landscape'}}\n"
+                    "function Button(name)\n"
+                    "    local button = Mox:CreateGuiButton('button.png', 'button.png')\n"
+                    "    view:AddItem(button) view:AddChild(button)\n"
+                    "    button:SetOnTouchDown(name)\n"
+                    "    button:SetTop(10)\n"
+                    "    return button\n"
+                    "end\n"
+                    "function init()\n"
+                    "    Mox:AddImageResource('button.png')\n"
+                    "    view = Mox:AddGuiView()\n"
+                    "    local left = Button('Left')\n"
+                    "    left:SetLeft(10)\n"
+                    "    Button('Right'):SetLeftAnchor(left, ANCHOR_RIGHT)\n"
+                    "end\n"
+                    "function Left(b) print('left pressed in ' .. turns[turn][3]) end\n"
+                    "function Right(b) print('right pressed in ' .. turns[turn][3]) end\n"
+                    "function update()\n"
+                    "    frames = frames + 1\n"
+                    "    if frames % 5 == 1 and turns[turn + 1] then\n"
+                    "        turn = turn + 1\n"
+                    "        Mox:SetDeviceOrientation(turns[turn][1])\n"
+                    "    elseif frames % 5 == 3 and turns[turn] then\n"
+                    "        os.execute('") +
+            kFindWindow + " windowsize --sync %1 ' .. turns[turn][2] .. '; " + kFindWindow +
+            " mousemove --window %1 106 20 click 1')\n"
+            "    end\n"
+            "end\n"
+            "function release() end\n");
+    ASSERT_TRUE(MoxTest::WriteSolidPng(game + "/button.png", 96, 40, 0xFFFFFFFFu));
+    const PlayerRun run =
+        RunCommand(folder, std::string(kPlayerEnvironment) +
+                               "timeout 60 xvfb-run -a '" MOX_PLAYER "' --frames 30 --documents '" +
+                               folder.File("docs") + "' '" + game + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* orientation : {"landscape", "portrait", "upside down", "other landscape"})
+    {
+        SCOPED_TRACE(orientation);
+        const std::string right = std::string("right pressed in ") + orientation + "\n";
+        const std::string left = std::string("left pressed in ") + orientation + "\n";
+        EXPECT_NE(run.output.find(right), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(left), std::string::npos) << run.output;
+    }
+}
+
 // Keys 1 to 4 hold the device level in portrait, the landscape, upside down and the other
 // landscape; held so, each orientation reads level, half turns among the turns and the
 // filtered rotation gone round the long way from the other landscape to portrait. The game
