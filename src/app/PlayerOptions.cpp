@@ -204,13 +204,16 @@ A line that does not read is reported with its number and left out. The run ends
 the file ends, or at quit, even when --frames asks for more.
 
 A window needs a display (DISPLAY or WAYLAND_DISPLAY); when none answers, mox says
-which it could not open and exits with status 1.
+which it could not open and exits with status 1. An X display that takes the connection
+but does not answer it within 5 seconds is said and ends the run the same way.
 In a window: drag with the mouse or fingers to touch; the arrow keys tilt the device
 (left and right turn it, up and down lean it towards flat); keys 1 to 4 hold it upright
 in portrait, landscape, upside down and the other landscape; a key or a click closes the
 social dashboard (or turns to its next page, when its lines fill more than one); a
-minimised window, like one without the focus, pauses the game. Escape, closing the window, SIGTERM and Ctrl-C end the game: release
-runs and mox exits with status 0. A headless run stops at a signal without release.
+minimised window, like one without the focus, pauses the game. Escape, closing the
+window, SIGTERM, SIGHUP (the terminal closing) and Ctrl-C end the game: release runs and
+mox exits with status 0, also when the display has stopped answering. A headless run
+stops at a signal without release.
 
 A game whose game.lua does not load or run is not played: mox says so and exits with
 status 1, in a window as headless.

@@ -98,7 +98,8 @@ TEST(PlayerOptions, HelpListsEveryOption)
     // How a run ends and how often update runs, which authors misread without it.
     for (const char* statement :
          {"N ticks give N + 1 updates", "The run ends where\nthe file ends",
-          "Escape, closing the window, SIGTERM and Ctrl-C end the game: release\nruns",
+          "Escape, closing the\nwindow, SIGTERM, SIGHUP (the terminal closing) and Ctrl-C end the "
+          "game: release runs and\nmox exits with status 0",
           "A headless run stops at a signal without release.",
           "hold the device at this reading, in g, until the next accel\n"
           "                           line: a reading now and one each 1/30 s",

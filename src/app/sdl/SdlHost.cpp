@@ -7,6 +7,7 @@
 #include "app/TouchTracker.h"
 #include "app/UrlOpener.h"
 #include "app/headless/PngWriter.h"
+#include "app/sdl/EndSignals.h"
 #include "app/sdl/SdlSurface.h"
 #include "app/sdl/X11WindowWatch.h"
 #include "app/social/DashboardOverlay.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace Mox {
@@ -246,9 +248,24 @@ private:
     int dashboardPages_ = 1;
 };
 
+// SDL reads the X connection for events, and a server that does not answer holds it there.
+bool PollEvent(EndSignals& signals, SDL_Event& event)
+{
+    EndSignals::DisplayWait wait(&signals);
+    return SDL_PollEvent(&event) != 0;
+}
+
+// An event, waiting for one up to timeout milliseconds (-1: however long).
+bool WaitEvent(EndSignals& signals, SDL_Event& event, int timeout)
+{
+    EndSignals::DisplayWait wait(&signals);
+    return (timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout)) != 0;
+}
+
 // What ends every run, closed or cut off from its display: the picture asked for, then the
 // game's release. Answers the process's exit status.
-int EndRun(const PlayerOptions& options, SdlSurface& surface, MoxAppDelegate& app)
+int EndRun(const PlayerOptions& options, SdlSurface& surface, MoxAppDelegate& app,
+           EndSignals& signals)
 {
     int status = 0;
     if (!options.screenshotPath.empty())
@@ -268,7 +285,9 @@ int EndRun(const PlayerOptions& options, SdlSurface& surface, MoxAppDelegate& ap
                 status = 1;
         }
     }
+    signals.Releasing();
     app.WillTerminate();
+    signals.Released(status);
     return status;
 }
 
@@ -280,7 +299,8 @@ int EndedRun(X11WindowWatch& watch, int status)
     return status;
 }
 
-int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowWatch& watch)
+int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowWatch& watch,
+        EndSignals& signals)
 {
     std::unique_ptr<SdlSurface> surface =
         SdlSurface::Create(options.width, options.height, kOrientationLandscape, "mox");
@@ -298,8 +318,21 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
     // for anything first.
     watch.OnDisplayLost([&] {
         surface->LoseDisplay();
-        return EndRun(options, *surface, app);
+        return EndRun(options, *surface, app, signals);
     });
+    // A signal ends the game as Escape does; one that finds the run waiting on an X server
+    // that does not answer ends it as the server's loss would, on the signals' thread.
+    surface->WaitsOnDisplayWith(&signals);
+    signals.Playing(
+        [] {
+            SDL_Event quit = {};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        },
+        [&] {
+            surface->LoseDisplay();
+            return EndRun(options, *surface, app, signals);
+        });
     if (!view.CreateEngine())
         return EndedRun(watch, 1);
     app.DidFinishLaunching();
@@ -308,10 +341,10 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
     double nextTick = clock.Now() + kTick;
     bool playing = true;
     // A window destroyed from outside ends the run as a close does.
-    while (playing && !watch.WindowGone())
+    while (playing && !watch.WindowGone() && signals.EndAsked() == 0)
     {
         SDL_Event event;
-        while (playing && SDL_PollEvent(&event))
+        while (playing && PollEvent(signals, event))
             playing = run.HandleEvent(event);
         if (!playing || watch.WindowGone())
             break;
@@ -324,11 +357,8 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
         const bool waitForEvent = run.Paused() && !options.frames;
         if (waitForEvent || now < nextTick)
         {
-            const bool woken =
-                waitForEvent
-                    ? SDL_WaitEvent(&event) != 0
-                    : SDL_WaitEventTimeout(&event, int(std::ceil((nextTick - now) * 1000.0))) != 0;
-            if (woken)
+            const int timeout = waitForEvent ? -1 : int(std::ceil((nextTick - now) * 1000.0));
+            if (WaitEvent(signals, event, timeout))
                 playing = run.HandleEvent(event);
             continue;
         }
@@ -338,7 +368,7 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
         if (options.frames && run.Ticks() >= *options.frames)
             playing = false;
     }
-    return EndedRun(watch, EndRun(options, *surface, app));
+    return EndedRun(watch, EndRun(options, *surface, app, signals));
 }
 
 // When no display answers, SDL falls back on a driver that shows nothing, and the game
@@ -370,6 +400,23 @@ std::string NoDisplayReason()
     return line + "; to play without a window, run mox with --headless";
 }
 
+// SDL starts on the X display DISPLAY names unless told another driver. A server that takes
+// the connection and never answers (stopped, or behind a suspended forwarding) would hold
+// that start for good, so one connection is tried first, on a deadline.
+void AwaitXDisplay(EndSignals& signals)
+{
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    const char* display = SDL_getenv("DISPLAY");
+    if ((driver != nullptr && driver[0] != '\0' && std::strcmp(driver, "x11") != 0) ||
+        display == nullptr || display[0] == '\0')
+        return;
+    signals.AwaitAnswer(std::string("window: the X display \"") + display +
+                        "\" (DISPLAY) does not answer; to play without a window, run mox with "
+                        "--headless");
+    TryXDisplay();
+    signals.Answered();
+}
+
 } // namespace
 
 void SetWindowHints()
@@ -379,11 +426,16 @@ void SetWindowHints()
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // The click that brings the window to the front is the player's first touch, not lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The end signals are the host's: SDL's handlers would hold them for an event loop that
+    // a stuck display keeps from ever looking.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 int RunWindow(const PlayerOptions& options, const DeviceSettings& settings)
 {
     SetWindowHints();
+    EndSignals signals;
+    AwaitXDisplay(signals);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         std::fprintf(stderr, "window: cannot start SDL's video: %s\n", SDL_GetError());
@@ -397,7 +449,9 @@ int RunWindow(const PlayerOptions& options, const DeviceSettings& settings)
         return 1;
     }
     X11WindowWatch watch;
-    const int status = Run(options, settings, watch);
+    const int status = Run(options, settings, watch, signals);
+    // Also a run whose game never started: what is left is the teardown.
+    signals.Released(status);
     // Closing SDL's connections to a display whose window was destroyed from outside would
     // read the errors still due about it, by when SDL has put back the handler that ends
     // the process on them; the process's end closes them as well.

@@ -1,4 +1,5 @@
 #include "app/sdl/SdlSurface.h"
+#include "app/sdl/EndSignals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,7 +60,10 @@ bool SdlSurface::MakeCurrent()
 {
     if (displayLost_)
         return false;
-    if (SDL_GL_MakeCurrent(window_, engineContext_) == 0)
+    EndSignals::DisplayWait wait(signals_);
+    // The engine draws only into its framebuffer object: bound to no window, none of its GL
+    // calls ever waits on the display.
+    if (SDL_GL_MakeCurrent(nullptr, engineContext_) == 0)
         return true;
     std::fprintf(stderr, "window: cannot make the GL context current: %s\n", SDL_GetError());
     return false;
@@ -104,6 +108,8 @@ void SdlSurface::ReadShownPicture(std::vector<uint8_t>& rgba, int& width, int& h
 
 void SdlSurface::ShowPicture(const std::vector<uint8_t>& rgba, int width, int height)
 {
+    // The present context draws into the window: any of its calls may wait on the display.
+    EndSignals::DisplayWait wait(signals_);
     SDL_GL_MakeCurrent(window_, presentContext_);
     if (pictureTexture_ == 0)
         glGenTextures(1, &pictureTexture_);
@@ -237,6 +243,7 @@ PicturePlacement SdlSurface::Place(float spaceWidth, float spaceHeight) const
 
 void SdlSurface::Show()
 {
+    EndSignals::DisplayWait wait(signals_);
     // An X server gone since the events were last read would be met first by the present
     // context and the swap, and Mesa's software path then sends the picture into the broken
     // connection in a loop that lasts many seconds. Reading the connection first hands its

@@ -11,6 +11,8 @@
 
 namespace Mox {
 
+class EndSignals;
+
 // The window host's surface: an OpenGL ES 1.1 window where the engine draws into a
 // framebuffer object of the device size, whose colour texture is then shown turned
 // upright for the orientation and scaled to fit the window. Showing happens in a second
@@ -52,6 +54,9 @@ public:
     void WindowSize(int& width, int& height) const;
     SDL_Window* Window() const { return window_; }
 
+    // The calls that wait on the display let the signals' watch end a game stuck there.
+    void WaitsOnDisplayWith(EndSignals* signals) { signals_ = signals; }
+
     // The X server is gone: from now on MakeCurrent answers false without asking SDL, whose
     // calls would reach the broken connection. Whatever context is current stays so: the
     // engine's GL names, textures and buffers, are the same in both.
@@ -86,6 +91,7 @@ private:
     int pictureTextureWidth_ = 0;
     int pictureTextureHeight_ = 0;
     bool displayLost_ = false;
+    EndSignals* signals_ = nullptr;
 };
 
 } // namespace Mox

@@ -97,4 +97,11 @@ void X11WindowWatch::DisplayLost()
     std::exit(lastWords_());
 }
 
+void TryXDisplay()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display != nullptr)
+        XCloseDisplay(display);
+}
+
 } // namespace Mox

@@ -53,4 +53,9 @@ private:
     bool speaking_ = false;
 };
 
+// Opens a connection of its own to the X display that DISPLAY names, and closes it again:
+// an X server that accepts connections but never answers holds this call rather than
+// SDL's start.
+void TryXDisplay();
+
 } // namespace Mox

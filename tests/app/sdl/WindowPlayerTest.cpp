@@ -673,16 +673,17 @@ int RunWithDefaultInterrupt(const std::string& command)
     return status;
 }
 
-// SIGTERM, and SIGINT as Ctrl-C in the terminal sends it, end a window run as Escape does:
-// release runs and saves, status 0. The game signals its own player, so nothing waits on a
-// clock; through popen, as os.execute ignores SIGINT in the player while its shell runs.
-TEST(WindowHost, TerminateAndInterruptSignalsEndTheRunWithRelease)
+// SIGTERM, SIGINT as Ctrl-C in the terminal sends it, and SIGHUP as closing the terminal
+// sends it, end a window run as Escape does: release runs and saves, status 0. The game
+// signals its own player, so nothing waits on a clock; through popen, as os.execute
+// ignores SIGINT in the player while its shell runs.
+TEST(WindowHost, TerminateInterruptAndHangUpSignalsEndTheRunWithRelease)
 {
     if (!HasProgram("xvfb-run"))
         GTEST_SKIP() << "needs xvfb-run";
     TempFolder folder("window");
     ASSERT_FALSE(folder.Path().empty());
-    for (const char* signal : {"TERM", "INT"})
+    for (const char* signal : {"TERM", "INT", "HUP"})
     {
         SCOPED_TRACE(signal);
         const std::string game = folder.File("game");
@@ -711,6 +712,117 @@ TEST(WindowHost, TerminateAndInterruptSignalsEndTheRunWithRelease)
         ASSERT_TRUE(WIFEXITED(result)) << output;
         EXPECT_EQ(WEXITSTATUS(result), 0) << output;
         EXPECT_NE(output.find("released"), std::string::npos) << output;
+        EXPECT_TRUE(std::filesystem::exists(documents + "/record")) << output;
+    }
+}
+
+// A shell command that runs `body` beside an X server of its own, with DISPLAY naming it and
+// XVFB_PID its process, then ends the server, whether body left it stopped or not. The
+// server says its display number on a pipe once it takes clients. The command's status is
+// body's.
+std::string BesideOwnXServer(const TempFolder& folder, const std::string& body)
+{
+    const std::string display = folder.File("display");
+    std::filesystem::remove(display);
+    return "mkfifo '" + display + "' && { Xvfb -displayfd 3 -nolisten tcp 3>'" + display +
+           "' 2>/dev/null & XVFB_PID=$!; read number < '" + display +
+           "'; export DISPLAY=:$number XVFB_PID; " + body +
+           "; status=$?; kill -CONT $XVFB_PID; kill $XVFB_PID; wait $XVFB_PID; exit $status; }";
+}
+
+// An X server that takes connections and never answers (stopped here with SIGSTOP, as a
+// suspended forwarding would be) holds nobody: a window run says within seconds that the
+// display does not answer, naming it and the way to play without one, and fails before the
+// game starts; SIGINT and SIGTERM end it at once while it waits, by the signal. The signal
+// is sent once the player holds a connection to the server, by a shell the player's script
+// starts beside it, which ends the player with SIGKILL should it outlive the signal.
+TEST(WindowHost, AnXServerThatNeverAnswersIsSaidAndSignalsEndTheWait)
+{
+    if (!HasProgram("Xvfb"))
+        GTEST_SKIP() << "needs Xvfb";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = WriteGame(folder, "function init() print('the game started') end\n"
+                                               "function update() end\n"
+                                               "function release() end\n");
+    const std::string watcher = folder.File("watcher.sh");
+    std::ofstream(watcher)
+        << "player=$1\n"
+           "for try in $(seq 400); do\n"
+           "    ls -l /proc/$player/fd 2>/dev/null | grep -q socket && break\n"
+           "    sleep 0.05\n"
+           "done\n"
+           "[ -n \"$2\" ] && kill -$2 $player\n"
+           "for try in $(seq 300); do kill -0 $player 2>/dev/null || exit 0; sleep 0.1; done\n"
+           "kill -KILL $player\n";
+    struct Case
+    {
+        const char* signal; // "" sends none
+        int status;
+        bool said;
+    };
+    const Case cases[] = {
+        {"", 1, true}, {"INT", 128 + SIGINT, false}, {"TERM", 128 + SIGTERM, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.signal);
+        const std::string play = folder.File("play.sh");
+        std::ofstream(play) << "sh '" << watcher << "' $$ " << c.signal << " &\n"
+                            << "exec " << kPlayerEnvironment << "'" MOX_PLAYER "' --documents '"
+                            << folder.File("docs") << "' '" << game << "'\n";
+        const std::string outputPath = folder.File("output.txt");
+        const int result = RunWithDefaultInterrupt(
+            BesideOwnXServer(folder, "kill -STOP $XVFB_PID; sh '" + play + "'") + " > '" +
+            outputPath + "' 2>&1");
+        const std::string output = ReadWholeFile(outputPath);
+        ASSERT_TRUE(WIFEXITED(result)) << output;
+        EXPECT_EQ(WEXITSTATUS(result), c.status) << output;
+        EXPECT_EQ(output.find("the game started"), std::string::npos) << output;
+        const bool said = output.find("\" (DISPLAY) does not answer; to play without a window, "
+                                      "run mox with --headless") != std::string::npos;
+        EXPECT_EQ(said, c.said) << output;
+    }
+}
+
+// An X server that stops answering while the game plays, the player waiting on it, keeps
+// no signal from ending the game as Escape does: release runs and saves, status 0. The game
+// stops its own server in its third frame and then signals its player.
+TEST(WindowHost, SignalsEndTheGameWithReleaseWhileTheXServerDoesNotAnswer)
+{
+    if (!HasProgram("Xvfb"))
+        GTEST_SKIP() << "needs Xvfb";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    for (const char* signal : {"TERM", "INT", "HUP"})
+    {
+        SCOPED_TRACE(signal);
+        const std::string documents = folder.File("docs");
+        std::filesystem::remove_all(documents);
+        const std::string game =
+            WriteGame(folder, std::string("frames = 0\n"
+                                          "function init() end\n"
+                                          "function update()\n"
+                                          "    frames = frames + 1\n"
+                                          "    if frames == 3 then\n"
+                                          "        io.popen('kill -STOP $XVFB_PID; kill -") +
+                                  signal +
+                                  " $PPID'):close()\n"
+                                  "    end\n"
+                                  "end\n"
+                                  "function release()\n"
+                                  "    Mox:SaveToFile('record', {frames})\n"
+                                  "    print('released after ' .. frames)\n"
+                                  "end\n");
+        const std::string outputPath = folder.File("output.txt");
+        const int result = RunWithDefaultInterrupt(
+            BesideOwnXServer(folder, std::string(kPlayerEnvironment) +
+                                         "timeout -k 5 60 '" MOX_PLAYER "' --documents '" +
+                                         documents + "' '" + game + "'") +
+            " > '" + outputPath + "' 2>&1");
+        const std::string output = ReadWholeFile(outputPath);
+        ASSERT_TRUE(WIFEXITED(result)) << output;
+        EXPECT_EQ(WEXITSTATUS(result), 0) << output;
+        EXPECT_EQ(NumberAfter(output, "released after "), 3) << output;
         EXPECT_TRUE(std::filesystem::exists(documents + "/record")) << output;
     }
 }
