@@ -212,8 +212,8 @@ in portrait, landscape, upside down and the other landscape; a key or a click cl
 social dashboard (or turns to its next page, when its lines fill more than one); a
 minimised window, like one without the focus, pauses the game. Escape, closing the
 window, SIGTERM, SIGHUP (the terminal closing) and Ctrl-C end the game: release runs and
-mox exits with status 0, also when the display has stopped answering. A headless run
-stops at a signal without release.
+mox exits with status 0, also when the display has stopped answering.
+A headless run stops at a signal without release.
 
 A game whose game.lua does not load or run is not played: mox says so and exits with
 status 1, in a window as headless.
