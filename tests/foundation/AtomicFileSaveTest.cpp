@@ -168,4 +168,38 @@ TEST_F(AtomicFileSaveTest, SavesIntoTheOpenedFolder)
     EXPECT_FALSE(std::filesystem::exists(dir_.File("docs/best")));
 }
 
+// A marked save's temporary file is named so that its owner can find it again, and nothing
+// else passes for one: not the target, not a name one letter short or long, nor another mark.
+TEST_F(AtomicFileSaveTest, AMarkedTemporaryFileIsToldApartFromEverythingElse)
+{
+    const std::string target = dir_.File("store");
+    AtomicFileSave save(target.c_str());
+    save.MarkTemporary("saving-");
+    ASSERT_TRUE(save.Open());
+    std::string temporary;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+        temporary = entry.path().filename();
+    EXPECT_TRUE(AtomicFileSave::IsTemporaryName(temporary, "store", "saving-")) << temporary;
+    struct Case
+    {
+        const char* name;
+        bool temporary;
+    };
+    const Case cases[] = {
+        {"store.saving-a1B2c3", true},
+        {"store.saving-a1B2c", false},
+        {"store.saving-a1B2c3d", false},
+        {"store.saving-a1B2.3", false},
+        {"store.backup", false},
+        {"store.a1B2c3", false},
+        {"store", false},
+        {"other.saving-a1B2c3", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AtomicFileSave::IsTemporaryName(c.name, "store", "saving-"), c.temporary)
+            << c.name;
+    EXPECT_TRUE(save.Commit());
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
 } // namespace
