@@ -71,6 +71,8 @@ public:
     void SetAnimationInterval(double seconds);
     // Draws a frame when the timer runs and its tick is due at `now`; true when it drew.
     bool FireTimerIfDue(double now);
+    // When the timer's next tick is due, while it runs.
+    double NextTick() const { return nextTick_; }
 
     // Stops the timer until this reason, and every other that holds the game, has ended;
     // ending the last one starts it (again, when it runs, as a start does).

@@ -352,12 +352,16 @@ int Run(const PlayerOptions& options, const DeviceSettings& settings, X11WindowW
         if (view.Failed())
             return EndedRun(watch, 1);
         const double now = clock.Now();
+        // While the game plays, a tick comes when the view's timer is due, so that each tick
+        // draws a frame and N ticks give N + 1 updates, as headless; a loop of its own would
+        // now and then come a little early and draw nothing. Paused, ticks go on each 1/60 s.
+        const double due = view.IsAnimating() ? view.NextTick() : nextTick;
         // A paused game sleeps until an event comes, unless a tick limit still has to be
         // counted; a running one until an event or its next tick.
         const bool waitForEvent = run.Paused() && !options.frames;
-        if (waitForEvent || now < nextTick)
+        if (waitForEvent || now < due)
         {
-            const int timeout = waitForEvent ? -1 : int(std::ceil((nextTick - now) * 1000.0));
+            const int timeout = waitForEvent ? -1 : int(std::ceil((due - now) * 1000.0));
             if (WaitEvent(signals, event, timeout))
                 playing = run.HandleEvent(event);
             continue;

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -406,6 +408,119 @@ TEST(WindowHost, OneClickOnThePixelWhereTwoButtonsMeetPressesOne)
         const std::string left = std::string("left pressed in ") + orientation + "\n";
         EXPECT_NE(run.output.find(right), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find(left), std::string::npos) << run.output;
+    }
+}
+
+// In a window as headless, --frames N ends the run after N ticks, each of which draws a
+// frame: N + 1 updates, the first in the start-up frame.
+TEST(WindowHost, FramesGiveOneUpdateMoreThanTicks)
+{
+    if (!HasProgram("xvfb-run"))
+        GTEST_SKIP() << "needs xvfb-run";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game =
+        WriteGame(folder, "updates = 0\n"
+                          "function init() end\n"
+                          "function update() updates = updates + 1 end\n"
+                          "function release() print('updates ' .. updates) end\n");
+    for (long frames : {60, 120})
+    {
+        SCOPED_TRACE(frames);
+        const PlayerRun run =
+            RunCommand(folder, std::string(kPlayerEnvironment) +
+                                   "timeout 60 xvfb-run -a '" MOX_PLAYER "' --frames " +
+                                   std::to_string(frames) + " --documents '" + folder.File("docs") +
+                                   "' '" + game + "'");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(NumberAfter(run.output, "updates "), frames + 1) << run.output;
+    }
+}
+
+// The window's device reads nothing before its first reading, then stands upright in the
+// landscape the game starts in, (1, 0, 0), where a headless run has no reading until an
+// input line gives one. Held, the right arrow key turns it towards upside down and the left
+// towards portrait, a quarter turn a second, without end; up leans it towards lying face
+// up and down towards face down, each stopping 85 degrees from upright. The game holds
+// each key itself (again every 15 frames until the reading moves: a press can be lost while
+// a loaded machine hands the focus over) for a number of frames after the reading first
+// moved, then prints the reading and lets go.
+TEST(WindowHost, TheArrowKeysTurnAndLeanTheDeviceFromLandscape)
+{
+    if (!HasProgram("xvfb-run") || !HasProgram("xdotool"))
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    struct Case
+    {
+        const char* steps; // Lua: {key, frames held after the reading moved, label}
+        std::vector<std::pair<const char*, std::array<float, 3>>> readings;
+    };
+    const Case cases[] = {
+        {"{{'Right', 30, 'right'}, {'Left', 60, 'left'}}",
+         {{"update 1", {0, 0, 0}},
+          {"update 4", {1, 0, 0}},
+          {"right", {0.7071f, 0.7071f, 0}},
+          {"left", {0.7071f, -0.7071f, 0}}}},
+        {"{{'Up', 120, 'up'}, {'Down', 240, 'down'}}",
+         {{"up", {0.0872f, 0, -0.9962f}}, {"down", {0.0872f, 0, 0.9962f}}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.steps);
+        const std::string game = WriteGame(
+            folder,
+            std::string("frames, step, sentAt, movedAt, before = 0, 1, nil, nil, nil\n"
+                        "steps = ") +
+                c.steps +
+                "\n"
+                "function Reading()\n"
+                "    local v = Mox:GetAccelerometerVector()\n"
+                "    return string.format('%.4f %.4f %.4f', v.x, v.y, v.z)\n"
+                "end\n"
+                "function Keys(keys) os.execute('" +
+                kFindWindow +
+                " windowfocus --sync ' .. keys) end\n"
+                "function update()\n"
+                "    frames = frames + 1\n"
+                "    if frames <= 4 then print('update ' .. frames .. ': ' .. Reading()) end\n"
+                "    local held = steps[step]\n"
+                "    if frames < 5 or not held then return end\n"
+                "    if movedAt then\n"
+                "        if frames - movedAt == held[2] then\n"
+                "            print(held[3] .. ': ' .. Reading())\n"
+                "            Keys('keyup ' .. held[1])\n"
+                "            step, sentAt, movedAt = step + 1, nil, nil\n"
+                "        end\n"
+                "    elseif sentAt and Reading() ~= before then\n"
+                "        movedAt = frames\n"
+                "    elseif not sentAt or frames - sentAt >= 15 then\n"
+                "        before, sentAt = Reading(), frames\n"
+                "        Keys('keydown ' .. held[1])\n"
+                "    end\n"
+                "end\n"
+                "function init() end\n"
+                "function release() end\n");
+        const PlayerRun run = RunCommand(folder, std::string(kPlayerEnvironment) +
+                                                     "timeout 60 xvfb-run -a '" MOX_PLAYER
+                                                     "' --frames 700 --documents '" +
+                                                     folder.File("docs") + "' '" + game + "'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        for (const auto& [label, expected] : c.readings)
+        {
+            SCOPED_TRACE(label);
+            const size_t at = run.output.find(std::string(label) + ": ");
+            ASSERT_NE(at, std::string::npos) << run.output;
+            float reading[3] = {-9, -9, -9};
+            ASSERT_EQ(std::sscanf(run.output.c_str() + at + std::strlen(label) + 2, "%f %f %f",
+                                  &reading[0], &reading[1], &reading[2]),
+                      3)
+                << run.output;
+            // The reading moves a tick or two after the key goes down, and is read each
+            // second tick: a turn is off by up to three ticks of 1.5 degrees.
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(reading[axis], expected[axis], 0.06f) << run.output;
+        }
     }
 }
 
