@@ -28,6 +28,47 @@ uint16_t PageCoordinate(uint32_t texel, uint32_t side)
     return uint16_t(uint64_t(texel) * 32767u / side);
 }
 
+struct PageRect
+{
+    uint32_t x, y, w, h;
+};
+
+// Where an entry's own pixels lie in the room it was given: one texel in from each side
+// that has a border. Turned clockwise, the source's left border lies at the top and its
+// top border at the right.
+PageRect OwnPixels(const GuiRectPack& node, const SResourceInfo& entry)
+{
+    const uint32_t borderLeft = entry.width > entry.ownWidth ? 1 : 0;
+    const uint32_t borderTop = entry.height > entry.ownHeight ? 1 : 0;
+    if (!node.rotated)
+        return {node.x + borderLeft, node.y + borderTop, entry.ownWidth, entry.ownHeight};
+    return {node.x + node.w - borderTop - entry.ownHeight, node.y + borderLeft, entry.ownHeight,
+            entry.ownWidth};
+}
+
+// Fills the border of a room with copies of the nearest edge pixel of what lies inside.
+void ExtendEdges(STexture* page, const GuiRectPack& room, const PageRect& own)
+{
+    if (own.w == 0 || own.h == 0)
+        return;
+    const size_t pitch = size_t(page->width) * 4;
+    auto texel = [&](uint32_t x, uint32_t y) { return page->pixels + y * pitch + size_t(x) * 4; };
+    const uint32_t ownRight = own.x + own.w - 1;
+    const uint32_t ownBottom = own.y + own.h - 1;
+    for (uint32_t y = own.y; y <= ownBottom; ++y)
+    {
+        for (uint32_t x = room.x; x < own.x; ++x)
+            std::memcpy(texel(x, y), texel(own.x, y), 4);
+        for (uint32_t x = ownRight + 1; x < room.x + room.w; ++x)
+            std::memcpy(texel(x, y), texel(ownRight, y), 4);
+    }
+    const size_t rowBytes = size_t(room.w) * 4;
+    for (uint32_t y = room.y; y < own.y; ++y)
+        std::memcpy(texel(room.x, y), texel(room.x, own.y), rowBytes);
+    for (uint32_t y = ownBottom + 1; y < room.y + room.h; ++y)
+        std::memcpy(texel(room.x, y), texel(room.x, ownBottom), rowBytes);
+}
+
 } // namespace
 
 GuiCache::GuiCache(IRenderManager* owner) : renderManager(owner)
@@ -100,8 +141,10 @@ void GuiCache::InitializeRTCache()
     {
         SImageResource* image = images.data[index];
         imageInfos.Add(SRTImageInfoCreate(imageNames.data[index], image));
+        const uint32_t width = GuiBorderedSide(image->width);
+        const uint32_t height = GuiBorderedSide(image->height);
         entries.push_back(
-            {image->width * image->height, -1, image, index, image->width, image->height});
+            {width * height, -1, image, index, width, height, image->width, image->height});
     }
     for (uint32_t index = 0; index < fonts.length; ++index)
     {
@@ -111,7 +154,10 @@ void GuiCache::InitializeRTCache()
         {
             const uint32_t width = font->widths[glyph];
             const uint32_t height = font->heights[glyph];
-            entries.push_back({width * height, int32_t(glyph), font, index, width, height});
+            // A glyph is drawn at its own size on whole pixels, where the sampler reads
+            // its texels alone: it needs no border.
+            entries.push_back(
+                {width * height, int32_t(glyph), font, index, width, height, width, height});
         }
     }
     // By falling area; of equal areas the entry made later goes first.
@@ -135,7 +181,7 @@ void GuiCache::InitializeRTCache()
         {
             committed[index] = true;
             std::printf("gui-cachetex: %s of %u x %u does not fit a %u x %u page, left out\n",
-                        entry.id < 0 ? "an image" : "a glyph", entry.width, entry.height,
+                        entry.id < 0 ? "an image" : "a glyph", entry.ownWidth, entry.ownHeight,
                         kGuiPageMaxSide, kGuiPageMaxSide);
         }
     }
@@ -235,13 +281,17 @@ void GuiCache::InsertResource(STexture* page, unsigned pageNumber, const GuiRect
             info->pages[size_t(entry.id)] = pageNumber;
             corners = info->uvs[size_t(entry.id)].c;
         }
+        const PageRect own = OwnPixels(*node, entry);
         if (pixels)
-            STextureCopyRGBAData(page, pixels, node->x, node->y, node->w, node->h, node->rotated);
+        {
+            STextureCopyRGBAData(page, pixels, own.x, own.y, own.w, own.h, node->rotated);
+            ExtendEdges(page, *node, own);
+        }
 
-        const uint16_t left = PageCoordinate(node->x, page->width);
-        const uint16_t right = PageCoordinate(node->x + node->w, page->width);
-        const uint16_t top = PageCoordinate(node->y, page->height);
-        const uint16_t bottom = PageCoordinate(node->y + node->h, page->height);
+        const uint16_t left = PageCoordinate(own.x, page->width);
+        const uint16_t right = PageCoordinate(own.x + own.w, page->width);
+        const uint16_t top = PageCoordinate(own.y, page->height);
+        const uint16_t bottom = PageCoordinate(own.y + own.h, page->height);
         if (!node->rotated)
         {
             corners[kCornerTopLeft] = {left, top};

@@ -30,6 +30,19 @@ inline bool GuiFitsAPage(uint32_t width, uint32_t height)
     return width <= kGuiPageMaxSide && height <= kGuiPageMaxSide;
 }
 
+// The room an image of that side takes on a page along it: its own pixels with a border
+// of its edge pixels at both ends, so that a stretched image, which the sampler filters
+// across its edges, shows its own colour there and never its neighbour's. A side too long
+// for both borders keeps what room is left: reaching a page's full side, it ends at the
+// page's edge, where the sampler clamps to the image's own edge pixels. A side longer than
+// a page is no image's that can be placed, and is left as it is.
+inline uint32_t GuiBorderedSide(uint32_t side)
+{
+    if (side >= kGuiPageMaxSide)
+        return side;
+    return side + 2 <= kGuiPageMaxSide ? side + 2 : kGuiPageMaxSide;
+}
+
 // One image or glyph waiting to be packed.
 struct SResourceInfo
 {
@@ -37,8 +50,10 @@ struct SResourceInfo
     int32_t id;      // -1 for an image, else the glyph's index in its font
     void* resource;  // the SImageResource (id -1) or the SFontResource
     uint32_t source; // the image's or font's place in registration order, for its info
-    uint32_t width;  // upright size in pixels
+    uint32_t width;  // upright size in pixels, as packed: an image's with its border
     uint32_t height;
+    uint32_t ownWidth; // the image's or glyph's own pixels
+    uint32_t ownHeight;
 };
 
 // The GUI overlay's atlas cache: registers images (PNG files of the media folder) and

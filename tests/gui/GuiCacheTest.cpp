@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -105,28 +106,122 @@ protected:
     MoxTest::GuiRecordingRenderManager manager;
 };
 
-TEST_F(GuiCacheTest, OneImageOfAPageFillsItCornerToCorner)
+TEST_F(GuiCacheTest, OneImageOfAPageFillsItWithItsBorder)
 {
-    AddImage("full.png", 128, 128);
-    EXPECT_EQ(Pack(), "gui-cachetex: 128 x 128\n");
-    ASSERT_TRUE(cache().initialized);
-    EXPECT_EQ(PageSizes(), (std::vector<PageSize>{{128, 128}}));
-    const SRTImageInfo* info = Info("full.png");
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->page, 0u);
-    const uint16_t expected[4][2] = {{0, 0}, {32767, 0}, {32767, 32767}, {0, 32767}};
-    for (unsigned corner = 0; corner < kCornerCount; ++corner)
+    // 126 x 126 and its border of one texel fill 128 x 128; an image of a whole page's
+    // side has no room for a border, nor needs one: it ends at the page's edges.
+    struct Case
     {
-        EXPECT_EQ(info->uv[corner].u, expected[corner][0]) << corner;
-        EXPECT_EQ(info->uv[corner].v, expected[corner][1]) << corner;
+        uint32_t side;
+        uint16_t near, far; // the corners' coordinates
+    };
+    const Case cases[] = {
+        {126, uint16_t(1u * 32767u / 128u), uint16_t(127u * 32767u / 128u)},
+        {1024, 0, 32767},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.side);
+        MoxTest::GuiRecordingRenderManager own;
+        own.guiCache->SetResourcePath(folder.Path().c_str());
+        ASSERT_TRUE(MoxTest::WriteSolidPng(folder.File("full.png"), c.side, c.side, 0xFF0000FFu));
+        ASSERT_NE(own.guiCache->AddImageResource("full.png"), nullptr);
+        testing::internal::CaptureStdout();
+        own.guiCache->InitializeRTCache();
+        const uint32_t pageSide = c.side == 126 ? 128 : 1024;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "gui-cachetex: " + std::to_string(pageSide) + " x " + std::to_string(pageSide) +
+                      "\n");
+        ASSERT_TRUE(own.guiCache->initialized);
+        ASSERT_EQ(own.guiCache->pages.length, 1u);
+        const SRTImageInfo* info = own.guiCache->imageInfos.data[0];
+        EXPECT_EQ(info->page, 0u);
+        const uint16_t expected[4][2] = {
+            {c.near, c.near}, {c.far, c.near}, {c.far, c.far}, {c.near, c.far}};
+        for (unsigned corner = 0; corner < kCornerCount; ++corner)
+        {
+            EXPECT_EQ(info->uv[corner].u, expected[corner][0]) << corner;
+            EXPECT_EQ(info->uv[corner].v, expected[corner][1]) << corner;
+        }
+        // The sources are gone once packed; the pixels are in the page, to its corners.
+        EXPECT_EQ(own.guiCache->images.length, 0u);
+        EXPECT_EQ(own.guiCache->imageNames.length, 0u);
+        const STexture* page =
+            static_cast<TestSupport::RecordTexture*>(own.guiCache->pages.data[0])->record;
+        EXPECT_EQ(page->type, kPixelRGBA);
+        const size_t last = (size_t(page->width) * page->height - 1) * 4;
+        for (size_t at : {size_t(0), last})
+        {
+            EXPECT_EQ(page->pixels[at], 0xFF) << at;
+            EXPECT_EQ(page->pixels[at + 1], 0x00) << at;
+            EXPECT_EQ(page->pixels[at + 3], 0xFF) << at;
+        }
     }
-    // The sources are gone once packed; the pixels are in the page.
-    EXPECT_EQ(cache().images.length, 0u);
-    EXPECT_EQ(cache().imageNames.length, 0u);
-    const STexture* page = PageRecord(0);
-    EXPECT_EQ(page->type, kPixelRGBA);
-    EXPECT_EQ(page->pixels[0], 0xFF);
-    EXPECT_EQ(page->pixels[3], 0xFF);
+}
+
+// A stretched image is filtered across its edges, half a texel past them: each image lies
+// inside a border one texel wide of copies of its own edge pixels, so what is read there
+// is its own colour, not the next image's nor the empty page's.
+TEST_F(GuiCacheTest, AnImageLiesInsideABorderOfItsOwnEdgePixels)
+{
+    struct Case
+    {
+        uint32_t width, height;
+        PageSize page;
+        uint32_t ownX, roomWidth; // across; down, the border is always there
+    };
+    const Case cases[] = {
+        {3, 2, {128, 128}, 1, 5},
+        // Too wide for both borders: the left one only, the right edge at the page's edge.
+        {1023, 2, {1024, 512}, 1, 1024},
+        {1024, 2, {1024, 512}, 0, 1024},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        MoxTest::GuiRecordingRenderManager own;
+        own.guiCache->SetResourcePath(folder.Path().c_str());
+        // Every pixel different, so a copy from the wrong place shows.
+        std::vector<uint8_t> rgba(size_t(c.width) * c.height * 4);
+        for (size_t index = 0; index < rgba.size(); ++index)
+            rgba[index] = uint8_t(index * 37 + index / 4 + 1);
+        ASSERT_TRUE(MoxTest::WriteRgbaPng(folder.File("edges.png"), c.width, c.height, rgba));
+        ASSERT_NE(own.guiCache->AddImageResource("edges.png"), nullptr);
+        testing::internal::CaptureStdout();
+        own.guiCache->InitializeRTCache();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(own.guiCache->pages.length, 1u);
+        const STexture* page =
+            static_cast<TestSupport::RecordTexture*>(own.guiCache->pages.data[0])->record;
+        EXPECT_EQ((PageSize{page->width, page->height}), c.page);
+
+        // Each texel of the room is the image's pixel nearest to it.
+        const uint32_t ownY = 1;
+        size_t wrong = 0;
+        for (uint32_t y = 0; y < c.height + 2; ++y)
+        {
+            for (uint32_t x = 0; x < c.roomWidth; ++x)
+            {
+                const uint32_t column = std::min(std::max(x, c.ownX) - c.ownX, c.width - 1);
+                const uint32_t row = std::min(std::max(y, ownY) - ownY, c.height - 1);
+                const uint8_t* source = rgba.data() + (size_t(row) * c.width + column) * 4;
+                const uint8_t* texel = page->pixels + (size_t(y) * page->width + x) * 4;
+                if (std::memcmp(source, texel, 4) != 0 && wrong++ < 3)
+                    ADD_FAILURE() << "texel " << x << ", " << y << " is not pixel " << column
+                                  << ", " << row;
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+
+        // The corners name the image's own pixels, not its border.
+        const SRTImageInfo* info = own.guiCache->imageInfos.data[0];
+        EXPECT_EQ(info->uv[kCornerTopLeft].u, uint16_t(c.ownX * 32767u / page->width));
+        EXPECT_EQ(info->uv[kCornerTopLeft].v, uint16_t(ownY * 32767u / page->height));
+        EXPECT_EQ(info->uv[kCornerBottomRight].u,
+                  uint16_t((c.ownX + c.width) * 32767u / page->width));
+        EXPECT_EQ(info->uv[kCornerBottomRight].v,
+                  uint16_t((ownY + c.height) * 32767u / page->height));
+    }
 }
 
 TEST_F(GuiCacheTest, PagesGrowThroughEverySizeUpToTheLargest)
@@ -136,10 +231,20 @@ TEST_F(GuiCacheTest, PagesGrowThroughEverySizeUpToTheLargest)
         uint32_t width, height;
         PageSize page;
     };
+    // Each image takes its size and a border of one texel all round.
     const Case cases[] = {
-        {128, 128, {128, 128}},   {200, 100, {256, 128}},     {200, 200, {256, 256}},
-        {300, 200, {512, 256}},   {300, 300, {512, 512}},     {600, 300, {1024, 512}},
-        {600, 600, {1024, 1024}}, {1024, 1024, {1024, 1024}},
+        {126, 126, {128, 128}},
+        {198, 98, {256, 128}},
+        {198, 198, {256, 256}},
+        {298, 198, {512, 256}},
+        {298, 298, {512, 512}},
+        {598, 298, {1024, 512}},
+        {598, 598, {1024, 1024}},
+        {1024, 1024, {1024, 1024}},
+        {1023, 1023, {1024, 1024}},
+        // The border is what takes a page's side to the next size.
+        {128, 128, {256, 256}},
+        {127, 126, {256, 128}},
     };
     for (const Case& c : cases)
     {
@@ -162,13 +267,14 @@ TEST_F(GuiCacheTest, PagesGrowThroughEverySizeUpToTheLargest)
 
 TEST_F(GuiCacheTest, ASmallImageBesideALargeOneGrowsThePageRatherThanOverlapping)
 {
-    // 100 x 100 and 50 x 50 cannot share 128 x 128 by the split rule: the second page
-    // size takes both, the small image to the right of the large one.
+    // 100 x 100 and 50 x 50 with their borders cannot share 128 x 128: the second page
+    // size takes both, the small image to the right of the large one, each inside its
+    // border.
     AddImage("small.png", 50, 50);
     AddImage("large.png", 100, 100);
     EXPECT_EQ(Pack(), "gui-cachetex: 256 x 128\n");
-    EXPECT_EQ(PlacedAt("large.png"), std::make_pair(0u, 0u));
-    EXPECT_EQ(PlacedAt("small.png"), std::make_pair(100u, 0u));
+    EXPECT_EQ(PlacedAt("large.png"), std::make_pair(1u, 1u));
+    EXPECT_EQ(PlacedAt("small.png"), std::make_pair(103u, 1u));
 }
 
 TEST_F(GuiCacheTest, OfEqualAreasTheLaterRegisteredIsPlacedFirst)
@@ -176,13 +282,13 @@ TEST_F(GuiCacheTest, OfEqualAreasTheLaterRegisteredIsPlacedFirst)
     AddImage("first.png", 20, 10);
     AddImage("second.png", 10, 20);
     Pack();
-    EXPECT_EQ(PlacedAt("second.png"), std::make_pair(0u, 0u));
-    EXPECT_NE(PlacedAt("first.png"), std::make_pair(0u, 0u));
+    EXPECT_EQ(PlacedAt("second.png"), std::make_pair(1u, 1u));
+    EXPECT_NE(PlacedAt("first.png"), std::make_pair(1u, 1u));
 }
 
 TEST_F(GuiCacheTest, ATurnedImageIsCopiedAsTheTextureCopyTurnsItWithTurnedCorners)
 {
-    // 20 x 130 fits 256 x 128 only lying down.
+    // 20 x 130 with its border, 22 x 132, fits 256 x 128 only lying down.
     std::vector<uint8_t> rgba(20 * 130 * 4);
     for (size_t index = 0; index < rgba.size(); ++index)
         rgba[index] = uint8_t(index * 31 + 7);
@@ -190,19 +296,33 @@ TEST_F(GuiCacheTest, ATurnedImageIsCopiedAsTheTextureCopyTurnsItWithTurnedCorner
     ASSERT_NE(cache().AddImageResource("tall.png"), nullptr);
     EXPECT_EQ(Pack(), "gui-cachetex: 256 x 128\n");
 
-    // The same copy made by hand into a blank page of that size.
+    // The same copy made by hand into a blank page of that size, one texel in from the
+    // room's corner, and the room's border made of the nearest copied texel.
     STexture expected{kPixelRGBA, 256, 128, false, new uint8_t[256 * 128 * 4]()};
-    STextureCopyRGBAData(&expected, rgba.data(), 0, 0, 130, 20, true);
+    STextureCopyRGBAData(&expected, rgba.data(), 1, 1, 130, 20, true);
+    for (uint32_t y = 0; y < 22; ++y)
+    {
+        for (uint32_t x = 0; x < 132; ++x)
+        {
+            const uint32_t nearX = std::min(std::max(x, 1u), 130u);
+            const uint32_t nearY = std::min(std::max(y, 1u), 20u);
+            std::memcpy(expected.pixels + (y * 256 + x) * 4,
+                        expected.pixels + (nearY * 256 + nearX) * 4, 4);
+        }
+    }
     const STexture* page = PageRecord(0);
     EXPECT_EQ(std::memcmp(page->pixels, expected.pixels, 256 * 128 * 4), 0);
-    // The source's top-left pixel lies at the page's (129, 0).
-    EXPECT_EQ(std::memcmp(page->pixels + 129 * 4, rgba.data(), 4), 0);
+    // The source's top-left pixel lies at the page's (130, 1), and in the border beside it.
+    EXPECT_EQ(std::memcmp(page->pixels + (256 + 130) * 4, rgba.data(), 4), 0);
+    EXPECT_EQ(std::memcmp(page->pixels + 131 * 4, rgba.data(), 4), 0);
     delete[] expected.pixels;
 
     const SRTImageInfo* info = Info("tall.png");
-    const uint16_t right = uint16_t(130u * 32767u / 256u);
-    const uint16_t bottom = uint16_t(20u * 32767u / 128u);
-    const uint16_t corners[4][2] = {{right, 0}, {right, bottom}, {0, bottom}, {0, 0}};
+    const uint16_t left = uint16_t(1u * 32767u / 256u);
+    const uint16_t right = uint16_t(131u * 32767u / 256u);
+    const uint16_t top = uint16_t(1u * 32767u / 128u);
+    const uint16_t bottom = uint16_t(21u * 32767u / 128u);
+    const uint16_t corners[4][2] = {{right, top}, {right, bottom}, {left, bottom}, {left, top}};
     for (unsigned corner = 0; corner < kCornerCount; ++corner)
     {
         EXPECT_EQ(info->uv[corner].u, corners[corner][0]) << corner;
@@ -223,7 +343,7 @@ TEST_F(GuiCacheTest, WhatNoPageCanHoldIsLeftOutAndPackingEnds)
     EXPECT_EQ(wide->page, 0u);
     for (unsigned corner = 0; corner < kCornerCount; ++corner)
         EXPECT_EQ(wide->uv[corner].u + wide->uv[corner].v, 0);
-    EXPECT_EQ(PlacedAt("small.png"), std::make_pair(0u, 0u));
+    EXPECT_EQ(PlacedAt("small.png"), std::make_pair(1u, 1u));
     // An item of the image left out draws nothing; the next one draws as ever.
     GuiCacheImage* wideItem = cache().AddImage("wide.png", 0, 0);
     ASSERT_NE(wideItem, nullptr);
@@ -274,6 +394,22 @@ TEST_F(GuiCacheTest, GlyphsArePackedWithTheirFontsInfo)
     EXPECT_TRUE(empty.codes.empty());
     EXPECT_TRUE(empty.uvs.empty());
     EXPECT_EQ(cache().fonts.length, 0u);
+}
+
+// A glyph is drawn at its own size on whole pixels, so it is packed without a border:
+// right beside the border of the image before it.
+TEST_F(GuiCacheTest, GlyphsBesideAnImageTakeNoBorder)
+{
+    AddImage("panel.png", 10, 10);
+    manager.fonts["font"] = {16, {{'A', 8, 12, 9, 0, 12, 0xFFFFFFFFu}}};
+    ASSERT_NE(cache().AddFontResource("font"), nullptr);
+    EXPECT_EQ(Pack(), "gui-cachetex: 128 x 128\n");
+    EXPECT_EQ(PlacedAt("panel.png"), std::make_pair(1u, 1u));
+    const SGuiCorner* glyph = cache().fontInfos.data[0]->uvs[0].c;
+    EXPECT_EQ(glyph[kCornerTopLeft].u, uint16_t(12u * 32767u / 128u));
+    EXPECT_EQ(glyph[kCornerTopLeft].v, 0);
+    EXPECT_EQ(glyph[kCornerBottomRight].u, uint16_t(20u * 32767u / 128u));
+    EXPECT_EQ(glyph[kCornerBottomRight].v, uint16_t(12u * 32767u / 128u));
 }
 
 TEST_F(GuiCacheTest, GlyphsWithoutAreaTakeNoRoom)

@@ -17,6 +17,9 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Mox {
 namespace {
@@ -95,20 +98,66 @@ protected:
 
     void DrawFrame() { DrawGLFrame(*gl, *manager); }
 
-    // The pixel under a point of the GUI's screen in the current orientation.
-    Rgba GuiPixel(float x, float y)
+    // The framebuffer pixel, counted from the bottom row, under a point of the GUI's screen
+    // in the current orientation.
+    std::array<unsigned, 2> FramebufferPoint(float x, float y)
     {
         switch (manager->GetDeviceOrientation())
         {
         case kOrientationPortrait:
-            return gl->PixelAt(unsigned(x), unsigned(height - 1 - y));
+            return {unsigned(x), unsigned(height - 1 - y)};
         case kOrientationLandscape:
-            return gl->PixelAt(unsigned(y), unsigned(x));
+            return {unsigned(y), unsigned(x)};
         case kOrientationPortraitUpsideDown:
-            return gl->PixelAt(unsigned(width - 1 - x), unsigned(y));
+            return {unsigned(width - 1 - x), unsigned(y)};
         default:
-            return gl->PixelAt(unsigned(width - 1 - y), unsigned(height - 1 - x));
+            return {unsigned(width - 1 - y), unsigned(height - 1 - x)};
         }
+    }
+
+    Rgba GuiPixel(float x, float y)
+    {
+        const std::array<unsigned, 2> point = FramebufferPoint(x, y);
+        return gl->PixelAt(point[0], point[1]);
+    }
+
+    // The whole frame, read once, by the GUI's screen coordinates.
+    class GuiFrame
+    {
+    public:
+        explicit GuiFrame(GLGuiOverlayTest& test) : test_(test) { test.gl->ReadPixels(rgba_); }
+        Rgba At(unsigned x, unsigned y)
+        {
+            const std::array<unsigned, 2> point = test_.FramebufferPoint(float(x), float(y));
+            return TestSupport::RgbaAt(rgba_, width, point[0], point[1]);
+        }
+
+    private:
+        GLGuiOverlayTest& test_;
+        std::vector<uint8_t> rgba_;
+    };
+
+    // Registers 8 x 8 images of one colour each, packed side by side into one page.
+    void AddSmallImages(const std::vector<std::pair<std::string, uint32_t>>& images)
+    {
+        for (const auto& [name, rgba] : images)
+        {
+            ASSERT_TRUE(MoxTest::WriteSolidPng(folder.File(name), 8, 8, rgba));
+            ASSERT_NE(manager->AddImageResource(name.c_str()), nullptr) << name;
+        }
+    }
+
+    // An image of the view stretched over the rectangle.
+    void Stretch(const char* name, float left, float top, float w, float h)
+    {
+        GuiImage* image = manager->CreateImage(name);
+        ASSERT_NE(image, nullptr) << name;
+        view->AddItem(image);
+        view->AddChild(image);
+        image->SetLeft(left);
+        image->SetTop(top);
+        image->SetWidth(w);
+        image->SetHeight(h);
     }
 
     TempFolder folder{"gui-overlay"};
@@ -156,6 +205,85 @@ TEST_F(GLGuiOverlayTest, ImagesLabelsAndTextBoxesDrawOverTheSceneInEachOrientati
                 EXPECT_NEAR(pixel[channel], probe.rgba[channel], 2) << channel;
         }
     }
+}
+
+// Full-screen dims, panels and bars are small images stretched: the sampler filters across
+// their edges, and must find their own colour there, not the next image in the page nor
+// the page's empty rest.
+TEST_F(GLGuiOverlayTest, AStretchedImageShowsOnlyItsOwnColourToItsEdges)
+{
+    AddSmallImages({{"white.png", 0xFFFFFFFFu},
+                    {"red.png", 0xFF0000FFu},
+                    {"black.png", 0x000000FFu},
+                    {"blue.png", 0x0000FFFFu}});
+    view = manager->AddGuiView();
+    testing::internal::CaptureStdout();
+    // The whole landscape screen, a square panel, and a bar along the bottom.
+    Stretch("white.png", 0, 0, 480, 320);
+    Stretch("red.png", 10, 20, 200, 200);
+    Stretch("blue.png", 300, 300, 170, 8);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "gui-cachetex: 128 x 128\n");
+    manager->LayoutGuiViews();
+    ASSERT_EQ(view->GetWidth(), 480.0f);
+    DrawFrame();
+
+    const Rgba white = {255, 255, 255, 255};
+    const Rgba red = {255, 0, 0, 255};
+    const Rgba blue = {0, 0, 255, 255};
+    GuiFrame frame(*this);
+    size_t wrong = 0;
+    std::string first;
+    for (unsigned y = 0; y < 320; ++y)
+    {
+        for (unsigned x = 0; x < 480; ++x)
+        {
+            const bool inRed = x >= 10 && x < 210 && y >= 20 && y < 220;
+            const bool inBlue = x >= 300 && x < 470 && y >= 300 && y < 308;
+            const Rgba expected = inRed ? red : inBlue ? blue : white;
+            const Rgba pixel = frame.At(x, y);
+            if (pixel == expected)
+                continue;
+            if (wrong++ == 0)
+                first = testing::PrintToString(pixel) + " at " + std::to_string(x) + ", " +
+                        std::to_string(y);
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "the first: " << first;
+}
+
+// A dim is a half-transparent black image over the whole screen: even, edges included.
+TEST_F(GLGuiOverlayTest, AFullScreenDimOfASmallImageIsEvenToItsEdges)
+{
+    AddSmallImages(
+        {{"white.png", 0xFFFFFFFFu}, {"dim.png", 0x00000080u}, {"red.png", 0xFF0000FFu}});
+    view = manager->AddGuiView();
+    testing::internal::CaptureStdout();
+    Stretch("white.png", 0, 0, 480, 320);
+    Stretch("dim.png", 0, 0, 480, 320);
+    testing::internal::GetCapturedStdout();
+    manager->LayoutGuiViews();
+    DrawFrame();
+
+    GuiFrame frame(*this);
+    // White under half a black.
+    const Rgba centre = frame.At(240, 160);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(centre[channel], 127, 2) << channel;
+    size_t uneven = 0;
+    std::string first;
+    for (unsigned y = 0; y < 320; ++y)
+    {
+        for (unsigned x = 0; x < 480; ++x)
+        {
+            const Rgba pixel = frame.At(x, y);
+            if (pixel == centre)
+                continue;
+            if (uneven++ == 0)
+                first = testing::PrintToString(pixel) + " at " + std::to_string(x) + ", " +
+                        std::to_string(y);
+        }
+    }
+    EXPECT_EQ(uneven, 0u) << "the first: " << first;
 }
 
 TEST_F(GLGuiOverlayTest, TheOverlayLeavesTheStateTheNextFrameExpects)
