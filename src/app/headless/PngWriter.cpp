@@ -39,9 +39,14 @@ bool WriteRows(FileStream& stream, png_bytep* rows, int width, int height)
         return false;
     }
     png_set_write_fn(png, &stream, WriteToStream, FlushNothing);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+    // A screenshot is what the screen shows, and a screen shows no alpha: the framebuffer's
+    // alpha is what blending left there (0.75 under a half-transparent panel), which a
+    // viewer would take for see-through pixels. The file is RGB; each row's fourth bytes
+    // are dropped as it is written.
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Mox {
@@ -165,6 +166,79 @@ function release() print("released after " .. frames .. " frames") end
                   std::string::npos)
             << run.output;
     }
+}
+
+// A game's GUI made as games make it, of 8 x 8 images: a white backdrop over the whole
+// screen, a red loading bar, and a half-transparent black dim over everything. Each image
+// shows its own colour to its edges, and the picture is opaque as the screen is.
+TEST(MoxPlayer, AScreenshotOfStretchedSmallImagesShowsTheirColoursOpaque)
+{
+    TempFolder folder("app");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game = folder.File("game");
+    ASSERT_TRUE(std::filesystem::create_directory(game));
+    const std::pair<const char*, uint32_t> images[] = {
+        {"white.png", 0xFFFFFFFFu},
+        {"red.png", 0xFF0000FFu},
+        {"dim.png", 0x00000080u},
+        {"blue.png", 0x0000FFFFu},
+    };
+    for (const auto& [name, rgba] : images)
+        ASSERT_TRUE(MoxTest::WriteSolidPng(game + "/" + name, 8, 8, rgba));
+    std::ofstream(game + "/game.lua") << R"(
+local function stretched(view, name, left, top, width, height)
+    local image = Mox:CreateGuiImage(name)
+    view:AddItem(image)
+    image:SetLeft(left)
+    image:SetTop(top)
+    image:SetWidth(width)
+    image:SetHeight(height)
+end
+function init()
+    for _, name in ipairs({"white.png", "red.png", "dim.png", "blue.png"}) do
+        Mox:AddImageResource(name)
+    end
+    local view = Mox:AddGuiView()
+    stretched(view, "white.png", 0, 0, 480, 320)
+    stretched(view, "red.png", 40, 150, 400, 20)
+    stretched(view, "dim.png", 0, 0, 480, 320)
+end
+function update() end
+function release() end
+)";
+    const std::string shot = folder.File("shot.png");
+    const PlayerRun run =
+        RunPlayer(folder, "--headless --frames 3 --screenshot '" + shot + "' --documents '" +
+                              folder.File("docs") + "' '" + game + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    std::vector<uint8_t> rgba;
+    unsigned width = 0;
+    unsigned height = 0;
+    ASSERT_TRUE(MoxTest::ReadRgbaPng(shot, rgba, width, height));
+    ASSERT_EQ(width, 480u);
+    ASSERT_EQ(height, 320u);
+    // Half of white and half of red, from the middle of each.
+    const Rgba grey = RgbaAt(rgba, width, 240, 60);
+    const Rgba darkRed = RgbaAt(rgba, width, 240, 160);
+    TestSupport::ExpectRgbaNear(grey, {127, 127, 127, 255}, 2);
+    TestSupport::ExpectRgbaNear(darkRed, {127, 0, 0, 255}, 2);
+    size_t wrong = 0;
+    std::string first;
+    for (unsigned y = 0; y < height; ++y)
+    {
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const bool inBar = x >= 40 && x < 440 && y >= 150 && y < 170;
+            const Rgba pixel = RgbaAt(rgba, width, x, y);
+            if (pixel == (inBar ? darkRed : grey))
+                continue;
+            if (wrong++ == 0)
+                first = testing::PrintToString(pixel) + " at " + std::to_string(x) + ", " +
+                        std::to_string(y);
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "the first: " << first;
 }
 
 TEST(MoxPlayer, RunsTheGivenFramesWithoutAnInputFile)

@@ -26,6 +26,9 @@ std::vector<std::string> FolderNames(const std::string& folder)
 }
 
 const std::vector<uint8_t> kPixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40};
+// The same as the screen showed them: alpha is no part of a picture of the screen.
+const std::vector<uint8_t> kShown = {255, 0, 0,   255, 0,  255, 0,  255,
+                                     0,   0, 255, 255, 10, 20,  30, 255};
 
 TEST(PngWriter, WritesANewFileAndReplacesAnOldOneWhole)
 {
@@ -44,9 +47,31 @@ TEST(PngWriter, WritesANewFileAndReplacesAnOldOneWhole)
         ASSERT_TRUE(MoxTest::ReadRgbaPng(path, read, width, height));
         EXPECT_EQ(width, 2u);
         EXPECT_EQ(height, 2u);
-        EXPECT_EQ(read, kPixels);
+        EXPECT_EQ(read, kShown);
         EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"shot.png"});
     }
+}
+
+// Blending leaves alpha below 1 in the frame under a half-transparent GUI image; kept in
+// the file, every viewer would show those pixels washed out over its own background.
+TEST(PngWriter, APictureHasNoAlphaChannelWhateverAlphaTheFrameHeld)
+{
+    const TempFolder folder("png");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.File("shot.png");
+    const std::vector<uint8_t> underAPanel = {63, 63, 63, 191};
+    ASSERT_TRUE(WritePng(path, underAPanel, 1, 1));
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "format " << image.format;
+    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLOR, unsigned(PNG_FORMAT_FLAG_COLOR));
+    png_image_free(&image);
+    std::vector<uint8_t> read;
+    unsigned width = 0;
+    unsigned height = 0;
+    ASSERT_TRUE(MoxTest::ReadRgbaPng(path, read, width, height));
+    EXPECT_EQ(read, (std::vector<uint8_t>{63, 63, 63, 255}));
 }
 
 // The target of a failed write is left as it was, whatever it is: the writer removes
