@@ -383,6 +383,27 @@ int MoxEngine_CreateSoundQueue(lua_State* L, const LuaBinding& binding)
     return 1;
 }
 
+// Any other value than the four orientations is no screen the views can be laid out for:
+// taken, it would leave them without a size and the GUI out of sight.
+int MoxEngine_SetDeviceOrientation(lua_State* L, const LuaBinding& binding)
+{
+    IRenderManager* manager = CheckEngine(L, binding);
+    const lua_Number given = luaL_checknumber(L, 2);
+    // Whole part, as every integer argument is taken; compared before any cast to int.
+    const lua_Number whole = std::trunc(given);
+    for (int orientation : {kOrientationPortrait, kOrientationLandscape,
+                            kOrientationPortraitUpsideDown, kOrientationLandscapeOther})
+    {
+        if (whole == lua_Number(orientation))
+        {
+            manager->ForceDeviceOrientation(orientation);
+            return 0;
+        }
+    }
+    return luaL_argerror(
+        L, 2, lua_pushfstring(L, "DEVICE_ROT_0, _90, _180 or _270 expected, got %f", given));
+}
+
 int MoxEngine_OpenURL(lua_State* L, const LuaBinding& binding)
 {
     IRenderManager* manager = CheckEngine(L, binding);
@@ -440,7 +461,7 @@ constexpr LuaEngineCallRow kEngineCallRows[] = {
     {"GetOrientedFilteredDeviceRotation",
      PushRotation<&IRenderManager::GetOrientedFilteredDeviceRotation>},
     {"SetCanvasRotation", MoxEngine_SetCanvasRotation},
-    {"SetDeviceOrientation", SetInteger<&IRenderManager::ForceDeviceOrientation>},
+    {"SetDeviceOrientation", MoxEngine_SetDeviceOrientation},
     {"SetAllowedAutoOrientations", SetInteger<&IRenderManager::SetAllowedAutoOrientations>},
     {"GetRoot", MoxEngine_GetRoot},
     {"GetGameObjects", MoxEngine_GetGameObjects},

@@ -117,6 +117,17 @@ TEST_F(MoxEngineTableTest, WrongArgumentsRaiseAndCallNothing)
         {"Mox:SetClearColor(0, 0, 1)", "bad argument #4 to 'SetClearColor' (number expected"},
         {"Mox:SetFogColor(0, 0, 'blue', 1)", "bad argument #3 to 'SetFogColor'"},
         {"Mox:SetDeviceOrientation(true)", "(number expected, got boolean)"},
+        // A mask, or no orientation at all, would leave the views without a size.
+        {"Mox:SetDeviceOrientation(DEVICE_ROT_0_180)",
+         "bad argument #1 to 'SetDeviceOrientation' (DEVICE_ROT_0, _90, _180 or _270 expected, "
+         "got 5)"},
+        {"Mox:SetDeviceOrientation(16)", "(DEVICE_ROT_0, _90, _180 or _270 expected, got 16)"},
+        {"Mox:SetDeviceOrientation(0)", "(DEVICE_ROT_0, _90, _180 or _270 expected, got 0)"},
+        {"Mox:SetDeviceOrientation(-2)", "(DEVICE_ROT_0, _90, _180 or _270 expected, got -2)"},
+        {"Mox:SetDeviceOrientation(3.5)", "(DEVICE_ROT_0, _90, _180 or _270 expected, got 3.5)"},
+        {"Mox:SetDeviceOrientation(2^40 + 2)",
+         "(DEVICE_ROT_0, _90, _180 or _270 expected, got 1099511627778)"},
+        {"Mox:SetDeviceOrientation(1/0)", "(DEVICE_ROT_0, _90, _180 or _270 expected, got inf)"},
         {"Mox:SetFogStart()", "(number expected, got no value)"},
         {"Mox:Print({})", "(string expected, got table)"},
         {"Mox:ImportScript(nil)", "(string expected, got nil)"},
