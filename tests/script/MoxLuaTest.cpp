@@ -17,6 +17,7 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace Mox {
@@ -224,16 +225,35 @@ TEST_F(MoxLuaTest, AScriptThatIsNoRegularFileIsRefused)
 
 // Read by the engine itself now, a script file still loads as the stand-alone
 // interpreter would load it: a "#" first line is skipped and line numbers hold.
+// Lua names a file chunk by its path, shortened to its tail past 60 characters: the
+// message's name depends on where the folder lies, so the test asks Lua for it. The deep
+// folder is past that length wherever the checkout is.
 TEST_F(MoxLuaTest, AScriptFileKeepsLuaFileNamesAndLines)
 {
-    WriteScript("game", "#!/usr/bin/env lua\nsource = 'file'\n");
-    ASSERT_EQ(LoadScript("game"), 0);
-    EXPECT_EQ(Global("source"), "file");
+    const std::string deep = "a-folder-whose-name-alone-is-longer-than-the-name-lua-keeps/"
+                             "and-one-more-in-it-for-a-lua-built-to-keep-longer-names";
+    ASSERT_TRUE(std::filesystem::create_directories(Dir() + "/" + deep));
+    for (const std::string& name : {std::string("game"), deep + "/game"})
+    {
+        SCOPED_TRACE(name);
+        WriteScript(name, "#!/usr/bin/env lua\nsource = 'file'\n");
+        ASSERT_EQ(LoadScript(name.c_str()), 0);
+        EXPECT_EQ(Global("source"), "file");
 
-    WriteScript("game", "#!/usr/bin/env lua\nx = 1\nthis is not lua\n");
-    std::string printed;
-    EXPECT_EQ(LoadScript("game", &printed), 1);
-    EXPECT_EQ(printed, "MoxLua-ERROR:\n" + Dir() + "/game.lua:3: '=' expected near 'is'\n");
+        WriteScript(name, "#!/usr/bin/env lua\nx = 1\nthis is not lua\n");
+        std::string printed;
+        EXPECT_EQ(LoadScript(name.c_str(), &printed), 1);
+        const std::string path = Dir() + "/" + name + ".lua";
+        const std::string shown = TestSupport::LuaFileChunkName(path);
+        // The whole path, or "..." and its tail; the deep one always the latter.
+        const bool shortened = shown.rfind("...", 0) == 0;
+        EXPECT_TRUE(shortened || name == "game") << shown;
+        const std::string tail = shortened ? shown.substr(3) : shown;
+        EXPECT_TRUE(!tail.empty() && path.size() >= tail.size() &&
+                    path.substr(path.size() - tail.size()) == tail)
+            << shown;
+        EXPECT_EQ(printed, "MoxLua-ERROR:\n" + shown + ":3: '=' expected near 'is'\n");
+    }
 }
 
 TEST_F(MoxLuaTest, FreshStateHasTheConstants)

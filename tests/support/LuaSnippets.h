@@ -49,6 +49,25 @@ inline std::string RunLua(lua_State* L, const std::string& code)
     return "";
 }
 
+// How Lua names the file at `path` in its messages ("PATH:LINE: ..."). Lua shortens a long
+// name to "..." and its tail, so a test that expects a message naming a file must not
+// expect the whole path, or it fails in a checkout that lies deep enough. Asked of Lua
+// itself: the name that a chunk of that name gets in a syntax error.
+inline std::string LuaFileChunkName(const std::string& path)
+{
+    lua_State* L = luaL_newstate();
+    const std::string chunkName = "@" + path;
+    std::string shown;
+    if (L && luaL_loadbuffer(L, "?", 1, chunkName.c_str()) != 0)
+    {
+        const std::string message = lua_tostring(L, -1);
+        shown = message.substr(0, message.rfind(":1:"));
+    }
+    if (L)
+        lua_close(L);
+    return shown;
+}
+
 // The global `name` of `L` through Lua's tostring, as a script would print it.
 inline std::string LuaGlobalText(lua_State* L, const char* name)
 {
