@@ -70,10 +70,12 @@ void SoundSource::Update(const float* listener, float seconds)
 
     // A culled source keeps its last position, so it comes back only when
     // the listener nears the place where it fell silent.
+    // Composed from the local matrices: in the frame a scene arrives the manager updates
+    // the sounds before any update of the new scene's world matrices.
     if (state != kCulled && group)
     {
-        const float* world = group->GetWorld();
-        alSource3f(sourceId, AL_POSITION, world[12], world[13], world[14]);
+        const SVector3 place = group->ComputeWorldPosition();
+        alSource3f(sourceId, AL_POSITION, place.x, place.y, place.z);
     }
 
     const bool out = IsOutOfRange(listener);

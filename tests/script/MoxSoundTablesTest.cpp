@@ -292,6 +292,40 @@ TEST_F(MoxSoundTablesTest, ASoundPlayedAsItsSceneArrivesOpensAtItsNode)
     EXPECT_EQ(place, (std::vector<float>{0, 0, 6}));
 }
 
+// The frame in which a step load reaches 100 began without a scene: its sound update comes
+// after the script, before any update of the new scene's world matrices. The sound played
+// in it keeps its node's place and the camera's listener through that update, for the
+// rest of the frame.
+TEST_F(MoxSoundTablesTest, ASoundPlayedAsItsSceneArrivesKeepsItsPlaceThroughThatFrame)
+{
+    PlaySound(kFrameSeconds); // the listener at the origin, as before any scene
+    ASSERT_EQ(
+        Run("sound = Mox:CreateSound('tone')\n"
+            "Mox:StartLoadScene('level')\n"
+            "function update()\n"
+            "    if not played and Mox:ContinueLoadScene() == 100 then\n"
+            "        Mox:GetCurrentCamera():SetLocal(Matrix.New(1,0,0, 0,1,0, 0,0,1, 0,0,6))\n"
+            "        sound:AttachToGameObject(Mox:GetGameObject('quad node'))\n"
+            "        sound:Play(1)\n"
+            "        played = true\n"
+            "    end\n"
+            "end\n"),
+        "");
+    auto* source = static_cast<SoundSource*>(HandleObject<ISoundSource>("sound"));
+    ASSERT_NE(source, nullptr);
+    for (int frame = 0; frame < 10 && Evaluate("played") != "true"; ++frame)
+    {
+        ASSERT_EQ(manager->GetRoot(), nullptr) << "a frame that begins without a scene";
+        manager->Render(kFrameSeconds);
+    }
+    ASSERT_EQ(Evaluate("played"), "true");
+    std::vector<float> place(3, 1.0f);
+    alGetSourcefv(source->sourceId, AL_POSITION, place.data());
+    EXPECT_EQ(place, (std::vector<float>{0, 0, -2}));
+    alGetListenerfv(AL_POSITION, place.data());
+    EXPECT_EQ(place, (std::vector<float>{0, 0, 6}));
+}
+
 TEST_F(MoxSoundTablesTest, HandlesOfAReleasedSoundManagerRaiseInsteadOfReachingFreedSources)
 {
     ASSERT_EQ(Run("sound = Mox:CreateSound('tone')\n"
