@@ -437,6 +437,28 @@ TEST(WindowHost, FramesGiveOneUpdateMoreThanTicks)
     }
 }
 
+// The sanitizer player's own rules leave the desktop's libraries out of its leak check, so
+// that a window run by hand, with the check on, is judged on the engine's memory: it ends
+// as cleanly as a headless one. (In the plain build the player has no leak check.)
+TEST(WindowHost, AWindowRunIsJudgedOnlyOnTheEnginesMemory)
+{
+    if (!HasProgram("xvfb-run"))
+        GTEST_SKIP() << "needs xvfb-run";
+    TempFolder folder("window");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string game =
+        WriteGame(folder, "function init() Mox:SetClearColor(0, 0.5, 0, 1) end\n"
+                          "function update() end\n"
+                          "function release() print('released') end\n");
+    const PlayerRun run =
+        RunCommand(folder, "env -u WAYLAND_DISPLAY ALSOFT_DRIVERS=null "
+                           "timeout 60 xvfb-run -a '" MOX_PLAYER "' --frames 20 --documents '" +
+                               folder.File("docs") + "' '" + game + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("released"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("LeakSanitizer"), std::string::npos) << run.output;
+}
+
 // The window's device reads nothing before its first reading, then stands upright in the
 // landscape the game starts in, (1, 0, 0), where a headless run has no reading until an
 // input line gives one. Held, the right arrow key turns it towards upside down and the left

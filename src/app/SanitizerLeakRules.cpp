@@ -1,0 +1,23 @@
+// Linked into the sanitizer player only. A window run loads the desktop's libraries, and
+// LeakSanitizer's check at exit would judge their memory as the player's; these rules keep
+// the check on the engine's own memory, for a run by hand as much as for a test.
+
+extern "C" {
+
+// The session bus library that SDL loads keeps a buffer for the life of the process: SDL
+// never shuts the bus connection down. No frame of the engine is in its stack.
+const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+// The GL driver is unloaded when its context goes, before the check at exit runs; the blocks
+// its data still points at would then look leaked, with no module left to name them by.
+// Kept loaded, as they are in a run that never closes them, their data is a root again and
+// nothing needs suppressing by an unnamed module.
+int dlclose(void*)
+{
+    return 0;
+}
+
+} // extern "C"
